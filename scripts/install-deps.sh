@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests or the run need; only what is missing.
+# Usage: scripts/install-deps.sh [build|test|run]...
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev
+       libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core)
+run_extra=(fonts-dejavu-core qt6-qpa-plugins)
+
+wanted=("${build[@]}")
+for what in "$@"; do
+  case "$what" in
+    build) ;;
+    test) wanted+=("${test_extra[@]}") ;;
+    run) wanted+=("${run_extra[@]}") ;;
+    *) echo "unknown set: $what" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,54 @@
+#include "common/AppInfo.h"
+
+#include "common/TextUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+QString g_appPathOverride;
+QString g_computerNameOverride;
+bool g_computerNameOverridden = false;
+
+QString ExecutableDirectory()
+{
+    // QCoreApplication knows the path only once it exists; /proc serves before that.
+    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(exe).absolutePath();
+}
+
+QString HostName()
+{
+    char name[257] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return QString();
+    return QString::fromLocal8Bit(name);
+}
+} // namespace
+
+QString AppPath()
+{
+    QString dir = g_appPathOverride.isNull() ? ExecutableDirectory() : g_appPathOverride;
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir;
+}
+
+QString ComputerNameCapitalized()
+{
+    const QString name = g_computerNameOverridden ? g_computerNameOverride : HostName();
+    if (name.isEmpty())
+        return QString();
+    return AsciiUpper(name.left(1)) + AsciiLower(name.mid(1));
+}
+
+void SetAppPathOverride(const QString& path) { g_appPathOverride = path; }
+
+void SetComputerNameOverride(const QString& name)
+{
+    g_computerNameOverridden = !name.isNull();
+    g_computerNameOverride = name;
+}

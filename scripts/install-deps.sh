@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [build|test|run]...
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev
+build=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev
        libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core)
 run_extra=(fonts-dejavu-core qt6-qpa-plugins)

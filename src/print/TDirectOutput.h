@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// The open output of direct mode: a file, a device (a serial line is put in raw mode) or a
+// network printer at tcp://HOST:PORT. Bytes are buffered and reach the output when the
+// buffer fills and at Close; a failed write or close raises the input/output error.
+class TDirectOutput
+{
+public:
+    // Null when the target cannot be opened. name is what error messages call it.
+    static std::unique_ptr<TDirectOutput> Open(const QString& target, const QString& name);
+    ~TDirectOutput();
+    TDirectOutput(const TDirectOutput&) = delete;
+    TDirectOutput& operator=(const TDirectOutput&) = delete;
+
+    void Write(const QByteArray& bytes);
+    void Close();
+
+private:
+    TDirectOutput(int fd, bool socket, const QString& name);
+    void Flush();
+
+    int FFd;
+    bool FSocket;
+    QString FName;
+    QByteArray FBuffer;
+};

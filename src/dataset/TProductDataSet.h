@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dataset/TProductRecord.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+// The catalogue table: records in the order they were loaded or appended, one current
+// record, and an edit buffer while a record is being edited or inserted. Field reads and
+// writes go to the edit buffer in edit or insert state and to the current record otherwise.
+class TProductDataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
+
+    explicit TProductDataSet(QObject* parent = nullptr);
+    // Closes the set as Close() does; a failure to write is only logged here.
+    ~TProductDataSet() override;
+
+    // Loads fileName when it exists, else starts an empty catalogue. A file that cannot be
+    // read raises AppError and leaves the set inactive, so Close() will not overwrite it.
+    void Open(const QString& fileName);
+    bool Active() const { return m_state != State::Inactive; }
+    State DataState() const { return m_state; }
+    QString FileName() const { return m_fileName; }
+
+    int RecordCount() const { return int(m_records.size()); }
+    bool IsEmpty() const { return m_records.isEmpty(); }
+    int RecNo() const { return m_current; }
+    void SetRecNo(int row);
+    bool Locate(qint32 id);
+    // Row of the first record with that Id, or -1.
+    int FindId(qint32 id) const;
+
+    void Edit();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    void First();
+    void Next();
+    bool Eof() const { return m_eof; }
+
+    void SetAsString(ProductField field, const QString& value);
+    void SetAsFloat(ProductField field, double value);
+    void SetAsInteger(ProductField field, qint64 value);
+    void SetNull(ProductField field);
+    bool IsNull(ProductField field) const;
+    QString AsString(ProductField field) const;
+    qint32 AsInteger(ProductField field) const;
+    double AsFloat(ProductField field) const;
+    qint64 AsCurrency(ProductField field) const;
+
+    // The stored value of a row for a grid: int, QString or double, a null QVariant for null.
+    QVariant Value(int row, ProductField field) const;
+    const TProductRecord& Record(int row) const { return m_records.at(row); }
+    const QVector<TProductRecord>& Records() const { return m_records; }
+
+    bool Changed() const { return m_changed; }
+    // Writes the catalogue to FileName() atomically; on failure raises AppError and the
+    // old file stays as it was.
+    void SaveToFile();
+    // Writes when the data changed or the file is missing, then becomes inactive. A pending
+    // edit is discarded. When the write fails the set stays open and AppError is raised.
+    void Close();
+
+    bool IdTaken(qint32 id, int exceptRow) const;
+
+signals:
+    void recordsReset();
+    void recordInserted(int row);
+    void recordChanged(int row);
+    void recordRemoved(int row);
+    void currentChanged(int row);
+
+private:
+    void CheckActive() const;
+    void CheckBrowse();
+    void SetCurrent(int row);
+    TProductRecord& Target(ProductField field);
+    const TProductRecord& Source() const;
+
+    State m_state = State::Inactive;
+    QString m_fileName;
+    QVector<TProductRecord> m_records;
+    TProductRecord m_buffer;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_changed = false;
+};

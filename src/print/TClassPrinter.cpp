@@ -1,54 +1,517 @@
 #include "print/TClassPrinter.h"
 
+#include "common/AppError.h"
+#include "common/AppInfo.h"
+#include "common/Clock.h"
+#include "common/CodePage.h"
+#include "common/TextUtils.h"
 #include "print/TDirectOutput.h"
+#include "print/TPrinterPort.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QUrl>
+#include <limits>
 
-TClassPrinter::TClassPrinter(QPainter*) {}
-TClassPrinter::~TClassPrinter() = default;
-void TClassPrinter::Open(QPainter*) {}
-void TClassPrinter::Close() {}
-void TClassPrinter::PrintLn(const QString&, bool) {}
-void TClassPrinter::Print(const QString&, bool) {}
-void TClassPrinter::CutPaper(bool) {}
-void TClassPrinter::LineTo(Qt::PenStyle) {}
-void TClassPrinter::PrintHead(const QString&, const QString&) {}
-void TClassPrinter::PrintFooter(const QString&) {}
-void TClassPrinter::Rectangle(int, int, int, int) {}
+namespace {
+
+const QString kNone = QStringLiteral("NONE");
+const QString kFileTxt = QStringLiteral("FILE.TXT");
+const QString kCutCommand = QStringLiteral("CORTARPAPEL");
+const QString kSkipCommand = QStringLiteral("PULARLINHAS");
+const QString kFontCommand = QStringLiteral("TAMANHOFONTE");
+
+std::function<void(const QString&)>& FileOpener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+
+// Removes the characters of code 32 or less at both ends, as the port name and the
+// continuation of a long line are trimmed.
+QString TrimControl(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The number of a line command: every decimal digit of the line, in order; 0 when there
+// is none or it does not fit an int.
+int CommandNumber(const QString& line)
+{
+    qint64 number = 0;
+    bool any = false;
+    for (QChar c : line) {
+        if (c < u'0' || c > u'9')
+            continue;
+        any = true;
+        number = number * 10 + (c.unicode() - u'0');
+        if (number > std::numeric_limits<int>::max())
+            return 0;
+    }
+    return any ? int(number) : 0;
+}
+
+TPrintFontSize PointsToFontSize(int points)
+{
+    switch (points) {
+    case 10:
+        return pfs10;
+    case 12:
+        return pfs12;
+    case 14:
+        return pfs14;
+    default:
+        return pfs08;
+    }
+}
+
+int FontSizeToPoints(TPrintFontSize size)
+{
+    switch (size) {
+    case pfs10:
+        return 10;
+    case pfs12:
+        return 12;
+    case pfs14:
+        return 14;
+    default:
+        return 8;
+    }
+}
+
+int FontSizeColumns(TPrintFontSize size)
+{
+    switch (size) {
+    case pfs10:
+        return 33;
+    case pfs12:
+        return 28;
+    case pfs14:
+        return 24;
+    default:
+        return 40;
+    }
+}
+
+// A cut written as "#27,#109" names the bytes to send; any other text is sent as text.
+std::optional<QByteArray> CutBytes(const QString& command)
+{
+    QByteArray bytes;
+    for (const QString& item : command.split(u',')) {
+        const QString code = item.trimmed();
+        if (code.size() < 2 || code.size() > 4 || code.at(0) != u'#')
+            return std::nullopt;
+        bool ok = false;
+        const int value = code.mid(1).toInt(&ok, 10);
+        if (!ok || value < 0 || value > 255 || !code.at(1).isDigit())
+            return std::nullopt;
+        bytes.append(char(value));
+    }
+    return bytes;
+}
+
+// The setup names a font the machine may not have (the default comes from another
+// system); receipts need a fixed pitch, so the fallback is the system's fixed font.
+QString FontFamily(const QString& name)
+{
+    if (QFontDatabase::hasFamily(name))
+        return name;
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+} // namespace
+
+TClassPrinter::TClassPrinter(QPainter*)
+{
+    LoadPrinterSetup();
+}
+
+// The owner closes the driver; one left open by a failing print is abandoned, and a
+// print job it started is cancelled rather than printed half-way.
+TClassPrinter::~TClassPrinter()
+{
+    if (FJobPainter && FJobPainter->isActive()) {
+        FPrinter->abort();
+        FJobPainter->end();
+    }
+}
+
+void TClassPrinter::SetFileOpener(std::function<void(const QString&)> opener)
+{
+    FileOpener() = std::move(opener);
+}
+
+void TClassPrinter::LoadPrinterSetup()
+{
+    const int numCol = GetConfigInt(SettingsKeys::NumCol, 40);
+    // At least one character per printed line, or a long line would never end.
+    FColumn = qMax(1, numCol);
+    FSeparateLines = GetConfigBool(SettingsKeys::SepararLinhas, true);
+    FLineJump = GetConfigInt(SettingsKeys::PularLinhas, 7);
+    FPartialCut = GetConfigStr(SettingsKeys::CorteParcial, QStringLiteral("#27,#109"));
+    FCutTotal = GetConfigStr(SettingsKeys::CorteTotal, QStringLiteral("#27,#119"));
+    FFontName = GetConfigStr(SettingsKeys::NomeFonte, QStringLiteral("Consolas"));
+    FFontBold = GetConfigBool(SettingsKeys::Negrito, false);
+    FFontSize = GetConfigInt(SettingsKeys::TamFonte, 8);
+
+    if (ConfigKeyExists(SettingsKeys::Visualizar))
+        return;
+    SetConfigInt(SettingsKeys::NumCol, numCol);
+    SetConfigBool(SettingsKeys::SepararLinhas, FSeparateLines);
+    SetConfigInt(SettingsKeys::PularLinhas, FLineJump);
+    SetConfigStr(SettingsKeys::CorteParcial, FPartialCut);
+    SetConfigStr(SettingsKeys::CorteTotal, FCutTotal);
+    SetConfigStr(SettingsKeys::NomeFonte, FFontName);
+    SetConfigBool(SettingsKeys::Negrito, FFontBold);
+    SetConfigInt(SettingsKeys::TamFonte, FFontSize);
+    SetConfigStr(SettingsKeys::Header1, QString());
+    SetConfigStr(SettingsKeys::Header2, QString());
+    SetConfigBool(SettingsKeys::Assinatura, false);
+    SetConfigBool(SettingsKeys::Visualizar, false);
+}
+
+void TClassPrinter::Open(QPainter* pCanvas)
+{
+    OpenOutput(pCanvas);
+}
+
+void TClassPrinter::OpenOutput(QPainter* pCanvas)
+{
+    const QString trimmed = TrimControl(FPort);
+    if (trimmed.isEmpty())
+        FPort = kNone;
+    else if (trimmed == QLatin1String("FILE"))
+        FPort = kFileTxt;
+    DirectPrinter = FPort != kNone;
+
+    if (DirectPrinter) {
+        const QString target =
+            FPort == kFileTxt ? AppPath() + kFileTxt : TPrinterPort::Target(FPort);
+        PrintFile = TDirectOutput::Open(target, FPort);
+        if (!PrintFile)
+            throw AppError(QStringLiteral("@Erro ao abrir a porta da impressora!"));
+    } else {
+        OutIsPrinter = pCanvas == nullptr;
+        FPrinter =
+            std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        FPrinter->setDocName(FTitle);
+        if (OutIsPrinter) {
+            FJobPainter = std::make_unique<QPainter>();
+            FCanvas = FJobPainter.get();
+        } else {
+            FCanvas = pCanvas;
+        }
+    }
+
+    LoadPrinterSetup();
+    if (!DirectPrinter)
+        SetupCanvas();
+}
+
+void TClassPrinter::SetupCanvas()
+{
+    FFont = QFont(FontFamily(FFontName));
+    FFont.setPointSize(qMax(1, FFontSize));
+    if (FCanvas && FCanvas->isActive())
+        FCanvas->setFont(FFont);
+    FColY = Visualize() ? Metrics().horizontalAdvance(u'X') : 0;
+    FColumn = ColCount();
+}
+
+QFontMetrics TClassPrinter::Metrics() const
+{
+    if (FCanvas && FCanvas->device())
+        return QFontMetrics(FFont, FCanvas->device());
+    if (FPrinter)
+        return QFontMetrics(FFont, FPrinter.get());
+    return QFontMetrics(FFont);
+}
+
+bool TClassPrinter::JobStarted() const
+{
+    return FJobPainter && FJobPainter->isActive();
+}
+
+void TClassPrinter::StartJob()
+{
+    if (!FJobPainter->begin(FPrinter.get()))
+        throw AppError(QStringLiteral("Não foi possível iniciar a impressão em \"%1\".")
+                           .arg(FPrinter->printerName()));
+    FJobPainter->setFont(FFont);
+}
+
+void TClassPrinter::EndJob()
+{
+    if (!FJobPainter->end())
+        throw AppError(QStringLiteral("Não foi possível concluir a impressão em \"%1\".")
+                           .arg(FPrinter->printerName()));
+}
+
+void TClassPrinter::Close()
+{
+    CloseOutput();
+}
+
+void TClassPrinter::CloseOutput()
+{
+    for (int i = 0; i < FLineJump; ++i)
+        PrintLn(QStringLiteral(" "), false);
+    CutPaper(false);
+
+    if (DirectPrinter) {
+        if (!PrintFile)
+            return;
+        PrintFile->Close();
+        PrintFile.reset();
+        const QString file = AppPath() + kFileTxt;
+        if (FPort == kFileTxt && QFileInfo::exists(file)) {
+            if (FileOpener())
+                FileOpener()(file);
+            else
+                QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        }
+        return;
+    }
+
+    if (OutIsPrinter && JobStarted())
+        EndJob();
+    FCanvas = nullptr;
+    FJobPainter.reset();
+    FPrinter.reset();
+}
+
+void TClassPrinter::PrintLn(const QString& pText, bool xBold)
+{
+    QString line = pText;
+    for (;;) {
+        if (line.contains(kCutCommand)) {
+            HandleCutCommand(CommandNumber(line));
+            return;
+        }
+        if (line.contains(kSkipCommand)) {
+            HandleSkipCommand(CommandNumber(line));
+            return;
+        }
+        if (line.contains(kFontCommand)) {
+            HandleFontCommand(CommandNumber(line));
+            return;
+        }
+        Print(line.left(FColumn), xBold);
+        if (!DirectPrinter)
+            AdvanceLine();
+        if (line.size() <= FColumn)
+            return;
+        line = TrimControl(line.mid(FColumn));
+        if (line.isEmpty())
+            return;
+    }
+}
+
+void TClassPrinter::AdvanceLine()
+{
+    FLineX += IncLine;
+    if (!FCanvas || !FCanvas->device() || FLineX <= FCanvas->device()->height() - 10)
+        return;
+    if (OutIsPrinter) {
+        if (JobStarted()) {
+            FPrinter->newPage();
+            FLineX = 0;
+        }
+        return;
+    }
+    // A canvas handed in gets a new page only when it is paged, such as a printer's;
+    // anything else simply runs on below its edge.
+    if (auto* paged = dynamic_cast<QPagedPaintDevice*>(FCanvas->device())) {
+        paged->newPage();
+        FLineX = 0;
+    }
+}
+
+void TClassPrinter::Print(const QString& pText, bool xBold)
+{
+    if (FgCod == 0)
+        FgCod = FPort == kFileTxt ? CP_WINDOWS1252 : CP_IBM860;
+
+    if (DirectPrinter) {
+        if (!PrintFile)
+            return;
+        QByteArray bytes = ConvertCodePage(WideToCodePage(pText, CP_ANSI), FgCod, CP_WINDOWS1252);
+        bytes.append("\r\n", 2);
+        PrintFile->Write(bytes);
+        return;
+    }
+
+    if (!FCanvas)
+        return;
+    if (OutIsPrinter && !JobStarted())
+        StartJob();
+    FFont.setBold(xBold || FFontBold);
+    FFont.setPointSize(qMax(1, FFontSize));
+    FCanvas->setFont(FFont);
+    const QFontMetrics metrics = Metrics();
+    FCanvas->drawText(QPoint(FColY, FLineX + metrics.ascent()), pText);
+    IncLine = metrics.height();
+}
+
+void TClassPrinter::CutPaper(bool Total)
+{
+    if (!DirectPrinter)
+        return;
+    const QString& command = Total ? FCutTotal : FPartialCut;
+    if (const auto bytes = CutBytes(command); bytes && PrintFile) {
+        if (FgCod == 0)
+            FgCod = FPort == kFileTxt ? CP_WINDOWS1252 : CP_IBM860;
+        PrintFile->Write(*bytes + "\r\n");
+        return;
+    }
+    PrintLn(command, false);
+}
+
+void TClassPrinter::HandleCutCommand(int number)
+{
+    if (DirectPrinter) {
+        CutPaper(number == 1);
+        return;
+    }
+    if (OutIsPrinter && JobStarted()) {
+        EndJob();
+        StartJob();
+        FLineX = 0;
+    }
+}
+
+void TClassPrinter::HandleSkipCommand(int number)
+{
+    for (int i = 0; i < number; ++i)
+        PrintLn(QStringLiteral(" "), false);
+}
+
+void TClassPrinter::HandleFontCommand(int number)
+{
+    if (!DirectPrinter)
+        SetFontSize(PointsToFontSize(number));
+}
+
+void TClassPrinter::LineTo(Qt::PenStyle)
+{
+    PrintLn(ReplicateStr(QStringLiteral("-"), FColumn), !DirectPrinter);
+}
+
+void TClassPrinter::PrintHead(const QString& pEmpresa, const QString& pText)
+{
+    LineTo();
+    PrintLn(PadCenter(pEmpresa, FColumn), true);
+    PrintLn(PadCenter(pText, FColumn), true);
+    PrintLn(PadCenter(ClockNow().toString(QStringLiteral("dd/MM/yyyy - HH:mm")), FColumn), true);
+    LineTo();
+}
+
+void TClassPrinter::PrintFooter(const QString& pText)
+{
+    LineTo();
+    PrintLn(PadCenter(pText, FColumn), true);
+    LineTo();
+}
+
+void TClassPrinter::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    if (DirectPrinter || !FCanvas)
+        return;
+    if (OutIsPrinter && !JobStarted())
+        StartJob();
+    FCanvas->drawRect(QRect(QPoint(X1, Y1), QPoint(X2, Y2)).normalized());
+}
+
 int TClassPrinter::ColCount() const
 {
-    return FColumn;
+    if (DirectPrinter)
+        return FColumn;
+    return FontSizeColumns(PointsToFontSize(FFontSize));
 }
+
 int TClassPrinter::ColWidth() const
 {
-    return FColumn;
+    if (DirectPrinter)
+        return ColCount();
+    return Metrics().horizontalAdvance(u'X') * ColCount();
 }
+
 TPrnDialogoResult TClassPrinter::GetPrinterSetting()
 {
-    return {};
+    const TClassPrinter other;
+    TPrnDialogoResult result;
+    result.Port = other.Port();
+    result.NumCol = other.Column();
+    result.PrinterName = QPrinterInfo::defaultPrinterName();
+    result.Copies = 1;
+    result.PrinterIndex = -1;
+    result.PrinterType = tiWindows;
+    return result;
 }
-void TClassPrinter::SetPrinterIndex(int) {}
-void TClassPrinter::SetCopies(int) {}
+
+void TClassPrinter::SetPrinterIndex(int index)
+{
+    if (!FPrinter)
+        return;
+    if (index < 0) {
+        FPrinter->setPrinterName(QPrinterInfo::defaultPrinterName());
+        return;
+    }
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (index >= printers.size())
+        throw AppError(QStringLiteral("Impressora %1 não encontrada.").arg(index));
+    FPrinter->setPrinterName(printers.at(index).printerName());
+}
+
+void TClassPrinter::SetCopies(int copies)
+{
+    if (FPrinter)
+        FPrinter->setCopyCount(qMax(1, copies));
+}
+
 TPrintFontSize TClassPrinter::FontSize() const
 {
-    return pfs08;
+    return PointsToFontSize(FFontSize);
 }
-void TClassPrinter::SetFontSize(TPrintFontSize) {}
+
+void TClassPrinter::SetFontSize(TPrintFontSize value)
+{
+    if (DirectPrinter)
+        return;
+    FFontSize = FontSizeToPoints(value);
+    FColumn = ColCount();
+}
+
 QString TClassPrinter::Header1() const
 {
-    return {};
+    return GetConfigStr(SettingsKeys::Header1, QString());
 }
+
 QString TClassPrinter::Header2() const
 {
-    return {};
+    return GetConfigStr(SettingsKeys::Header2, QString());
 }
+
 bool TClassPrinter::Signature() const
 {
-    return true;
+    return GetConfigBool(SettingsKeys::Assinatura, true);
 }
+
 bool TClassPrinter::Visualize() const
 {
-    return false;
+    return GetConfigBool(SettingsKeys::Visualizar, false);
 }
-void TClassPrinter::SetFileOpener(std::function<void(const QString&)>) {}

@@ -3,11 +3,13 @@
 #include "print/TPrintFontSize.h"
 #include "print/TPrnDialogoResult.h"
 
+#include <QFont>
 #include <QString>
 #include <Qt>
 #include <functional>
 #include <memory>
 
+class QFontMetrics;
 class QPainter;
 class QPrinter;
 class TDirectOutput;
@@ -67,6 +69,9 @@ private:
     void HandleCutCommand(int number);
     void HandleSkipCommand(int number);
     void HandleFontCommand(int number);
+    void AdvanceLine();
+    bool JobStarted() const;
+    QFontMetrics Metrics() const;
 
     int FgCod = 0;
     std::unique_ptr<QPrinter> FPrinter;
@@ -89,4 +94,6 @@ private:
     int IncLine = 1;
     // The painter of the print job's own canvas; active while a job runs.
     std::unique_ptr<QPainter> FJobPainter;
+    // The canvas font, kept here because the job's painter takes one only once it runs.
+    QFont FFont;
 };

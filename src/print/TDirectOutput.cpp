@@ -1,9 +1,217 @@
 #include "print/TDirectOutput.h"
 
-std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString&, const QString&)
+#include "common/AppError.h"
+#include "print/TPrinterPort.h"
+
+#include <QFile>
+#include <QUrl>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes kept before they go out; a whole voucher fits many times over.
+constexpr qsizetype kBufferSize = 64 * 1024;
+constexpr int kConnectTimeoutMs = 5000;
+// A network printer that stops reading (out of paper, jammed) fails the print instead
+// of freezing the window.
+constexpr int kSendTimeoutSeconds = 30;
+
+QString ErrorText(int error)
 {
-    return {};
+    return QString::fromLocal8Bit(std::strerror(error));
 }
-TDirectOutput::~TDirectOutput() = default;
-void TDirectOutput::Write(const QByteArray&) {}
-void TDirectOutput::Close() {}
+
+bool SetBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
+int ConnectWithTimeout(const addrinfo& address)
+{
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                          address.ai_protocol);
+    if (fd == -1)
+        return -1;
+    int rc = connect(fd, address.ai_addr, address.ai_addrlen);
+    if (rc == -1 && errno == EINPROGRESS) {
+        pollfd waiting{fd, POLLOUT, 0};
+        do
+            rc = poll(&waiting, 1, kConnectTimeoutMs);
+        while (rc == -1 && errno == EINTR);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (rc == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            rc = 0;
+        else
+            rc = -1;
+    }
+    if (rc == 0 && SetBlocking(fd)) {
+        const timeval timeout{kSendTimeoutSeconds, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+int OpenNetwork(const QString& target)
+{
+    const QUrl url(target);
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0)
+        return -1;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(url.host().toUtf8().constData(), QByteArray::number(url.port()).constData(),
+                    &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (addrinfo* address = found; address && fd == -1; address = address->ai_next)
+        fd = ConnectWithTimeout(*address);
+    freeaddrinfo(found);
+    return fd;
+}
+
+// A serial printer must get the bytes as they are: no line-end translation, no echo, no
+// waiting for a modem's carrier. The line speed stays as it was set.
+void MakeRaw(int fd)
+{
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return;
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(fd, TCSANOW, &settings);
+}
+
+int OpenPath(const QString& path)
+{
+    // Non-blocking only while opening, so that a serial line without carrier or a pipe
+    // without reader cannot hang the program here.
+    const int fd = open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd == -1)
+        return -1;
+    if (!SetBlocking(fd)) {
+        close(fd);
+        return -1;
+    }
+    if (isatty(fd))
+        MakeRaw(fd);
+    return fd;
+}
+
+bool IsPipe(int fd)
+{
+    struct stat status
+    {};
+    return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end the program;
+// it is held back for the write and the error comes back as EPIPE instead.
+ssize_t WriteToPipe(int fd, const char* data, size_t size)
+{
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t written = write(fd, data, size);
+    const int error = errno;
+    if (written == -1 && error == EPIPE && !wasPending) {
+        const timespec noWait{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+} // namespace
+
+std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& target, const QString& name)
+{
+    const bool network = TPrinterPort::IsNetwork(target);
+    const int fd = network ? OpenNetwork(target) : OpenPath(target);
+    if (fd == -1)
+        return nullptr;
+    auto output = std::unique_ptr<TDirectOutput>(new TDirectOutput(fd, name));
+    output->FKind = network ? Kind::Socket : IsPipe(fd) ? Kind::Pipe : Kind::File;
+    return output;
+}
+
+TDirectOutput::TDirectOutput(int fd, const QString& name) : FFd(fd), FName(name)
+{
+    FBuffer.reserve(kBufferSize);
+}
+
+// An output that was not closed was abandoned by a failing print: what is still buffered
+// is dropped and the descriptor released.
+TDirectOutput::~TDirectOutput()
+{
+    if (FFd != -1)
+        close(FFd);
+}
+
+void TDirectOutput::Write(const QByteArray& bytes)
+{
+    FBuffer.append(bytes);
+    if (FBuffer.size() >= kBufferSize)
+        Flush();
+}
+
+void TDirectOutput::Flush()
+{
+    const char* data = FBuffer.constData();
+    qsizetype left = FBuffer.size();
+    while (left > 0) {
+        ssize_t written;
+        if (FKind == Kind::Socket)
+            written = send(FFd, data, size_t(left), MSG_NOSIGNAL);
+        else if (FKind == Kind::Pipe)
+            written = WriteToPipe(FFd, data, size_t(left));
+        else
+            written = write(FFd, data, size_t(left));
+        if (written == -1 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written == 0 ? EIO : errno;
+            FBuffer.clear();
+            throw AppError(QStringLiteral("Erro de entrada/saída ao gravar na porta %1: %2")
+                               .arg(FName, ErrorText(error)));
+        }
+        data += written;
+        left -= written;
+    }
+    FBuffer.clear();
+}
+
+void TDirectOutput::Close()
+{
+    if (FFd == -1)
+        return;
+    Flush();
+    const int fd = FFd;
+    FFd = -1;
+    // close() may report a write that failed late (a network file system, a full disk);
+    // the descriptor is released whatever it says.
+    if (close(fd) != 0 && errno != EINTR)
+        throw AppError(QStringLiteral("Erro de entrada/saída ao fechar a porta %1: %2")
+                           .arg(FName, ErrorText(errno)));
+}

@@ -20,11 +20,18 @@ public:
     void Close();
 
 private:
-    TDirectOutput(int fd, bool socket, const QString& name);
+    enum class Kind
+    {
+        File,
+        Pipe,
+        Socket
+    };
+
+    TDirectOutput(int fd, const QString& name);
     void Flush();
 
     int FFd;
-    bool FSocket;
+    Kind FKind = Kind::File;
     QString FName;
     QByteArray FBuffer;
 };

@@ -37,8 +37,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     TRealFormat ftipo = fNumber;
     QString Fsize;
+    bool FEntered = false; // the focus came in and has not really left since
 };

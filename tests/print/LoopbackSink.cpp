@@ -1,0 +1,88 @@
+#include "LoopbackSink.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int ListenOnLoopback(int& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+LoopbackSink::LoopbackSink(bool dropAtOnce) : m_dropAtOnce(dropAtOnce)
+{
+    m_listener = ListenOnLoopback(m_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+LoopbackSink::~LoopbackSink()
+{
+    shutdown(m_listener, SHUT_RDWR);
+    m_thread.join();
+    close(m_listener);
+}
+
+void LoopbackSink::run()
+{
+    for (;;) {
+        const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client == -1)
+            return;
+        if (m_dropAtOnce) {
+            // A reset rather than an orderly end, as a printer switched off mid-print.
+            const linger reset{1, 0};
+            setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(client);
+            continue;
+        }
+        QByteArray stream;
+        char buffer[65536];
+        ssize_t got;
+        while ((got = read(client, buffer, sizeof buffer)) > 0)
+            stream.append(buffer, got);
+        close(client);
+        std::lock_guard lock(m_mutex);
+        m_streams.append(stream);
+    }
+}
+
+QList<QByteArray> LoopbackSink::waitForStreams(int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_streams.size() >= count || timer.elapsed() > timeoutMs)
+                return m_streams;
+        }
+        QThread::msleep(20);
+    }
+}
+
+int ClosedLoopbackPort()
+{
+    int port = 0;
+    const int fd = ListenOnLoopback(port);
+    close(fd); // nothing listens there any more
+    return port;
+}

@@ -1,0 +1,439 @@
+#include "LoopbackSink.h"
+#include "TempAppDir.h"
+#include "common/AppError.h"
+#include "common/Clock.h"
+#include "print/TClassPrinter.h"
+#include "print/TPrinterPort.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// What Close adds with the default setup: seven lines of one blank and the partial cut.
+const QByteArray kTail = QByteArray(" \r\n").repeated(7) + "\x1bm\r\n";
+const QString kOpenError = QStringLiteral("@Erro ao abrir a porta da impressora!");
+
+// Byte streams compared as readable text, so that a failure shows where they differ.
+std::string Shown(const QByteArray& bytes)
+{
+    std::string text;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n')
+            text += "\\n\n";
+        else if (byte >= 32 && byte < 127 && byte != '\\')
+            text += c;
+        else
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QChar(u'0')).toStdString();
+    }
+    return text;
+}
+
+class DirectPrinterTest : public ::testing::Test
+{
+protected:
+    DirectPrinterTest()
+    {
+        // The setup already written once, as on every run but the first.
+        dir.write(QStringLiteral("Caixa01.ini"), "[Config]\r\nVisualizar=N\xe3o\r\n");
+        TClassPrinter::SetFileOpener([this](const QString& path) { opened.append(path); });
+    }
+    ~DirectPrinterTest() override { TClassPrinter::SetFileOpener(nullptr); }
+
+    // Prints the lines to FILE.TXT and returns what the file holds afterwards.
+    QByteArray PrintToFile(const QStringList& lines)
+    {
+        TClassPrinter printer;
+        printer.SetPort(QStringLiteral("FILE"));
+        printer.Open();
+        for (const QString& line : lines)
+            printer.PrintLn(line);
+        printer.Close();
+        return dir.read(QStringLiteral("FILE.TXT"));
+    }
+
+    TempAppDir dir;
+    QStringList opened;
+};
+
+TEST_F(DirectPrinterTest, FileTxtGetsEachLineInWindows1252ThenBlankLinesAndCut)
+{
+    SetFixedClock(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 59)));
+    TClassPrinter printer;
+    printer.SetPort(QStringLiteral(" FILE\t"));
+    printer.Open();
+    EXPECT_EQ(printer.Port(), "FILE.TXT");
+    printer.PrintHead(QStringLiteral("Padaria São João"), QStringLiteral("VALE N°: 00042"));
+    printer.PrintLn(QStringLiteral("Pão de queijo €2 中"), false);
+    printer.PrintLn(QStringLiteral("TAMANHOFONTE14"));
+    printer.PrintFooter(QStringLiteral("Caixa01"));
+    printer.Close();
+    SetFixedClock(QDateTime());
+
+    const QByteArray rule = QByteArray(40, '-') + "\r\n";
+    const auto centred = [](int left, const QByteArray& text, int right) {
+        return QByteArray(left, ' ') + text + QByteArray(right, ' ') + "\r\n";
+    };
+    const QByteArray expected =
+        rule + centred(12, "Padaria S\xe3o Jo\xe3o", 12) + centred(13, "VALE N\xb0: 00042", 13) +
+        centred(11, "07/03/2026 - 09:05", 11) + rule + "P\xe3o de queijo \x80\x32 ?\r\n" + rule +
+        centred(17, "Caixa01", 16) + rule + kTail;
+    EXPECT_EQ(Shown(dir.read(QStringLiteral("FILE.TXT"))), Shown(expected));
+    EXPECT_EQ(opened, QStringList{dir.file(QStringLiteral("FILE.TXT"))});
+}
+
+struct LineCase
+{
+    const char* name;
+    QString line;
+    QByteArray bytes; // what the line puts before the closing tail
+};
+
+class LineCommandTest : public DirectPrinterTest, public ::testing::WithParamInterface<LineCase>
+{};
+
+TEST_P(LineCommandTest, PrintsTheLineOrActsOnItsCommand)
+{
+    EXPECT_EQ(Shown(PrintToFile({GetParam().line})), Shown(GetParam().bytes + kTail));
+}
+
+const QString k40 = QStringLiteral("1234567890").repeated(4);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineCommandTest,
+    ::testing::Values(LineCase{"Empty", "", "\r\n"},
+                      LineCase{"ExactlyTheWidth", k40, k40.toLatin1() + "\r\n"},
+                      LineCase{"RestIsTrimmed", k40 + "  abcde \t",
+                               k40.toLatin1() + "\r\nabcde\r\n"},
+                      LineCase{"BlankRestPrintsNothing", k40 + "     ", k40.toLatin1() + "\r\n"},
+                      LineCase{"RestContinuesOverSeveralLines", k40 + k40 + "x",
+                               k40.toLatin1() + "\r\n" + k40.toLatin1() + "\r\nx\r\n"},
+                      LineCase{"SkipWithDigit", "PULARLINHAS3", QByteArray(" \r\n").repeated(3)},
+                      LineCase{"SkipWithoutDigits", "PULARLINHAS", ""},
+                      LineCase{"SkipNumberTooBig", "PULARLINHAS 99999999999", ""},
+                      LineCase{"CutWithoutDigits", "CORTARPAPEL", "\x1bm\r\n"},
+                      LineCase{"CutZero", "CORTARPAPEL0", "\x1bm\r\n"},
+                      LineCase{"CutOne", "xx CORTARPAPEL 1 yy", "\x1bw\r\n"},
+                      LineCase{"CutTen", "CORTARPAPEL 10", "\x1bm\r\n"},
+                      LineCase{"CutBeforeSkip", "PULARLINHAS2 CORTARPAPEL", "\x1bm\r\n"},
+                      LineCase{"SkipBeforeFontWithAllDigits", "TAMANHOFONTE12 PULARLINHAS",
+                               QByteArray(" \r\n").repeated(12)},
+                      LineCase{"FontWritesNothing", "TAMANHOFONTE14", ""},
+                      LineCase{"LowerCaseIsText", "cortarpapel 1", "cortarpapel 1\r\n"},
+                      LineCase{"KeywordBeyondTheWidthTakesTheLine", k40 + "PULARLINHAS", ""},
+                      LineCase{"KeywordAcrossTheWidthTakesTheLine",
+                               QStringLiteral("a").repeated(35) + "PULARLINHAS2",
+                               QByteArray(" \r\n").repeated(2)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DirectPrinterTest, ColumnCountBelowOneStillPrintsOneCharacterPerLine)
+{
+    SetConfigInt(SettingsKeys::NumCol, -3);
+    EXPECT_EQ(PrintToFile({QStringLiteral("abc")}), "a\r\nb\r\nc\r\n" + kTail);
+}
+
+TEST_F(DirectPrinterTest, CutSettingIsBytesOnlyInTheHashNotation)
+{
+    struct Case
+    {
+        QString setting;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"#29,#86,#1", "\x1dV\x01\r\n"},
+        {" #27 , #105 ", "\x1bi\r\n"},
+        {"#0", QByteArray(1, '\0') + "\r\n"},
+        {"#256", "#256\r\n"},
+        {"#27,", "#27,\r\n"},
+        {"#27;#109", "#27;#109\r\n"},
+        {"Corte ç", "Corte \xe7\r\n"},
+    };
+    for (const Case& c : cases) {
+        SetConfigStr(SettingsKeys::CorteParcial, c.setting);
+        EXPECT_EQ(Shown(PrintToFile({})), Shown(QByteArray(" \r\n").repeated(7) + c.bytes))
+            << c.setting.toStdString();
+    }
+}
+
+TEST_F(DirectPrinterTest, FileTxtTwiceKeepsOnlyTheSecondPrintAndOpensItEachTime)
+{
+    PrintToFile({QStringLiteral("primeira impressão, bem mais longa")});
+    EXPECT_EQ(PrintToFile({QStringLiteral("segunda")}), "segunda\r\n" + kTail);
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(DirectPrinterTest, PortNamesAreNormalisedExactly)
+{
+    struct Case
+    {
+        QString given;
+        QString normalised;
+        QString file; // written in the working directory, or FILE.TXT in the program's
+    };
+    const Case cases[] = {
+        {"FILE", "FILE.TXT", "FILE.TXT"},
+        {"\t FILE \r\n", "FILE.TXT", "FILE.TXT"},
+        {"none", "none", "none"},
+        {"file", "file", "file"},
+        {"FILE.TXT", "FILE.TXT", "FILE.TXT"},
+        {" saida.prn", " saida.prn", " saida.prn"},
+    };
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const Case& c : cases) {
+        QFile::remove(dir.file(c.file));
+        TClassPrinter printer;
+        printer.SetPort(c.given);
+        printer.Open();
+        EXPECT_EQ(printer.Port(), c.normalised);
+        EXPECT_EQ(printer.Printer(), nullptr);
+        printer.PrintLn(QStringLiteral("é"));
+        printer.Close();
+        // Only FILE.TXT is in Windows-1252; any other name is a port, in code page 860.
+        EXPECT_EQ(dir.read(c.file).left(3), c.file == "FILE.TXT" ? "\xe9\r\n" : "\x82\r\n")
+            << c.given.toStdString();
+    }
+    EXPECT_EQ(opened.size(), 2 + 1);
+    QDir::setCurrent(previous);
+}
+
+TEST_F(DirectPrinterTest, UnopenablePortRaisesAndWritesNothing)
+{
+    SetConfigStr(SettingsKeys::Dispositivo("LPT2"), dir.file("missing/lp1"));
+    SetConfigStr(SettingsKeys::Dispositivo("COM3"),
+                 QStringLiteral("tcp://127.0.0.1:%1").arg(ClosedLoopbackPort()));
+    SetConfigStr(SettingsKeys::Dispositivo("COM4"), QStringLiteral("tcp://127.0.0.1"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
+    const QString ports[] = {dir.file("missing/out.prn"), dir.file("pasta"), "LPT2", "COM3",
+                             "COM4"};
+    for (const QString& port : ports) {
+        TClassPrinter printer;
+        printer.SetPort(port);
+        try {
+            printer.Open();
+            ADD_FAILURE() << "opened " << port.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), kOpenError) << port.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
+    EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
+}
+
+TEST_F(DirectPrinterTest, WriteErrorRaisesTheInputOutputErrorAtTheLatestOnClose)
+{
+    const QString expected = QStringLiteral(
+        "Erro de entrada/saída ao gravar na porta /dev/full: No space left on device");
+    for (int lines : {1, 100000}) {
+        TClassPrinter printer;
+        printer.SetPort(QStringLiteral("/dev/full"));
+        printer.Open();
+        try {
+            for (int i = 0; i < lines; ++i)
+                printer.PrintLn(QStringLiteral("linha de um vale"));
+            printer.Close();
+            ADD_FAILURE() << "no error after " << lines << " lines";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), expected);
+        }
+    }
+}
+
+TEST_F(DirectPrinterTest, ReaderGoingAwayIsAnErrorNotTheEndOfTheProgram)
+{
+    const QByteArray fifo = QFile::encodeName(dir.file("fila"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    TClassPrinter printer;
+    printer.SetPort(dir.file("fila"));
+    printer.Open();
+    close(reader);
+    printer.PrintLn(QStringLiteral("sem leitor"));
+    try {
+        printer.Close();
+        ADD_FAILURE() << "the print to a pipe without reader succeeded";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith("Erro de entrada/saída ao gravar na porta"))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(DirectPrinterTest, NetworkPrinterGetsTheStreamAndADroppedOneRaises)
+{
+    LoopbackSink sink;
+    SetConfigStr(SettingsKeys::Dispositivo("LPT1"),
+                 QStringLiteral("tcp://127.0.0.1:%1").arg(sink.port()));
+    TClassPrinter printer;
+    printer.SetPort(QStringLiteral("LPT1"));
+    printer.Open();
+    EXPECT_EQ(printer.Port(), "LPT1");
+    printer.PrintLn(QStringLiteral("Ação"));
+    printer.Close();
+    const QList<QByteArray> streams = sink.waitForStreams(1, 5000);
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(Shown(streams.at(0)), Shown("A\x87\x84o\r\n" + kTail));
+    EXPECT_TRUE(opened.isEmpty());
+
+    LoopbackSink dropping(true);
+    TClassPrinter dropped;
+    dropped.SetPort(QStringLiteral("tcp://127.0.0.1:%1").arg(dropping.port()));
+    dropped.Open();
+    try {
+        for (int i = 0; i < 200000; ++i)
+            dropped.PrintLn(QStringLiteral("a impressora foi desligada"));
+        dropped.Close();
+        ADD_FAILURE() << "the print to a dropped connection succeeded";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith("Erro de entrada/saída ao gravar na porta tcp://"))
+            << e.message().toStdString();
+    }
+}
+
+// Reads what reached the master side of a pseudo-terminal until it stays quiet.
+QByteArray ReadMaster(int master)
+{
+    QByteArray bytes;
+    pollfd waiting{master, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&waiting, 1, 300) == 1) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+TEST_F(DirectPrinterTest, SerialPortGetsRawCodePage860AndKeepsItsSpeed)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_NE(master, -1);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QString slavePath = QString::fromLocal8Bit(ptsname(master));
+    // Held open so that the line's settings can be checked after the driver closes it.
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_NE(slave, -1);
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+    cooked.c_oflag |= OPOST | ONLCR;
+    cfsetospeed(&cooked, B9600);
+    cfsetispeed(&cooked, B9600);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &cooked), 0);
+
+    SetConfigStr(SettingsKeys::Dispositivo("COM1"), slavePath);
+    TClassPrinter printer;
+    printer.SetPort(QStringLiteral("COM1"));
+    printer.Open();
+    printer.PrintLn(QStringLiteral("Função ÇÃO"));
+    printer.PrintLn(QStringLiteral("CORTARPAPEL1"));
+    printer.Close();
+
+    EXPECT_EQ(Shown(ReadMaster(master)), Shown("Fun\x87\x84o \x80\x8eO\r\n\x1bw\r\n" + kTail));
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), speed_t(B9600));
+    EXPECT_EQ(after.c_oflag & OPOST, 0u);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), 0u);
+    close(slave);
+    close(master);
+}
+
+TEST_F(DirectPrinterTest, FirstDriverWritesTheSetupOnceAndReadsItAfterwards)
+{
+    const QString ini = QStringLiteral("Caixa01.ini");
+    ASSERT_TRUE(QFile::remove(dir.file(ini)));
+    {
+        TClassPrinter first;
+    }
+    const QByteArray written = dir.read(ini);
+    EXPECT_EQ(written, "[Config]\r\n"
+                       "NumCol=40\r\n"
+                       "SepararLinhas=Sim\r\n"
+                       "PularLinhas=7\r\n"
+                       "CorteParcial=#27,#109\r\n"
+                       "CorteTotal=#27,#119\r\n"
+                       "NomeFonte=Consolas\r\n"
+                       "Negrito=N\xe3o\r\n"
+                       "TamFonte=8\r\n"
+                       "Header1=\r\n"
+                       "Header2=\r\n"
+                       "Assinatura=N\xe3o\r\n"
+                       "Visualizar=N\xe3o\r\n");
+
+    SetConfigInt(SettingsKeys::NumCol, 48);
+    SetConfigStr(SettingsKeys::Header1, QStringLiteral("Cabeçalho"));
+    const QByteArray changed = dir.read(ini);
+    TClassPrinter later;
+    EXPECT_EQ(dir.read(ini), changed);
+    EXPECT_EQ(later.Column(), 48);
+    EXPECT_EQ(later.Header1(), "Cabeçalho");
+    EXPECT_EQ(later.Header2(), "");
+    EXPECT_FALSE(later.Visualize());
+    // Assinatura is read with a true default, so the stored "Não" does not switch it off.
+    EXPECT_TRUE(later.Signature());
+    EXPECT_TRUE(later.SeparateLines());
+    EXPECT_EQ(later.Port(), "NONE");
+    EXPECT_EQ(later.Title(), "Título");
+    // The properties read the file anew at each access.
+    SetConfigStr(SettingsKeys::Header2, QStringLiteral("Rodapé"));
+    EXPECT_EQ(later.Header2(), "Rodapé");
+
+    const TPrnDialogoResult setting = later.GetPrinterSetting();
+    EXPECT_EQ(setting.Port, "NONE");
+    EXPECT_EQ(setting.NumCol, 48);
+    EXPECT_EQ(setting.Copies, 1);
+    EXPECT_EQ(setting.PrinterIndex, -1);
+}
+
+TEST_F(DirectPrinterTest, ColumnAndFontSizeStayAsSetInDirectMode)
+{
+    SetConfigInt(SettingsKeys::NumCol, 48);
+    SetConfigInt(SettingsKeys::TamFonte, 12);
+    TClassPrinter printer;
+    printer.SetPort(QStringLiteral("FILE"));
+    printer.Open();
+    printer.PrintLn(QStringLiteral("TAMANHOFONTE14"));
+    printer.SetFontSize(pfs10);
+    EXPECT_EQ(printer.FontSize(), pfs12);
+    EXPECT_EQ(printer.Column(), 48);
+    EXPECT_EQ(printer.ColCount(), 48);
+    EXPECT_EQ(printer.ColWidth(), 48);
+    printer.Rectangle(0, 0, 10, 10);
+    printer.Close();
+    EXPECT_EQ(dir.read(QStringLiteral("FILE.TXT")), kTail);
+}
+
+} // namespace
+
+TEST(PrinterPortTest, PortsMapToDevicesUnlessTheSettingsNameAnother)
+{
+    TempAppDir dir;
+    SetConfigStr(SettingsKeys::Dispositivo("COM2"), QStringLiteral(" /dev/ttyUSB0 "));
+    SetConfigStr(SettingsKeys::Dispositivo("LPT3"), QStringLiteral("tcp://10.0.0.9:9100"));
+    const QString lp0 = QFileInfo::exists("/dev/usb/lp0") ? QStringLiteral("/dev/usb/lp0")
+                                                          : QStringLiteral("/dev/lp0");
+    const std::pair<QString, QString> cases[] = {
+        {"LPT1", lp0},          {"LPT3", "tcp://10.0.0.9:9100"},
+        {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyUSB0"},
+        {"COM4", "/dev/ttyS3"}, {"COM5", "COM5"},
+        {"LPT0", "LPT0"},       {"lpt1", "lpt1"},
+        {"LPT1 ", "LPT1 "},     {"/dev/usb/lp3", "/dev/usb/lp3"},
+    };
+    for (const auto& [port, target] : cases)
+        EXPECT_EQ(TPrinterPort::Target(port), target) << port.toStdString();
+    // The mapping is only read: the program never writes these keys.
+    EXPECT_FALSE(ConfigKeyExists(SettingsKeys::Dispositivo("COM1")));
+}

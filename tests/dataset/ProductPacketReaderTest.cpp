@@ -1,0 +1,196 @@
+#include "TempAppDir.h"
+#include "common/AppError.h"
+#include "dataset/ProdutoText.h"
+#include "dataset/TProductPacketReader.h"
+#include "dataset/TProductPacketWriter.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Fields =
+    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+    R"(<FIELD attrname="Id" fieldtype="i4"/>)"
+    R"(<FIELD attrname="Produto" fieldtype="string" WIDTH="50"/>)"
+    R"(<FIELD attrname="Preco" fieldtype="r8" SUBTYPE="Money"/>)"
+    R"(<FIELD attrname="Contador" fieldtype="i4"/>)"
+    R"(</FIELDS><PARAMS/></METADATA>)";
+
+QByteArray Packet(const QByteArray& rows)
+{
+    return Fields + "<ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+}
+
+QByteArray ReadData(const QString& name)
+{
+    QFile file(TestDataPath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+QString Text(const TProductRecord& record)
+{
+    return ProdutoToText(record.produto);
+}
+
+TEST(ProductPacketReader, HistoryKeepsOnlyRowsThatAreNeitherEarlierVersionsNorDeleted)
+{
+    const QVector<TProductRecord> records =
+        TProductPacketReader::Read(ReadData("dataset/history.xml"), "history.xml");
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[0].id, 201);
+    EXPECT_EQ(Text(records[0]), "Café novo");
+    EXPECT_EQ(records[0].preco, 3.75);
+    EXPECT_EQ(records[0].contador, 4);
+    EXPECT_EQ(records[1].id, 300);
+    EXPECT_EQ(records[2].id, 500);
+    EXPECT_EQ(records[3].id, 600);
+}
+
+TEST(ProductPacketReader, AcceptsWhatOtherWritersProduce)
+{
+    // Line breaks and comments, an encoding declaration that is not true, fields in another
+    // order with lower-case width and extra attributes, unknown PARAMS, references.
+    const QVector<TProductRecord> records =
+        TProductPacketReader::Read(ReadData("dataset/foreign.xml"), "foreign.xml");
+    ASSERT_EQ(records.size(), 3);
+
+    EXPECT_EQ(records[0].id, -15);
+    EXPECT_EQ(Text(records[0]), "Tab\te\tfim");
+    EXPECT_EQ(records[0].preco, 1e21);
+    EXPECT_EQ(records[0].contador, 2);
+
+    // &#128; is taken as the Windows-1252 byte it numbers, &#8364; as the character.
+    EXPECT_EQ(Text(records[1]), "Pão € € a\\b");
+    EXPECT_TRUE(records[1].isNull(ProductField::Id));
+    EXPECT_TRUE(records[1].isNull(ProductField::Preco));
+    EXPECT_FALSE(records[1].isNull(ProductField::Contador));
+
+    EXPECT_EQ(Text(records[2]), "Maçã \"verde\"");
+    EXPECT_EQ(records[2].preco, 0.30000000000000004);
+    EXPECT_TRUE(records[2].isNull(ProductField::Id));
+    EXPECT_TRUE(records[2].isNull(ProductField::Contador));
+}
+
+TEST(ProductPacketReader, DescriptionWithEveryEscapedCharacterReadsBackUnchanged)
+{
+    TProductRecord record = TProductRecord::NewRecord();
+    const QString text = QString::fromUtf8("a&b<c>d\"e'f\tg\nh\\i\rj çÃ€");
+    record.produto = StoreProduto(text);
+    record.setNull(ProductField::Produto, false);
+    const QVector<TProductRecord> read =
+        TProductPacketReader::Read(TProductPacketWriter::Write({record}), "mem.xml");
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(Text(read[0]), text);
+    EXPECT_EQ(read[0], record);
+}
+
+TEST(ProductPacketReader, LongerTextsAreCutToTheFieldWidth)
+{
+    const QVector<TProductRecord> read =
+        TProductPacketReader::Read(Packet("<ROW Produto=\"" + QByteArray(60, 'x') + "\"/>"), "m");
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].produto, QByteArray(50, 'x'));
+}
+
+TEST(ProductPacketReader, NumbersAtTheLimitsOfTheirTypes)
+{
+    const QVector<TProductRecord> read = TProductPacketReader::Read(
+        Packet(R"(<ROW Id="-2147483648" Contador="2147483647" Preco="-1.5e-7"/>)"
+               R"(<ROW Id="007" Preco="+3" Contador="-0"/>)"),
+        "m");
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].id, -2147483647 - 1);
+    EXPECT_EQ(read[0].contador, 2147483647);
+    EXPECT_EQ(read[0].preco, -1.5e-7);
+    EXPECT_EQ(read[1].id, 7);
+    EXPECT_EQ(read[1].preco, 3);
+    EXPECT_EQ(read[1].contador, 0);
+}
+
+struct BadCase
+{
+    const char* name;
+    QByteArray bytes;
+    const char* what; // part of the message
+    const char* where;
+};
+
+class BadPacket : public testing::TestWithParam<BadCase>
+{};
+
+TEST_P(BadPacket, RaisesAnErrorNamingTheFileWhatAndWhere)
+{
+    try {
+        TProductPacketReader::Read(GetParam().bytes, "/tmp/x/Produtos.xml");
+        FAIL() << "accepted";
+    } catch (const AppError& error) {
+        const QString message = error.message();
+        EXPECT_TRUE(message.contains("\"/tmp/x/Produtos.xml\"")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(GetParam().what), Qt::CaseInsensitive))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(GetParam().where))) << message.toStdString();
+    }
+}
+
+const QByteArray Valid = Packet(R"(<ROW Id="1" Produto="a" Preco="1" Contador="0"/>)");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPacket,
+    testing::Values(
+        BadCase{"Empty", "", "premature end", "line 1"},
+        BadCase{"NotXml", "Id;Produto;Preco\n1;a;2\n", "start tag expected", "line 1"},
+        BadCase{"OtherRoot", "<?xml version=\"1.0\"?>\n<ROOT/>", "root element is <ROOT>",
+                "line 2"},
+        BadCase{"Truncated", Valid.left(Valid.size() - 20), "premature end", "line 1"},
+        BadCase{"NoRowData", Fields + "</DATAPACKET>", "no ROWDATA", "line 1"},
+        BadCase{"NulByte", QByteArray("<?xml version=\"1.0\"?>\n<DATA") + '\0' + "PACKET/>",
+                "NUL byte", "line 2, column 6"},
+        BadCase{"IntegerNotANumber", Packet("\n<ROW Id=\"12a\"/>"),
+                "value \"12a\" of field Id is not an integer", "line 2"},
+        BadCase{"IntegerBlank", Packet("<ROW Contador=\" 1\"/>"), "field Contador", "line 1"},
+        BadCase{"IntegerOverflow", Packet("<ROW Id=\"2147483648\"/>"), "out of range", ""},
+        BadCase{"IntegerHugeOverflow", Packet("<ROW Contador=\"-99999999999999999999\"/>"),
+                "out of range", ""},
+        BadCase{"FloatWithComma", Packet("<ROW Preco=\"1,5\"/>"), "field Preco is not a number",
+                ""},
+        BadCase{"FloatOverflow", Packet("<ROW Preco=\"1e999\"/>"), "not a number", ""},
+        BadCase{"FloatNan", Packet("<ROW Preco=\"nan\"/>"), "not a number", ""},
+        BadCase{"FloatInfinite", Packet("<ROW Preco=\"-inf\"/>"), "not a number", ""},
+        BadCase{"FloatHex", Packet("<ROW Preco=\"0x10\"/>"), "not a number", ""},
+        BadCase{"FloatOnlySign", Packet("<ROW Preco=\"-\"/>"), "not a number", ""},
+        BadCase{"RowStateText", Packet("<ROW RowState=\"x\" Id=\"1\"/>"),
+                "RowState \"x\" is not a number", ""},
+        BadCase{"RowStateNegative", Packet("<ROW RowState=\"-1\"/>"), "RowState", ""},
+        BadCase{"DuplicateField",
+                Fields.left(Fields.indexOf("</FIELDS>")) +
+                    R"(<FIELD attrname="ID" fieldtype="i4"/></FIELDS><ROWDATA/></DATAPACKET>)",
+                "field \"ID\" is defined twice", ""},
+        BadCase{"MissingField",
+                QByteArray(R"(<DATAPACKET><METADATA><FIELDS>)"
+                           R"(<FIELD attrname="Id" fieldtype="i4"/></FIELDS></METADATA>)"
+                           R"(<ROWDATA></ROWDATA></DATAPACKET>)"),
+                "lacks the field Produto", ""},
+        BadCase{"UnknownField",
+                QByteArray(R"(<DATAPACKET><METADATA><FIELDS>)"
+                           R"(<FIELD attrname="Peso" fieldtype="r8"/></FIELDS></METADATA>)"
+                           R"(</DATAPACKET>)"),
+                "unknown field \"Peso\"", ""},
+        BadCase{"WrongType",
+                QByteArray(R"(<DATAPACKET><METADATA><FIELDS>)"
+                           R"(<FIELD attrname="Preco" fieldtype="string" WIDTH="9"/>)"
+                           R"(</FIELDS></METADATA></DATAPACKET>)"),
+                "field Preco has type \"string\"", ""},
+        BadCase{"FieldAppearsTwiceInARow", Packet(R"(<ROW Id="1" id="2"/>)"), "appears twice", ""},
+        BadCase{"UndeclaredEntity", Packet(R"(<ROW Produto="&nbsp;"/>)"), "nbsp", ""},
+        BadCase{"Doctype",
+                "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaa\">]>"
+                "<DATAPACKET/>",
+                "document type", ""},
+        BadCase{"ElementInsideRow", Packet("<ROW><X/></ROW>"), "unexpected element <X>", ""},
+        BadCase{"TextInsideRowData", Packet("abc"), "unexpected text", ""},
+        BadCase{"RawControlCharacter", Packet("<ROW Produto=\"a\x01\"/>"), "", "line 1"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+} // namespace

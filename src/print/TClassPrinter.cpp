@@ -433,7 +433,7 @@ void TClassPrinter::Rectangle(int X1, int Y1, int X2, int Y2)
         return;
     if (OutIsPrinter && !JobStarted())
         StartJob();
-    FCanvas->drawRect(QRect(QPoint(X1, Y1), QPoint(X2, Y2)).normalized());
+    FCanvas->drawRect(QRect(X1, Y1, X2 - X1, Y2 - Y1).normalized());
 }
 
 int TClassPrinter::ColCount() const

@@ -267,7 +267,9 @@ TEST_F(ProductDataSet, SaveAndReopenKeepsEveryValue)
 TEST_F(ProductDataSet, CloseWithoutChangesLeavesTheFileByteForByte)
 {
     set.Close();
-    dir.copyData("dataset/history.xml", "Produtos.xml");
+    QFile history(QStringLiteral(DATASET_TEST_DATA "/history.xml"));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    dir.write("Produtos.xml", history.readAll());
     const QByteArray original = dir.read("Produtos.xml");
     set.Open(dir.file("Produtos.xml"));
     EXPECT_EQ(set.RecordCount(), 4);

@@ -24,7 +24,7 @@ QByteArray Packet(const QByteArray& rows)
 
 QByteArray ReadData(const QString& name)
 {
-    QFile file(TestDataPath(name));
+    QFile file(QStringLiteral(DATASET_TEST_DATA "/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }
@@ -37,7 +37,7 @@ QString Text(const TProductRecord& record)
 TEST(ProductPacketReader, HistoryKeepsOnlyRowsThatAreNeitherEarlierVersionsNorDeleted)
 {
     const QVector<TProductRecord> records =
-        TProductPacketReader::Read(ReadData("dataset/history.xml"), "history.xml");
+        TProductPacketReader::Read(ReadData("history.xml"), "history.xml");
     ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(records[0].id, 201);
     EXPECT_EQ(Text(records[0]), "Café novo");
@@ -53,7 +53,7 @@ TEST(ProductPacketReader, AcceptsWhatOtherWritersProduce)
     // Line breaks and comments, an encoding declaration that is not true, fields in another
     // order with lower-case width and extra attributes, unknown PARAMS, references.
     const QVector<TProductRecord> records =
-        TProductPacketReader::Read(ReadData("dataset/foreign.xml"), "foreign.xml");
+        TProductPacketReader::Read(ReadData("foreign.xml"), "foreign.xml");
     ASSERT_EQ(records.size(), 3);
 
     EXPECT_EQ(records[0].id, -15);

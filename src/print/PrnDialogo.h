@@ -1,0 +1,24 @@
+#pragma once
+
+#include "print/TPrnDialogoResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TFrmPrnDialogo;
+
+// Runs the destination dialog with caption on its confirming button. Whatever the answer,
+// the dialog has saved the choice on screen when this returns.
+TPrnDialogoResult ShowPrnDialogo(const QString& caption);
+// The choice saved by the dialog's last close, without a window; tiCancelar until then.
+TPrnDialogoResult LoadPrnConfig();
+
+// The nine entries of the port list, in order.
+const QStringList& PrnPortas();
+// Position of a saved port in the port list, -1 when it is not one of them.
+int PortIndexOf(const QString& text);
+
+// Test seam: when set, ShowPrnDialogo opens the dialog and hands it to answer from inside
+// its event loop; true confirms, false cancels. An empty function restores the operator.
+void SetPrnDialogoAnswerForTesting(std::function<bool(TFrmPrnDialogo&)> answer);

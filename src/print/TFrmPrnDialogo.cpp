@@ -1,0 +1,245 @@
+#include "print/TFrmPrnDialogo.h"
+
+#include "common/TextUtils.h"
+#include "print/PrintingService.h"
+#include "print/PrnDialogo.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace {
+
+const QString PortaSerial = QStringLiteral("Impressora Serial (COMx)");
+const QString PortaParalela = QStringLiteral("Impressora Paralela (LPTx)");
+const QString TituloPadrao = QStringLiteral("Impressora padrão : ");
+
+template <typename W> W* Named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+int SavedNumber(const QString& key, int fallback)
+{
+    bool ok = false;
+    const int value = ConfigRead(key).trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+TFrmPrnDialogo::TFrmPrnDialogo(QWidget* parent)
+    : QDialog(parent), GroupBox1(Named(new QGroupBox(this), "GroupBox1")),
+      EditCopias(Named(new QSpinBox(GroupBox1), "EditCopias")),
+      Label1(Named(new QLabel(QStringLiteral("Cópias"), GroupBox1), "Label1")),
+      EditPorta(Named(new QComboBox(GroupBox1), "EditPorta")),
+      Label7(Named(new QLabel(QStringLiteral("Porta"), GroupBox1), "Label7")),
+      BtnImprimir(Named(new QPushButton(QStringLiteral("Imprimir"), this), "BtnImprimir")),
+      BtnCancelar(Named(new QPushButton(QStringLiteral("Cancelar"), this), "BtnCancelar")),
+      EditImpresoras(Named(new QComboBox(GroupBox1), "EditImpresoras")),
+      Label2(Named(new QLabel(QStringLiteral("Impressoras"), GroupBox1), "Label2")),
+      Memo1(Named(new QPlainTextEdit(this), "Memo1")),
+      StatusBar1(Named(new QStatusBar(this), "StatusBar1"))
+{
+    setFixedSize(420, 322);
+    setWindowTitle(QString());
+
+    GroupBox1->setGeometry(8, 4, 404, 126);
+    Label2->setGeometry(12, 16, 200, 18);
+    EditImpresoras->setGeometry(12, 34, 380, 24);
+    Label1->setGeometry(12, 66, 90, 18);
+    EditCopias->setGeometry(12, 84, 80, 24);
+    EditCopias->setRange(1, 10);
+    Label7->setGeometry(110, 66, 120, 18);
+    EditPorta->setGeometry(110, 84, 120, 24);
+    EditPorta->addItems(PrnPortas());
+    Label1->setBuddy(EditCopias);
+    Label7->setBuddy(EditPorta);
+    Label2->setBuddy(EditImpresoras);
+
+    Memo1->setGeometry(8, 136, 404, 118);
+    Memo1->setReadOnly(true);
+
+    BtnImprimir->setGeometry(212, 262, 96, 32);
+    BtnImprimir->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BtnImprimir->setDefault(true);
+    BtnCancelar->setGeometry(316, 262, 96, 32);
+    BtnCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    StatusBar1->setGeometry(0, 302, 420, 20);
+    StatusBar1->setSizeGripEnabled(false);
+
+    connect(BtnImprimir, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(EditImpresoras, &QComboBox::activated, this, [this] { EditImpresorasChange(); });
+}
+
+TTipoImpressora TFrmPrnDialogo::PrinterType() const
+{
+    return EditImpresoras->currentIndex() >= FPrinterCount ? tiDireta : tiWindows;
+}
+
+QStringList TFrmPrnDialogo::GetPrinters() const
+{
+    return InstalledPrinterNames();
+}
+
+int TFrmPrnDialogo::GetPrinterIndex(const QString& Name) const
+{
+    const QString wanted =
+        AsciiUpper((Name.trimmed().isEmpty() ? DefaultPrinterName() : Name).trimmed());
+    const QStringList printers = GetPrinters();
+    for (int i = 0; i < printers.size(); ++i)
+        if (AsciiUpper(printers[i].trimmed()) == wanted)
+            return i;
+    return -1;
+}
+
+void TFrmPrnDialogo::SetConfirmCaption(const QString& caption)
+{
+    BtnImprimir->setText(caption);
+}
+int TFrmPrnDialogo::Copies() const
+{
+    return EditCopias->value();
+}
+void TFrmPrnDialogo::SetCopies(int copies)
+{
+    EditCopias->setValue(copies);
+}
+
+QStringList TFrmPrnDialogo::PrinterEntries() const
+{
+    QStringList entries;
+    for (int i = 0; i < EditImpresoras->count(); ++i)
+        entries << EditImpresoras->itemText(i);
+    return entries;
+}
+
+int TFrmPrnDialogo::PrinterChoice() const
+{
+    return EditImpresoras->currentIndex();
+}
+QString TFrmPrnDialogo::PrinterText() const
+{
+    return EditImpresoras->currentText();
+}
+
+void TFrmPrnDialogo::ChoosePrinter(int index)
+{
+    EditImpresoras->setCurrentIndex(index);
+    EditImpresorasChange();
+}
+
+int TFrmPrnDialogo::PortChoice() const
+{
+    return EditPorta->currentIndex();
+}
+QString TFrmPrnDialogo::PortText() const
+{
+    return EditPorta->currentText();
+}
+void TFrmPrnDialogo::ChoosePort(int index)
+{
+    EditPorta->setCurrentIndex(index);
+}
+bool TFrmPrnDialogo::PortListEnabled() const
+{
+    return EditPorta->isEnabled();
+}
+QString TFrmPrnDialogo::DriverInfo() const
+{
+    return Memo1->toPlainText();
+}
+
+void TFrmPrnDialogo::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFrmPrnDialogo::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmPrnDialogo::FormShow()
+{
+    Memo1->clear();
+    FillPrinterList();
+    // The port saved at the last close; a machine without printers that never chose
+    // starts on the file, so that it prints somewhere out of the box.
+    const bool firstUseWithoutPrinters =
+        FPrinterCount == 0 && !ConfigKeyExists(SettingsKeys::PrnImpressora);
+    FSavedPort =
+        firstUseWithoutPrinters ? QStringLiteral("FILE") : ConfigRead(SettingsKeys::PrnPorta);
+    EditImpresorasChange();
+    BtnImprimir->setFocus();
+
+    const int saved = SavedNumber(SettingsKeys::PrnImpressora, 0);
+    EditImpresoras->setCurrentIndex(saved >= 0 && saved < EditImpresoras->count() ? saved : -1);
+    EditPorta->setCurrentIndex(PortIndexOf(FSavedPort));
+    EditCopias->setValue(1);
+    SetPortListState();
+}
+
+void TFrmPrnDialogo::EditImpresorasChange()
+{
+    SetPortListState();
+    ShowDriverInfo();
+}
+
+void TFrmPrnDialogo::SetPortListState()
+{
+    const bool portEntry = PrinterType() == tiDireta;
+    EditPorta->setEnabled(portEntry);
+    EditPorta->setCurrentIndex(portEntry ? PortIndexOf(FSavedPort) : 0);
+}
+
+void TFrmPrnDialogo::FormClose()
+{
+    ConfigWrite(SettingsKeys::PrnDescricao, EditImpresoras->currentText());
+    ConfigWrite(SettingsKeys::PrnImpressora, QString::number(EditImpresoras->currentIndex()));
+    ConfigWrite(SettingsKeys::PrnPorta, EditPorta->currentText());
+    ConfigWrite(SettingsKeys::PrnTipo, QString::number(int(PrinterType())));
+}
+
+void TFrmPrnDialogo::FillPrinterList()
+{
+    const QStringList printers = GetPrinters();
+    const QString defaultName = DefaultPrinterName();
+    EditImpresoras->clear();
+    EditImpresoras->addItems(printers);
+    FPrinterCount = int(printers.size());
+    EditImpresoras->addItem(PortaSerial);
+    EditImpresoras->addItem(PortaParalela);
+    int chosen = -1;
+    if (!defaultName.isEmpty())
+        for (int i = 0; i < FPrinterCount && chosen < 0; ++i)
+            if (AsciiUpper(printers[i]) == AsciiUpper(defaultName))
+                chosen = i;
+    EditImpresoras->setCurrentIndex(chosen);
+    setWindowTitle(TituloPadrao + defaultName);
+}
+
+void TFrmPrnDialogo::ShowDriverInfo()
+{
+    Memo1->clear();
+    for (const QString& line : PrinterDriverInfo(EditImpresoras->currentText()))
+        Memo1->appendPlainText(line);
+}
+
+QString TFrmPrnDialogo::DefaultPrinterName() const
+{
+    return ::DefaultPrinterName();
+}

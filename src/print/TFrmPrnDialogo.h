@@ -1,0 +1,74 @@
+#pragma once
+
+#include "print/TPrnDialogoResult.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+
+// The operator chooses an installed printer or a port, and the copies. The choice on screen
+// is saved every time the dialog closes, whichever way.
+class TFrmPrnDialogo : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPrnDialogo(QWidget* parent = nullptr);
+
+    TTipoImpressora PrinterType() const;
+    QStringList GetPrinters() const;
+    int GetPrinterIndex(const QString& Name) const;
+
+    void SetConfirmCaption(const QString& caption);
+    int Copies() const;
+    void SetCopies(int copies);
+    QStringList PrinterEntries() const;
+    int PrinterChoice() const;
+    QString PrinterText() const;
+    // Chooses an entry as the operator does, so the port list and the driver lines follow.
+    void ChoosePrinter(int index);
+    int PortChoice() const;
+    QString PortText() const;
+    void ChoosePort(int index);
+    bool PortListEnabled() const;
+    QString DriverInfo() const;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void EditImpresorasChange();
+    void FormClose();
+    void FillPrinterList();
+    void ShowDriverInfo();
+    void SetPortListState();
+    QString DefaultPrinterName() const;
+
+    QGroupBox* GroupBox1;
+    QSpinBox* EditCopias;
+    QLabel* Label1;
+    QComboBox* EditPorta;
+    QLabel* Label7;
+    QPushButton* BtnImprimir;
+    QPushButton* BtnCancelar;
+    QComboBox* EditImpresoras;
+    QLabel* Label2;
+    QPlainTextEdit* Memo1;
+    QStatusBar* StatusBar1;
+
+    int FPrinterCount = 0;
+    // The port saved at the last close, which a port entry chooses again.
+    QString FSavedPort;
+};

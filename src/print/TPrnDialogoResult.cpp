@@ -1,1 +1,0 @@
-#include "print/TPrnDialogoResult.h"

@@ -34,7 +34,11 @@ TPrnDialogoResult ShowPrnDialogo(const QString& caption)
     dialog.SetConfirmCaption(caption);
     if (g_answer)
         QTimer::singleShot(0, &dialog, [&dialog] {
-            if (g_answer(dialog))
+            const bool confirm = g_answer(dialog);
+            // The answer may have closed the dialog itself, with a key or a button.
+            if (!dialog.isVisible())
+                return;
+            if (confirm)
                 dialog.accept();
             else
                 dialog.reject();

@@ -1,0 +1,355 @@
+#include "print/PrnDialogo.h"
+
+#include "QtPrinters.h"
+#include "TempAppDir.h"
+#include "print/PrintingService.h"
+#include "print/TFrmPrnDialogo.h"
+#include "settings/Settings.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Serial = "Impressora Serial (COMx)";
+const QString Paralela = "Impressora Paralela (LPTx)";
+
+// What the dialog shows once it is open.
+struct Screen
+{
+    QString title;
+    QStringList entries;
+    int choice = -2;
+    bool portsEnabled = false;
+    QString port;
+    int copies = 0;
+    QString driverInfo;
+    QString focus;
+    QString button;
+};
+
+Screen Read(TFrmPrnDialogo& d)
+{
+    Screen s;
+    s.title = d.windowTitle();
+    s.entries = d.PrinterEntries();
+    s.choice = d.PrinterChoice();
+    s.portsEnabled = d.PortListEnabled();
+    s.port = d.PortText();
+    s.copies = d.Copies();
+    s.driverInfo = d.DriverInfo();
+    s.focus = d.focusWidget() ? d.focusWidget()->objectName() : "";
+    s.button = d.findChild<QPushButton*>("BtnImprimir")->text();
+    return s;
+}
+
+class PrnDialogoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UsePrinters({"Caixa", "Cozinha"}, "Cozinha");
+        SetDriverInfoForTesting([](const QString& name) {
+            if (name == "Caixa" || name == "Cozinha")
+                return QStringList{"Versão: 3", "driver de " + name};
+            return QStringList{"Sem informações = 0"};
+        });
+    }
+    void TearDown() override
+    {
+        ClearPrinterListForTesting();
+        SetPrnDialogoAnswerForTesting(nullptr);
+    }
+    void UsePrinters(const QStringList& printers, const QString& defaultPrinter)
+    {
+        SetPrinterListForTesting(printers, defaultPrinter);
+    }
+    void Save(const QString& impressora, const QString& porta)
+    {
+        ConfigWrite("PrnImpressora", impressora);
+        ConfigWrite("PrnPorta", porta);
+    }
+    // Opens the dialog, lets act do what the operator does, and returns its answer.
+    TPrnDialogoResult Run(std::function<bool(TFrmPrnDialogo&)> act,
+                          const QString& caption = "Imprimir")
+    {
+        SetPrnDialogoAnswerForTesting([this, act](TFrmPrnDialogo& d) {
+            screen = Read(d);
+            return act(d);
+        });
+        return ShowPrnDialogo(caption);
+    }
+    static bool Confirm(TFrmPrnDialogo&) { return true; }
+    static bool Cancel(TFrmPrnDialogo&) { return false; }
+    void ExpectSaved(const QString& descricao, const QString& impressora, const QString& porta,
+                     const QString& tipo)
+    {
+        EXPECT_EQ(ConfigRead("PrnDescricao"), descricao);
+        EXPECT_EQ(ConfigRead("PrnImpressora"), impressora);
+        EXPECT_EQ(ConfigRead("PrnPorta"), porta);
+        EXPECT_EQ(ConfigRead("PrnTipo"), tipo);
+    }
+
+    TempAppDir dir;
+    Screen screen;
+};
+
+TEST_F(PrnDialogoTest, NothingSavedMeansNoPrint)
+{
+    const TPrnDialogoResult r = LoadPrnConfig();
+    EXPECT_EQ(r.PrinterType, tiCancelar);
+    EXPECT_EQ(r.Copies, 1);
+    EXPECT_EQ(r.PrinterIndex, 0);
+    EXPECT_EQ(r.NumCol, 0);
+    EXPECT_EQ(r.Port, "");
+    EXPECT_EQ(r.PrinterName, "");
+}
+
+TEST_F(PrnDialogoTest, LoadPrnConfigReadsTheFourKeys)
+{
+    const struct
+    {
+        QString impressora, tipo;
+        int index;
+        TTipoImpressora type;
+    } cases[] = {
+        {"1", "0", 1, tiWindows}, {"-1", "1", -1, tiDireta},         {"abc", "x", 0, tiCancelar},
+        {"", "2", 0, tiCancelar}, {"3", "7", 3, TTipoImpressora(7)},
+    };
+    for (const auto& c : cases) {
+        ConfigWrite("PrnDescricao", "Cozinha");
+        ConfigWrite("PrnImpressora", c.impressora);
+        ConfigWrite("PrnPorta", "com2");
+        ConfigWrite("PrnTipo", c.tipo);
+        const TPrnDialogoResult r = LoadPrnConfig();
+        EXPECT_EQ(r.PrinterIndex, c.index) << c.impressora.toStdString();
+        EXPECT_EQ(r.PrinterType, c.type) << c.tipo.toStdString();
+        EXPECT_EQ(r.PrinterName, "Cozinha");
+        EXPECT_EQ(r.Port, "com2");
+        EXPECT_EQ(r.Copies, 1);
+    }
+}
+
+TEST_F(PrnDialogoTest, PortIndexOfIgnoresCaseAndRejectsOtherNames)
+{
+    const struct
+    {
+        QString text;
+        int index;
+    } cases[] = {{"LPT1", 0},  {"lpt4", 3}, {"Com2", 5},  {"COM4", 7},   {"file", 8},
+                 {"NONE", -1}, {"", -1},    {"LPT5", -1}, {" COM1", -1}, {"FILE.TXT", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PortIndexOf(c.text), c.index) << c.text.toStdString();
+    EXPECT_EQ(PrnPortas(), (QStringList{"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3",
+                                        "COM4", "FILE"}));
+}
+
+TEST_F(PrnDialogoTest, FirstUseChoosesTheFirstPrinterAndShowsTheDefaultsDriver)
+{
+    const TPrnDialogoResult r = Run(Confirm);
+    EXPECT_EQ(screen.title, "Impressora padrão : Cozinha");
+    EXPECT_EQ(screen.entries, (QStringList{"Caixa", "Cozinha", Serial, Paralela}));
+    EXPECT_EQ(screen.choice, 0);
+    EXPECT_FALSE(screen.portsEnabled);
+    EXPECT_EQ(screen.port, "LPT1");
+    EXPECT_EQ(screen.copies, 1);
+    EXPECT_EQ(screen.driverInfo, "Versão: 3\ndriver de Cozinha");
+    EXPECT_EQ(screen.focus, "BtnImprimir");
+    EXPECT_EQ(screen.button, "Imprimir");
+
+    EXPECT_EQ(r.PrinterType, tiWindows);
+    EXPECT_EQ(r.PrinterName, "Caixa");
+    EXPECT_EQ(r.PrinterIndex, 0);
+    EXPECT_EQ(r.Port, "LPT1");
+    EXPECT_EQ(r.Copies, 1);
+    EXPECT_EQ(r.NumCol, 0);
+    ExpectSaved("Caixa", "0", "LPT1", "0");
+}
+
+TEST_F(PrnDialogoTest, TheSavedChoiceIsShownAgain)
+{
+    const struct
+    {
+        QString impressora, porta;
+        int choice;
+        bool portsEnabled;
+        QString port;
+        // what confirming gives
+        TTipoImpressora type;
+        QString name;
+        int index;
+    } cases[] = {
+        {"3", "COM2", 3, true, "COM2", tiDireta, "", -1},
+        {"2", "com2", 2, true, "COM2", tiDireta, "", -1},
+        {"2", "file", 2, true, "FILE", tiDireta, "", -1},
+        // A port the list doesn't hold chooses none, and confirming gives an empty port.
+        {"3", "NONE", 3, true, "", tiDireta, "", -1},
+        {"3", "", 3, true, "", tiDireta, "", -1},
+        {"1", "COM3", 1, false, "LPT1", tiWindows, "Cozinha", 1},
+        {"abc", "COM3", 0, false, "LPT1", tiWindows, "Caixa", 0},
+        // A position beyond the list chooses nothing: the default printer.
+        {"9", "COM3", -1, false, "LPT1", tiWindows, "", -1},
+        {"-1", "COM3", -1, false, "LPT1", tiWindows, "", -1},
+    };
+    for (const auto& c : cases) {
+        Save(c.impressora, c.porta);
+        const TPrnDialogoResult r = Run(Confirm);
+        const std::string label = (c.impressora + " " + c.porta).toStdString();
+        EXPECT_EQ(screen.choice, c.choice) << label;
+        EXPECT_EQ(screen.portsEnabled, c.portsEnabled) << label;
+        EXPECT_EQ(screen.port, c.port) << label;
+        // The driver lines stay those of the default printer's first choice.
+        EXPECT_EQ(screen.driverInfo, "Versão: 3\ndriver de Cozinha") << label;
+        EXPECT_EQ(r.PrinterType, c.type) << label;
+        EXPECT_EQ(r.Port, c.port) << label;
+        EXPECT_EQ(r.PrinterName, c.name) << label;
+        EXPECT_EQ(r.PrinterIndex, c.index) << label;
+        EXPECT_EQ(ConfigRead("PrnImpressora"), QString::number(c.choice)) << label;
+        EXPECT_EQ(ConfigRead("PrnPorta"), c.port) << label;
+        EXPECT_EQ(ConfigRead("PrnTipo"), c.type == tiDireta ? "1" : "0") << label;
+    }
+}
+
+TEST_F(PrnDialogoTest, CancellingStillSavesTheChoiceOnScreen)
+{
+    Save("0", "COM2");
+    const TPrnDialogoResult r = Run([](TFrmPrnDialogo& d) {
+        d.ChoosePrinter(3);
+        EXPECT_TRUE(d.PortListEnabled());
+        EXPECT_EQ(d.PortText(), "COM2");
+        d.ChoosePort(2);
+        d.SetCopies(4);
+        return false;
+    });
+    EXPECT_EQ(r.PrinterType, tiCancelar);
+    EXPECT_EQ(r.Port, "NONE");
+    EXPECT_EQ(r.Copies, 0);
+    EXPECT_EQ(r.PrinterIndex, -1);
+    EXPECT_EQ(r.PrinterName, "");
+    ExpectSaved(Paralela, "3", "LPT3", "1");
+
+    const TPrnDialogoResult saved = LoadPrnConfig();
+    EXPECT_EQ(saved.PrinterType, tiDireta);
+    EXPECT_EQ(saved.Port, "LPT3");
+    EXPECT_EQ(saved.PrinterIndex, 3);
+    EXPECT_EQ(saved.PrinterName, Paralela);
+    EXPECT_EQ(saved.Copies, 1);
+}
+
+// The operator moves through the printer list with the keyboard and confirms with Enter.
+TEST_F(PrnDialogoTest, ChangingThePrinterFollowsWithThePortsAndTheDriver)
+{
+    Save("0", "com4");
+    const TPrnDialogoResult r = Run([](TFrmPrnDialogo& d) {
+        auto* printers = d.findChild<QComboBox*>("EditImpresoras");
+        QTest::keyClick(printers, Qt::Key_Down);
+        EXPECT_EQ(d.PrinterChoice(), 1);
+        EXPECT_FALSE(d.PortListEnabled());
+        EXPECT_EQ(d.DriverInfo(), "Versão: 3\ndriver de Cozinha");
+        QTest::keyClick(printers, Qt::Key_Down);
+        EXPECT_TRUE(d.PortListEnabled());
+        EXPECT_EQ(d.PortText(), "COM4");
+        EXPECT_EQ(d.DriverInfo(), "Sem informações = 0");
+        d.ChoosePort(0);
+        QTest::keyClick(printers, Qt::Key_Down);
+        // The port chosen at the last close comes back, not the one on screen.
+        EXPECT_EQ(d.PortText(), "COM4");
+        QTest::keyClick(printers, Qt::Key_Home);
+        EXPECT_FALSE(d.PortListEnabled());
+        EXPECT_EQ(d.PortText(), "LPT1");
+        EXPECT_EQ(d.DriverInfo(), "Versão: 3\ndriver de Caixa");
+        QTest::keyClick(printers, Qt::Key_End);
+        QTest::keyClick(d.findChild<QPushButton*>("BtnImprimir"), Qt::Key_Return);
+        return false; // not reached: Enter has confirmed
+    });
+    EXPECT_EQ(r.PrinterType, tiDireta);
+    EXPECT_EQ(r.Port, "COM4");
+    ExpectSaved(Paralela, "3", "COM4", "1");
+}
+
+TEST_F(PrnDialogoTest, EscapeCancels)
+{
+    const TPrnDialogoResult r = Run([](TFrmPrnDialogo& d) {
+        d.ChoosePrinter(1);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return true; // not reached: Esc has cancelled
+    });
+    EXPECT_EQ(r.PrinterType, tiCancelar);
+    ExpectSaved("Cozinha", "1", "LPT1", "0");
+}
+
+TEST_F(PrnDialogoTest, ThePortEntryGivesTheCopiesAndThePort)
+{
+    const TPrnDialogoResult r = Run(
+        [](TFrmPrnDialogo& d) {
+            d.ChoosePrinter(2);
+            d.ChoosePort(8);
+            d.SetCopies(20);
+            EXPECT_EQ(d.Copies(), 10);
+            d.SetCopies(3);
+            return true;
+        },
+        "Confirmar");
+    EXPECT_EQ(screen.button, "Confirmar");
+    EXPECT_EQ(r.PrinterType, tiDireta);
+    EXPECT_EQ(r.Port, "FILE");
+    EXPECT_EQ(r.Copies, 3);
+    EXPECT_EQ(r.PrinterName, "");
+    EXPECT_EQ(r.PrinterIndex, -1);
+    ExpectSaved(Serial, "2", "FILE", "1");
+}
+
+TEST_F(PrnDialogoTest, WithoutPrintersTheFirstUsePrintsToTheFile)
+{
+    UsePrinters({}, "");
+    TPrnDialogoResult r = Run(Confirm);
+    EXPECT_EQ(screen.title, "Impressora padrão : ");
+    EXPECT_EQ(screen.entries, (QStringList{Serial, Paralela}));
+    EXPECT_EQ(screen.choice, 0);
+    EXPECT_TRUE(screen.portsEnabled);
+    EXPECT_EQ(screen.port, "FILE");
+    EXPECT_EQ(r.PrinterType, tiDireta);
+    EXPECT_EQ(r.Port, "FILE");
+    ExpectSaved(Serial, "0", "FILE", "1");
+
+    // Once a choice is saved it is what comes back.
+    Save("1", "COM1");
+    r = Run(Confirm);
+    EXPECT_EQ(screen.choice, 1);
+    EXPECT_EQ(screen.port, "COM1");
+    EXPECT_EQ(r.Port, "COM1");
+    Save("1", "");
+    r = Run(Confirm);
+    EXPECT_EQ(screen.port, "");
+}
+
+TEST_F(PrnDialogoTest, WithoutADefaultPrinterTheFirstPrinterIsChosen)
+{
+    UsePrinters({"Caixa", "Cozinha"}, "");
+    const TPrnDialogoResult r = Run(Confirm);
+    EXPECT_EQ(screen.title, "Impressora padrão : ");
+    EXPECT_EQ(screen.choice, 0);
+    EXPECT_FALSE(screen.portsEnabled);
+    EXPECT_EQ(screen.driverInfo, "Sem informações = 0");
+    EXPECT_EQ(r.PrinterType, tiWindows);
+    EXPECT_EQ(r.PrinterIndex, 0);
+}
+
+TEST_F(PrnDialogoTest, GetPrinterIndexComparesTrimmedAndIgnoringCase)
+{
+    UsePrinters({"Caixa", " Cozinha ", "\\\\servidor\\Balcao"}, "cozinha");
+    TFrmPrnDialogo d;
+    const struct
+    {
+        QString name;
+        int index;
+    } cases[] = {{"caixa", 0}, {"  COZINHA", 1}, {"\\\\SERVIDOR\\balcao", 2},
+                 {"", 1},      {"   ", 1},       {"Bar", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(d.GetPrinterIndex(c.name), c.index) << c.name.toStdString();
+    EXPECT_EQ(d.GetPrinters(), (QStringList{"Caixa", " Cozinha ", "\\\\servidor\\Balcao"}));
+}
+
+} // namespace

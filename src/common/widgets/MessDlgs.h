@@ -133,9 +133,10 @@ struct TMessDlgButtonPlace
 struct TMessDlgLayout
 {
     int HM = 0, VM = 0, HS = 0, VS = 0, BW = 0, BH = 0, BS = 0;
-    QSize Client;
-    QRect Outer; // the window on the screen, frame included
-    QRect Icon;  // empty when the kind has no icon
+    QSize Client;       // the area that icon, text and buttons are laid out in
+    QSize WindowClient; // the window's own area: Client, or the whole window when rounded
+    QRect Outer;        // the window on the screen, frame included
+    QRect Icon;         // empty when the kind has no icon
     QRect Label;
     QList<TMessDlgButtonPlace> Buttons;
     int DefaultButton = -1; // a TMessDlgButton, or -1 for none
@@ -147,7 +148,7 @@ struct TMessDlgMetrics
     QSize CharSize; // average character width and line height of the dialog's font
     QSize TextSize; // the word-wrapped message
     QSize ScreenSize;
-    QSize FrameSize; // what a frame adds to the client size, when the window has one
+    QSize FrameSize{0, 0}; // what a frame adds to the client size, when the window has one
     bool HasIcon = true;
     bool Border = true;
     bool Rounded = false; // the rounded outline, which removes the frame

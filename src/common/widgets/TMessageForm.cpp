@@ -1,30 +1,96 @@
 #include "common/widgets/TMessageForm.h"
 
+#include "common/widgets/MessDlgs.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 
-TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {}
+namespace {
+
+TMessageForm::THelpHandler& HelpHandler()
+{
+    static TMessageForm::THelpHandler handler;
+    return handler;
+}
+
+} // namespace
+
+TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner)
+{
+    setFont(QApplication::font("QMessageBox"));
+    FPaintGradient = MessDlgGradient && !MessDlgStyledPanel;
+    if (MessDlgUseFont) {
+        QFont font = MessDlgFont();
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        setFont(font);
+    }
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 TMessageForm::~TMessageForm() = default;
+
 void TMessageForm::SetDefaultButton(QPushButton* button)
 {
     FDefaultButton = button;
+    if (button)
+        button->setDefault(true);
 }
+
 void TMessageForm::SetCancelButton(QPushButton* button)
 {
     FCancelButton = button;
 }
-void TMessageForm::AddButton(QPushButton*, int) {}
-void TMessageForm::HelpButtonPressed(QObject*) {}
-void TMessageForm::SetHelpHandler(THelpHandler) {}
-void TMessageForm::PaintGradient(QObject*) {}
+
+void TMessageForm::AddButton(QPushButton* button, int result)
+{
+    // Enter presses the focused button, also on a panel, where Qt would not.
+    button->setAutoDefault(true);
+    button->setProperty("ModalResult", result);
+    if (result != mrNone)
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+}
+
+void TMessageForm::HelpButtonPressed(QObject*)
+{
+    if (HelpHandler())
+        HelpHandler()(FHelpContext);
+}
+
+void TMessageForm::SetHelpHandler(THelpHandler handler)
+{
+    HelpHandler() = std::move(handler);
+}
+
+void TMessageForm::PaintGradient(QObject*)
+{
+    QPainter painter(this);
+    GradientFill(painter, rect(), false, {MessDlgGradientColor1, MessDlgGradientColor2});
+}
+
 void TMessageForm::paintEvent(QPaintEvent* event)
 {
-    QDialog::paintEvent(event);
+    if (FPaintGradient)
+        PaintGradient(this);
+    else
+        QDialog::paintEvent(event);
 }
+
 void TMessageForm::keyPressEvent(QKeyEvent* event)
 {
+    // Escape presses the cancel button, and without one does nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (FCancelButton)
+            FCancelButton->click();
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
+
 void TMessageForm::reject()
 {
-    done(2);
+    // The close box.
+    done(mrCancel);
 }

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPushButton>
 
-// A push button drawn in one of a few colour schemes.
+// A push button in a colour scheme; schemes other than csSky are a plain grey.
 class TXiButton : public QPushButton
 {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QFrame>
 
-// A panel filled in one of a few colour schemes.
+// A panel filled in a colour scheme; schemes other than csSky are a plain grey.
 class TXiPanel : public QFrame
 {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QUrl>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -122,6 +123,50 @@ std::optional<QByteArray> CutBytes(const QString& command)
         bytes.append(char(value));
     }
     return bytes;
+}
+
+// The byte of every UTF-16 code unit in the code page of direct output, made from the
+// two conversions each line goes through: to the ANSI code page, then from it to the
+// output's. Built once per code page, it turns a line into bytes by lookup alone.
+const QByteArray& OutputTable(int codePage)
+{
+    static std::map<int, QByteArray> tables;
+    QByteArray& table = tables[codePage];
+    if (table.isEmpty()) {
+        QString units(0x10000, Qt::Uninitialized);
+        for (int c = 0; c < 0x10000; ++c)
+            units[c] = QChar(QChar::isSurrogate(char32_t(c)) ? u'?' : char16_t(c));
+        table = ConvertCodePage(WideToCodePage(units, CP_ANSI), codePage, CP_WINDOWS1252);
+    }
+    return table;
+}
+
+void AppendInCodePage(QByteArray& bytes, const QString& text, const QByteArray& table)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
+    const char* lookup = table.constData();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* end = p + text.size();
+    for (; p < end; ++p) {
+        // A character outside the basic plane is one character, so one "?".
+        if (QChar::isHighSurrogate(*p) && p + 1 < end && QChar::isLowSurrogate(p[1]))
+            ++p;
+        *out++ = lookup[*p];
+    }
+    bytes.resize(out - bytes.constData());
+}
+
+// Whether the keyword stands anywhere in the line; every printed line is searched for
+// three keywords, so this stays a plain scan.
+bool Holds(QStringView line, QStringView keyword)
+{
+    const QChar first = keyword.front();
+    for (qsizetype i = 0, last = line.size() - keyword.size(); i <= last; ++i)
+        if (line[i] == first && line.sliced(i, keyword.size()) == keyword)
+            return true;
+    return false;
 }
 
 // The setup names a font the machine may not have (the default comes from another
@@ -298,19 +343,19 @@ void TClassPrinter::PrintLn(const QString& pText, bool xBold)
 {
     QString line = pText;
     for (;;) {
-        if (line.contains(kCutCommand)) {
+        if (Holds(line, kCutCommand)) {
             HandleCutCommand(CommandNumber(line));
             return;
         }
-        if (line.contains(kSkipCommand)) {
+        if (Holds(line, kSkipCommand)) {
             HandleSkipCommand(CommandNumber(line));
             return;
         }
-        if (line.contains(kFontCommand)) {
+        if (Holds(line, kFontCommand)) {
             HandleFontCommand(CommandNumber(line));
             return;
         }
-        Print(line.left(FColumn), xBold);
+        Print(line.size() <= FColumn ? line : line.left(FColumn), xBold);
         if (!DirectPrinter)
             AdvanceLine();
         if (line.size() <= FColumn)
@@ -349,9 +394,10 @@ void TClassPrinter::Print(const QString& pText, bool xBold)
     if (DirectPrinter) {
         if (!PrintFile)
             return;
-        QByteArray bytes = ConvertCodePage(WideToCodePage(pText, CP_ANSI), FgCod, CP_WINDOWS1252);
-        bytes.append("\r\n", 2);
-        PrintFile->Write(bytes);
+        FLineBytes.resize(0);
+        AppendInCodePage(FLineBytes, pText, OutputTable(FgCod));
+        FLineBytes.append("\r\n", 2);
+        PrintFile->Write(FLineBytes);
         return;
     }
 

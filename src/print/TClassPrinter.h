@@ -3,6 +3,7 @@
 #include "print/TPrintFontSize.h"
 #include "print/TPrnDialogoResult.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QString>
 #include <Qt>
@@ -96,4 +97,6 @@ private:
     std::unique_ptr<QPainter> FJobPainter;
     // The canvas font, kept here because the job's painter takes one only once it runs.
     QFont FFont;
+    // One line of direct output, kept to reuse its memory.
+    QByteArray FLineBytes;
 };

@@ -48,7 +48,9 @@ void LoopbackSink::run()
         if (client == -1)
             return;
         if (m_dropAtOnce) {
-            // A reset rather than an orderly end, as a printer switched off mid-print.
+            // Late enough for the connection to be made, then a reset rather than an
+            // orderly end, as a printer switched off mid-print.
+            QThread::msleep(200);
             const linger reset{1, 0};
             setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             close(client);

@@ -10,8 +10,8 @@
 class LoopbackSink
 {
 public:
-    // dropAtOnce: each connection is closed as soon as it is accepted, like a printer
-    // that goes away mid-print.
+    // dropAtOnce: each connection is reset a moment after it is made, unread, like a
+    // printer that goes away mid-print.
     explicit LoopbackSink(bool dropAtOnce = false);
     ~LoopbackSink();
 

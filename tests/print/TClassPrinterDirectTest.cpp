@@ -131,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QByteArray(" \r\n").repeated(12)},
                       LineCase{"FontWritesNothing", "TAMANHOFONTE14", ""},
                       LineCase{"LowerCaseIsText", "cortarpapel 1", "cortarpapel 1\r\n"},
+                      LineCase{"CharactersTheCodePageLacks", "a😀b中\u00a0", "a?b?\xa0\r\n"},
                       LineCase{"KeywordBeyondTheWidthTakesTheLine", k40 + "PULARLINHAS", ""},
                       LineCase{"KeywordAcrossTheWidthTakesTheLine",
                                QStringLiteral("a").repeated(35) + "PULARLINHAS2",

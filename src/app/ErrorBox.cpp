@@ -1,0 +1,36 @@
+#include "app/ErrorBox.h"
+
+#include "common/AppError.h"
+
+#include <QMessageBox>
+
+namespace {
+std::function<void(const QString&)> g_hook;
+}
+
+void ShowErrorBox(const QString& message, QWidget* parent)
+{
+    if (g_hook) {
+        g_hook(message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), message, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+void RunHandler(QWidget* parent, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const AppError& e) {
+        ShowErrorBox(e.message(), parent);
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromLocal8Bit(e.what()), parent);
+    }
+}
+
+void SetErrorBoxHook(std::function<void(const QString&)> hook)
+{
+    g_hook = std::move(hook);
+}

@@ -1,0 +1,345 @@
+#include "app/TFrmInicial.h"
+
+#include "app/CompanySettings.h"
+#include "app/Confirmations.h"
+#include "app/ErrorBox.h"
+#include "app/ProductTableModel.h"
+#include "app/TFrmImprimir.h"
+#include "app/VoucherIssue.h"
+#include "app/WindowParts.h"
+#include "common/AppError.h"
+#include "common/AppInfo.h"
+#include "common/Clock.h"
+#include "common/widgets/TRealEdit.h"
+#include "print/PrnDialogo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <cmath>
+#include <limits>
+
+TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
+    : QWidget(parent), m_frmImprimir(frmImprimir)
+{
+    setWindowTitle(QStringLiteral("Manutenção de Fichas - Versão: 1.00"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(587, 366);
+    setFont(WindowFont());
+
+    m_pageControl = new QTabWidget(this);
+    m_pageControl->setObjectName(QStringLiteral("PageControl"));
+    m_pageControl->setGeometry(0, 0, 587, 161);
+    m_pageControl->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
+    BuildCadastroPage();
+    BuildEmpresaPage();
+    BuildGrid();
+
+    m_popupMenu = new QMenu(this);
+    m_popupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    QAction* zerar = m_popupMenu->addAction(QStringLiteral("Zerar os Contadores"));
+    zerar->setObjectName(QStringLiteral("ZerarosContadores1"));
+    connect(zerar, &QAction::triggered, this,
+            [this] { Run([this] { ZerarosContadores1Click(); }); });
+    // The menu belongs to the whole window, the grid included.
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_gidProdutos)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& at) { m_popupMenu->popup(w->mapToGlobal(at)); });
+    }
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TFrmInicial::~TFrmInicial() = default;
+
+void TFrmInicial::BuildCadastroPage()
+{
+    m_tabCadastro = new QWidget;
+    m_tabCadastro->setObjectName(QStringLiteral("TabCadastro"));
+    m_pageControl->addTab(m_tabCadastro, QStringLiteral("Cadastro"));
+
+    QFrame* panel = MakePanel(m_tabCadastro, QStringLiteral("Panel1"), QRect(3, 12, 454, 118));
+    MakeLabel(panel, QStringLiteral("Descrição do Produto"), QPoint(16, 8));
+    m_editDescricao = new QLineEdit(panel);
+    m_editDescricao->setObjectName(QStringLiteral("EditDescricao"));
+    m_editDescricao->setGeometry(16, 24, 385, 21);
+    MakeLabel(panel, QStringLiteral("Preço"), QPoint(16, 48));
+    m_editValor = MakeRealEdit(panel, QStringLiteral("EditValor"), QRect(16, 64, 89, 21),
+                               QStringLiteral("10.2"));
+
+    m_btnLimpar = MakeButton(m_tabCadastro, QStringLiteral("BtnLimpar"), QStringLiteral("Limpar"),
+                             QRect(463, 12, 110, 35), QStyle::SP_DialogResetButton);
+    m_btnGravar = MakeButton(m_tabCadastro, QStringLiteral("BtnGravar"), QStringLiteral("Gravar"),
+                             QRect(463, 55, 110, 35), QStyle::SP_DialogSaveButton);
+    m_btnExcluir =
+        MakeButton(m_tabCadastro, QStringLiteral("BtnExcluir"), QStringLiteral("Excluir"),
+                   QRect(463, 95, 110, 35), QStyle::SP_TrashIcon);
+    setTabOrder(m_editDescricao, m_editValor);
+    setTabOrder(m_editValor, m_btnLimpar);
+    setTabOrder(m_btnLimpar, m_btnGravar);
+    setTabOrder(m_btnGravar, m_btnExcluir);
+
+    connect(m_btnLimpar, &QPushButton::clicked, this,
+            [this] { Run([this] { BtnLimparClick(); }); });
+    connect(m_btnGravar, &QPushButton::clicked, this,
+            [this] { Run([this] { BtnGravarClick(); }); });
+    connect(m_btnExcluir, &QPushButton::clicked, this,
+            [this] { Run([this] { BtnExcluirClick(); }); });
+    // textChanged fires only on a real change, so setting the same text leaves the button.
+    connect(m_editDescricao, &QLineEdit::textChanged, this,
+            [this] { Run([this] { EditDescricaoChange(); }); });
+}
+
+void TFrmInicial::BuildEmpresaPage()
+{
+    m_tabEmpresa = new QWidget;
+    m_tabEmpresa->setObjectName(QStringLiteral("TabEmpresa"));
+    m_pageControl->addTab(m_tabEmpresa, QStringLiteral("Empresa"));
+
+    QFrame* panel = MakePanel(m_tabEmpresa, QStringLiteral("Panel2"), QRect(3, 12, 454, 118));
+    MakeLabel(panel, QStringLiteral("Nome da Empresa"), QPoint(16, 8));
+    m_editEmpresa = new QLineEdit(panel);
+    m_editEmpresa->setObjectName(QStringLiteral("EditEmpresa"));
+    m_editEmpresa->setGeometry(16, 24, 385, 21);
+    MakeLabel(panel, QStringLiteral("Nº Colunas da Impressora"), QPoint(16, 48));
+    m_cbxColunas = new QComboBox(panel);
+    m_cbxColunas->setObjectName(QStringLiteral("CbxColunas"));
+    m_cbxColunas->setGeometry(16, 64, 145, 22);
+    m_cbxColunas->addItems({QStringLiteral("40 Colunas"), QStringLiteral("48 Colunas")});
+    m_chkImprPreco = new QCheckBox(QStringLiteral("Imprimir o Preço"), panel);
+    m_chkImprPreco->setObjectName(QStringLiteral("ChkImprPreco"));
+    m_chkImprPreco->setGeometry(184, 66, 97, 17);
+    m_chkImprPreco->adjustSize();
+    m_btnGravarConf =
+        MakeButton(m_tabEmpresa, QStringLiteral("BtnGravarConf"), QStringLiteral("Gravar"),
+                   QRect(463, 12, 110, 35), QStyle::SP_DialogSaveButton);
+    setTabOrder(m_editEmpresa, m_cbxColunas);
+    setTabOrder(m_cbxColunas, m_chkImprPreco);
+    setTabOrder(m_chkImprPreco, m_btnGravarConf);
+    connect(m_btnGravarConf, &QPushButton::clicked, this,
+            [this] { Run([this] { BtnGravarConfClick(); }); });
+}
+
+void TFrmInicial::BuildGrid()
+{
+    m_gidProdutos = new QTableView(this);
+    m_gidProdutos->setObjectName(QStringLiteral("GidProdutos"));
+    m_gidProdutos->setGeometry(0, 161, 587, 205);
+    m_model = new ProductTableModel(m_catalogue.DataSet(), this);
+    m_gidProdutos->setModel(m_model);
+    m_gidProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_gidProdutos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_gidProdutos->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_gidProdutos->setTabKeyNavigation(true);
+    m_gidProdutos->setShowGrid(true);
+    m_gidProdutos->horizontalHeader()->setSectionsClickable(true);
+    m_gidProdutos->horizontalHeader()->setHighlightSections(true);
+    m_gidProdutos->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_gidProdutos->verticalHeader()->setDefaultSectionSize(18);
+    m_gidProdutos->verticalHeader()->setMinimumWidth(14);
+    m_gidProdutos->setColumnWidth(0, 80);
+    m_gidProdutos->setColumnWidth(1, 260);
+    m_gidProdutos->setColumnWidth(2, 100);
+    m_gidProdutos->setColumnWidth(3, 80);
+
+    TProductDataSet& data = m_catalogue.DataSet();
+    connect(m_gidProdutos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [&data](const QModelIndex& current) {
+                if (current.isValid() && current.row() != data.RecNo())
+                    data.SetRecNo(current.row());
+            });
+    connect(&data, &TProductDataSet::currentChanged, this, [this](int row) {
+        const QModelIndex current = m_gidProdutos->currentIndex();
+        if (row >= 0 && (!current.isValid() || current.row() != row))
+            m_gidProdutos->setCurrentIndex(
+                m_model->index(row, current.isValid() ? current.column() : 0));
+    });
+    m_gidProdutos->installEventFilter(this);
+    m_gidProdutos->viewport()->installEventFilter(this);
+}
+
+void TFrmInicial::Run(const std::function<void()>& handler)
+{
+    RunHandler(this, handler);
+}
+
+bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_gidProdutos->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        Run([this] { GidProdutosDblClick(); });
+        return true;
+    }
+    if (watched == m_gidProdutos && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
+            Run([this] { DeleteFromGrid(); });
+            return true;
+        }
+        Run([this, key] { GidProdutosKeyDown(key->key(), key->modifiers()); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmInicial::FormCreate()
+{
+    m_pageControl->setCurrentWidget(m_tabCadastro);
+    m_catalogue.Open(AppPath() + QStringLiteral("Produtos.xml"));
+}
+
+void TFrmInicial::FormDestroy()
+{
+    m_catalogue.Close();
+}
+
+void TFrmInicial::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    Run([this] {
+        ClearFields();
+        LoadSettings();
+    });
+}
+
+void TFrmInicial::ClearFields()
+{
+    m_tmpId = 0;
+    m_catalogue.ForgetLoaded();
+    m_editValor->SetValue(0);
+    m_editDescricao->setText(QString());
+    m_editDescricao->setFocus(Qt::OtherFocusReason);
+    m_btnGravar->setEnabled(false);
+    m_btnExcluir->setEnabled(false);
+}
+
+void TFrmInicial::BtnLimparClick()
+{
+    ClearFields();
+}
+
+void TFrmInicial::EditDescricaoChange()
+{
+    m_btnGravar->setEnabled(m_editDescricao->text().size() > 5);
+}
+
+void TFrmInicial::BtnGravarClick()
+{
+    const QString description = m_editDescricao->text();
+    if (description.isEmpty())
+        return;
+    const double price = m_editValor->Value();
+    if (price == 0)
+        return;
+    m_catalogue.SaveProduct(description, price, ClockNow().time());
+    ClearFields();
+}
+
+void TFrmInicial::GidProdutosDblClick()
+{
+    const ProductCatalogue::Product product = m_catalogue.LoadCurrent();
+    m_tmpId = product.id;
+    m_editValor->SetValue(product.price);
+    m_editDescricao->setText(product.description);
+    m_btnExcluir->setEnabled(true);
+}
+
+void TFrmInicial::LoadSettings()
+{
+    const CompanySettings settings = LoadCompanySettings();
+    m_editEmpresa->setText(settings.empresa);
+    m_cbxColunas->setCurrentIndex(settings.columns48 ? 1 : 0);
+    m_chkImprPreco->setChecked(settings.imprPreco);
+}
+
+void TFrmInicial::SaveSettings()
+{
+    SaveCompanySettings(
+        {m_editEmpresa->text(), m_cbxColunas->currentIndex() == 1, m_chkImprPreco->isChecked()});
+}
+
+void TFrmInicial::BtnGravarConfClick()
+{
+    SaveSettings();
+    m_pageControl->setCurrentWidget(m_tabCadastro);
+}
+
+void TFrmInicial::GidProdutosKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    TProductDataSet& data = m_catalogue.DataSet();
+    // Vouchers are issued for a product; with none there is nothing to number.
+    if (data.IsEmpty())
+        return;
+    const int row = data.RecNo();
+    m_frmImprimir.EditValor()->SetValue(data.AsFloat(ProductField::Preco));
+    m_frmImprimir.EditDescricao()->setText(data.AsString(ProductField::Produto));
+    m_frmImprimir.EditQtde()->SetValue(1);
+    if (m_frmImprimir.exec() != TFrmImprimir::mrOk)
+        return;
+
+    const double typed = std::trunc(m_frmImprimir.EditQtde()->Value());
+    if (typed < std::numeric_limits<qint32>::min() || typed > std::numeric_limits<qint32>::max())
+        throw AppError(QStringLiteral("Quantidade inválida: %1").arg(typed, 0, 'f', 0));
+    const auto quantity = qint32(typed);
+
+    int printed = 0;
+    try {
+        PrintVouchers(quantity, printed);
+    } catch (...) {
+        // The vouchers already printed keep their numbers; they must not print again.
+        if (printed > 0)
+            m_catalogue.AddToCounter(row, printed);
+        throw;
+    }
+    m_catalogue.AddToCounter(row, quantity);
+}
+
+void TFrmInicial::PrintVouchers(qint32 quantity, int& printed)
+{
+    printed = 0;
+    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+        return;
+    const TProductDataSet& data = m_catalogue.DataSet();
+    VoucherJob job;
+    job.produto = data.AsString(ProductField::Produto);
+    job.precoCurrency = data.AsCurrency(ProductField::Preco);
+    job.contador = data.AsInteger(ProductField::Contador);
+    job.quantity = quantity;
+    job.empresa = m_editEmpresa->text();
+    job.imprPreco = m_chkImprPreco->isChecked();
+    IssueVouchers(job, printed);
+}
+
+void TFrmInicial::BtnExcluirClick()
+{
+    if (ConfirmYes(QStringLiteral("Confirma a Exclusão do Registro?")))
+        m_catalogue.DeleteLoaded();
+}
+
+void TFrmInicial::ZerarosContadores1Click()
+{
+    if (ConfirmYes(QStringLiteral("Deseja Realmente Zerar os Contadores de Todos os Produtos?")))
+        m_catalogue.ResetCounters();
+}
+
+void TFrmInicial::DeleteFromGrid()
+{
+    if (m_catalogue.DataSet().IsEmpty())
+        return;
+    if (ConfirmDeleteRecord())
+        m_catalogue.DeleteCurrent();
+}

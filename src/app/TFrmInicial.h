@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/ProductCatalogue.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class ProductTableModel;
+class TFrmImprimir;
+class TRealEdit;
+
+// The main window: the catalogue page, the company page and the product grid. It wires
+// controls to the catalogue, voucher and settings operations and shows their errors.
+class TFrmInicial : public QWidget
+{
+    Q_OBJECT
+public:
+    // frmImprimir is the application's one quantity dialog, reused for every issue.
+    explicit TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent = nullptr);
+    ~TFrmInicial() override;
+
+    // Selects page "Cadastro" and opens the catalogue; raises the catalogue's error.
+    void FormCreate();
+    // Writes the catalogue when needed; raises the write error. Run at the end.
+    void FormDestroy();
+
+    void ClearFields();
+    void LoadSettings();
+    void SaveSettings();
+
+    void BtnLimparClick();
+    void EditDescricaoChange();
+    void BtnGravarClick();
+    void BtnExcluirClick();
+    void GidProdutosDblClick();
+    void GidProdutosKeyDown(int key, Qt::KeyboardModifiers shift);
+    void ZerarosContadores1Click();
+    // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
+    void DeleteFromGrid();
+    void BtnGravarConfClick();
+    // Prints the vouchers of the current product; printed counts the vouchers whose print
+    // completed, also when an error stops the issue.
+    void PrintVouchers(qint32 quantity, int& printed);
+
+    qint32 TmpId() const { return m_tmpId; }
+    ProductCatalogue& Catalogue() { return m_catalogue; }
+
+    QTabWidget* PageControl() const { return m_pageControl; }
+    QWidget* TabCadastro() const { return m_tabCadastro; }
+    QWidget* TabEmpresa() const { return m_tabEmpresa; }
+    QLineEdit* EditDescricao() const { return m_editDescricao; }
+    TRealEdit* EditValor() const { return m_editValor; }
+    QPushButton* BtnLimpar() const { return m_btnLimpar; }
+    QPushButton* BtnGravar() const { return m_btnGravar; }
+    QPushButton* BtnExcluir() const { return m_btnExcluir; }
+    QLineEdit* EditEmpresa() const { return m_editEmpresa; }
+    QComboBox* CbxColunas() const { return m_cbxColunas; }
+    QCheckBox* ChkImprPreco() const { return m_chkImprPreco; }
+    QPushButton* BtnGravarConf() const { return m_btnGravarConf; }
+    QTableView* GidProdutos() const { return m_gidProdutos; }
+    QMenu* PopupMenu() const { return m_popupMenu; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildCadastroPage();
+    void BuildEmpresaPage();
+    void BuildGrid();
+    void Run(const std::function<void()>& handler);
+
+    TFrmImprimir& m_frmImprimir;
+    ProductCatalogue m_catalogue;
+    ProductTableModel* m_model = nullptr;
+    qint32 m_tmpId = 0;
+    bool m_shown = false;
+
+    QTabWidget* m_pageControl = nullptr;
+    QWidget* m_tabCadastro = nullptr;
+    QWidget* m_tabEmpresa = nullptr;
+    QLineEdit* m_editDescricao = nullptr;
+    TRealEdit* m_editValor = nullptr;
+    QPushButton* m_btnLimpar = nullptr;
+    QPushButton* m_btnGravar = nullptr;
+    QPushButton* m_btnExcluir = nullptr;
+    QLineEdit* m_editEmpresa = nullptr;
+    QComboBox* m_cbxColunas = nullptr;
+    QCheckBox* m_chkImprPreco = nullptr;
+    QPushButton* m_btnGravarConf = nullptr;
+    QTableView* m_gidProdutos = nullptr;
+    QMenu* m_popupMenu = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// One issue of vouchers for a product: numbers counter + 1 .. counter + quantity.
+struct VoucherJob
+{
+    QString produto;
+    qint64 precoCurrency = 0; // ten-thousandths
+    qint32 contador = 0;
+    qint32 quantity = 0;
+    QString empresa;
+    bool imprPreco = false;
+};
+
+// "VALE N°: 00042 - 001/003"
+QString VoucherNumberText(qint64 number, int position, int count);
+// The description in capitals, directly followed by "R$ " and the price when asked.
+QString VoucherProductLine(const QString& produto, qint64 precoCurrency, bool imprPreco);
+// The price with two decimals and the locale's separators (",##0.00"), halves away from zero.
+QString FormatMoney(qint64 currency);
+
+// Prints each voucher as a print of its own to the saved destination. printed counts the
+// vouchers whose print completed, also when an error stops the issue and leaves here.
+void IssueVouchers(const VoucherJob& job, int& printed);

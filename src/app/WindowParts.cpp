@@ -1,0 +1,55 @@
+#include "app/WindowParts.h"
+
+#include "common/widgets/TRealEdit.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    return font;
+}
+
+QFrame* MakePanel(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setMidLineWidth(1);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QPoint& at)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
+                        const QRect& geometry, QStyle::StandardPixmap icon)
+{
+    auto* button = new QPushButton(QApplication::style()->standardIcon(icon), text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+TRealEdit* MakeRealEdit(QWidget* parent, const QString& name, const QRect& geometry,
+                        const QString& formatSize)
+{
+    auto* edit = new TRealEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    edit->SetFormatReal(fNumber);
+    edit->SetFormatSize(formatSize);
+    return edit;
+}

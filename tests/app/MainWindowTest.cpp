@@ -1,0 +1,175 @@
+#include "AppFixture.h"
+#include "common/widgets/TRealEdit.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+using MainWindowTest = AppFixture;
+
+const QByteArray EmptyCatalogue =
+    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"Id\" fieldtype=\"i4\"/><FIELD attrname=\"Produto\" fieldtype=\"string\" "
+    "WIDTH=\"50\"/>"
+    "<FIELD attrname=\"Preco\" fieldtype=\"r8\" SUBTYPE=\"Money\"/><FIELD attrname=\"Contador\" "
+    "fieldtype=\"i4\"/>"
+    "</FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>";
+
+TEST_F(MainWindowTest, FirstStartWithoutFiles)
+{
+    Start();
+    EXPECT_EQ(Frm().GidProdutos()->model()->rowCount(), 0);
+    EXPECT_EQ(Frm().PageControl()->currentWidget(), Frm().TabCadastro());
+    EXPECT_EQ(Frm().EditDescricao()->text(), "");
+    EXPECT_EQ(Frm().EditValor()->text(), "      0,00");
+    EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
+    EXPECT_FALSE(Frm().BtnExcluir()->isEnabled());
+    EXPECT_EQ(Frm().EditEmpresa()->text(), "QUORVEL'S Software");
+    EXPECT_EQ(Frm().CbxColunas()->currentText(), "40 Colunas");
+    EXPECT_FALSE(Frm().ChkImprPreco()->isChecked());
+    EXPECT_EQ(Frm().windowTitle(), QStringLiteral("Manutenção de Fichas - Versão: 1.00"));
+    EXPECT_EQ(Frm().size(), QSize(587, 366));
+    const QStringList titles = {"Id", QStringLiteral("Descrição do Produto"),
+                                QStringLiteral("Preço"), "Contador"};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(Frm().GidProdutos()->model()->headerData(c, Qt::Horizontal).toString(),
+                  titles[c]);
+    Stop();
+    // The first run creates the empty catalogue, field list and all.
+    EXPECT_EQ(dir.read("Produtos.xml"), EmptyCatalogue);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindowTest, GravarFollowsTheDescriptionLength)
+{
+    Start();
+    TypeDescription("Paste");
+    EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
+    TypeDescription("l");
+    EXPECT_TRUE(Frm().BtnGravar()->isEnabled());
+    QTest::keyClick(Frm().EditDescricao(), Qt::Key_Backspace);
+    EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
+    TypeDescription("l");
+    QTest::mouseClick(Frm().BtnLimpar(), Qt::LeftButton);
+    EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
+    EXPECT_EQ(Frm().EditDescricao()->text(), "");
+}
+
+TEST_F(MainWindowTest, SavingAppendsAndWritesTheFileAtOnce)
+{
+    Start();
+    TypeDescription("Pastel de Queijo");
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    EXPECT_EQ(Data().RecordCount(), 0) << "a price of 0 saves nothing";
+
+    TypePrice("4.5");
+    EXPECT_EQ(Frm().EditValor()->text(), "4,5");
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    ASSERT_EQ(Data().RecordCount(), 1);
+    EXPECT_EQ(Data().Value(0, ProductField::Id), 102030456);
+    EXPECT_EQ(Data().Value(0, ProductField::Produto), "Pastel de Queijo");
+    EXPECT_EQ(Data().Value(0, ProductField::Preco), 4.5);
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 0);
+    // The fields are cleared for the next product.
+    EXPECT_EQ(Frm().EditDescricao()->text(), "");
+    EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
+    EXPECT_TRUE(dir.read("Produtos.xml")
+                    .contains("Produto=\"Pastel de Queijo\" Preco=\"4.5\" Contador=\"0\""));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindowTest, SavedIdsStayUniqueAndNonZero)
+{
+    Start();
+    for (const char* name : {"Produto A", "Produto B"}) {
+        TypeDescription(name);
+        TypePrice("1");
+        QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    }
+    ASSERT_EQ(Data().RecordCount(), 2);
+    EXPECT_NE(Data().Value(0, ProductField::Id), Data().Value(1, ProductField::Id));
+    EXPECT_EQ(ProductCatalogue::IdFromTime(QTime(0, 0)), 0);
+    EXPECT_NE(Frm().Catalogue().SaveProduct("Meia-noite", 1, QTime(0, 0)), 0);
+}
+
+TEST_F(MainWindowTest, EditingALoadedProductChangesItAndGivesANewId)
+{
+    dir.copyData("app/duplicate-ids.xml", "Produtos.xml");
+    Start();
+    ASSERT_EQ(Data().RecordCount(), 2);
+    // Both products share an Id; the save must still reach the one loaded.
+    ClickGridRow(1);
+    EXPECT_EQ(Data().RecNo(), 1);
+    DoubleClickGridRow(1);
+    EXPECT_EQ(Frm().TmpId(), 101010100);
+    EXPECT_EQ(Frm().EditDescricao()->text(), "Caldo de Cana");
+    EXPECT_EQ(Frm().EditValor()->text(), "      3,00");
+    EXPECT_TRUE(Frm().BtnExcluir()->isEnabled());
+    TypePrice("3,5");
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    ASSERT_EQ(Data().RecordCount(), 2);
+    EXPECT_EQ(Data().Value(0, ProductField::Preco), 4.5);
+    EXPECT_EQ(Data().Value(1, ProductField::Preco), 3.5);
+    EXPECT_EQ(Data().Value(1, ProductField::Id), 102030456);
+    EXPECT_EQ(Data().Value(1, ProductField::Contador), 7);
+    EXPECT_FALSE(Frm().BtnExcluir()->isEnabled());
+}
+
+TEST_F(MainWindowTest, CatalogueSurvivesARestartAndAnUnchangedRunLeavesTheFile)
+{
+    Start();
+    Frm().EditDescricao()->setText(QStringLiteral("Açaí & \"Cia\" <grande>"));
+    TypePrice("12,5");
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    Restart();
+    ASSERT_EQ(Data().RecordCount(), 1);
+    EXPECT_EQ(Data().Value(0, ProductField::Produto), QStringLiteral("Açaí & \"Cia\" <grande>"));
+    EXPECT_EQ(Frm().GidProdutos()->model()->index(0, 2).data().toString(),
+              QLocale().toCurrencyString(12.5));
+    const QByteArray before = dir.read("Produtos.xml");
+    Restart();
+    Stop();
+    EXPECT_EQ(dir.read("Produtos.xml"), before);
+}
+
+TEST_F(MainWindowTest, UnreadableCatalogueIsReportedAndNeverOverwritten)
+{
+    const QByteArray broken = "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>";
+    dir.write("Produtos.xml", broken);
+    Start();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("Produtos.xml")) << errors[0].toStdString();
+    EXPECT_EQ(Frm().GidProdutos()->model()->rowCount(), 0);
+    TypeDescription("Pastel de Carne");
+    TypePrice("4");
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    EXPECT_EQ(errors.size(), 2) << "a change is refused with a message";
+    Stop();
+    EXPECT_EQ(dir.read("Produtos.xml"), broken);
+}
+
+TEST_F(MainWindowTest, GridModelIsConsistent)
+{
+    dir.copyData("app/duplicate-ids.xml", "Produtos.xml");
+    Start();
+    QAbstractItemModelTester tester(Frm().GidProdutos()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TypeDescription("Produto novo");
+    TypePrice("2");
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    Frm().Catalogue().ResetCounters();
+    ClickGridRow(0);
+    Frm().Catalogue().DeleteCurrent();
+    EXPECT_EQ(Frm().GidProdutos()->model()->rowCount(), 2);
+    EXPECT_FALSE(Frm().GidProdutos()->model()->flags(Frm().GidProdutos()->model()->index(0, 0)) &
+                 Qt::ItemIsEditable);
+}
+
+} // namespace

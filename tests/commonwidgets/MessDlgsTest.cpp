@@ -191,6 +191,20 @@ TEST(GradientFill, SegmentsAlongX)
     EXPECT_EQ(Pixel(image, 7, 2), QColor(Qt::white));
 }
 
+TEST(GradientFill, SystemColoursAreResolved)
+{
+    const QColor base = QGuiApplication::palette().color(QPalette::Base);
+    EXPECT_EQ(MessDlgColorToRgb(0xFF000005),
+              quint32(base.red() | base.green() << 8 | base.blue() << 16));
+    EXPECT_EQ(MessDlgColorToRgb(0x00123456), 0x00123456u);
+
+    QImage image(1, 2, QImage::Format_RGB32);
+    QPainter painter(&image);
+    GradientFill(painter, image.rect(), false, {0xFF000005, 0x000000FF});
+    painter.end();
+    EXPECT_EQ(image.pixelColor(0, 0), base);
+}
+
 TEST(GradientFill, NeedsTwoColoursAndAnArea)
 {
     QImage image(4, 4, QImage::Format_RGB32);
@@ -418,10 +432,12 @@ TEST_F(MessDlgTest, FontAndPosition)
 {
     MessDlgFont().setFamily("DejaVu Serif");
     MessDlgFont().setPointSize(20);
+    int x = -1;
     int y = -1;
     QString family;
     int pointSize = 0;
     SetMessDlgHook([&](TMessageForm& form) {
+        x = form.x();
         y = form.y();
         family = form.font().family();
         pointSize = form.findChild<QLabel*>("Message")->font().pointSize();
@@ -429,6 +445,10 @@ TEST_F(MessDlgTest, FontAndPosition)
     });
     EXPECT_EQ(MessDlgPosLang("x", dkWarning, Set({dbOK}), 0, -1, 100, lgPortuguese), mrOk);
     EXPECT_EQ(y, 100);
+    EXPECT_EQ(x, Build("x", dkWarning, Set({dbOK}))->x()); // still centred across
+    MessDlgPosLang("x", dkWarning, Set({dbOK}), 0, 30, -1, lgPortuguese);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, Build("x", dkWarning, Set({dbOK}))->y());
     EXPECT_EQ(family, "DejaVu Serif"); // the face is given even without the whole font
     EXPECT_NE(pointSize, 20);
 

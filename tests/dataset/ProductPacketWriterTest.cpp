@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -105,6 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
                     // Rounding up would overflow and make the file unreadable.
                     FloatCase{DBL_MAX, "1.797693134862315E308"},
                     FloatCase{-DBL_MAX, "-1.797693134862315E308"}, FloatCase{5e-324, "5E-324"}));
+
+TEST(ProductPacketWriter, PricesTakeTheShortestDigitsThatReadBack)
+{
+    // Sums and products of prices, as a till makes them, against the general search.
+    for (int i = -20000; i < 20000; ++i) {
+        for (const double value : {i * 0.01, i * 0.05 + 0.1, i / 4.0, i * 1.1, i * 123456.7891}) {
+            char buffer[64];
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+            const QByteArray shortest(buffer, end.ptr - buffer);
+            QByteArray digits = shortest;
+            digits.replace("-", "").replace(".", "");
+            while (digits.startsWith('0') && digits.size() > 1)
+                digits.remove(0, 1);
+            if (digits.size() <= 16) {
+                ASSERT_EQ(TProductPacketWriter::FormatFloat(value), shortest) << value;
+            }
+        }
+    }
+}
 
 TEST(ProductPacketWriter, EveryWrittenPriceReadsBack)
 {

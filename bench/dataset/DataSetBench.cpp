@@ -1,0 +1,142 @@
+#include "CatalogueGenerator.h"
+#include "common/AtomicFile.h"
+#include "dataset/TProductDataSet.h"
+#include "dataset/TProductPacketWriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+constexpr int Products = 100000;
+QString g_path;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+// The bytes are Windows-1252 without an encoding declaration, so a reader left to itself
+// would take them as UTF-8 and stop at the first accent; Latin-1 is the cheapest decoding
+// that lets it read to the end.
+void BareXmlPass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QXmlStreamReader xml(QString::fromLatin1(ReadAll(g_path)));
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            state.SkipWithError("the bare pass stopped early");
+    }
+}
+BENCHMARK(BareXmlPass)->Unit(benchmark::kMillisecond);
+
+void Load(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TProductDataSet set;
+        set.Open(g_path);
+        if (set.RecordCount() != Products)
+            state.SkipWithError("wrong record count");
+        set.Close(); // unchanged: writes nothing
+    }
+}
+BENCHMARK(Load)->Unit(benchmark::kMillisecond);
+
+void BareSaveFile(benchmark::State& state)
+{
+    const QByteArray bytes = ReadAll(g_path);
+    const QString target = g_path + QStringLiteral(".bare");
+    for (auto _ : state) {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("QSaveFile failed");
+    }
+}
+BENCHMARK(BareSaveFile)->Unit(benchmark::kMillisecond);
+
+void Save(benchmark::State& state)
+{
+    TProductDataSet set;
+    set.Open(g_path);
+    for (auto _ : state)
+        set.SaveToFile();
+}
+BENCHMARK(Save)->Unit(benchmark::kMillisecond);
+
+// The parts of a save: building the bytes, and the atomic replacement with its flushes.
+void BuildPacket(benchmark::State& state)
+{
+    TProductDataSet set;
+    set.Open(g_path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TProductPacketWriter::Write(set.Records()));
+}
+BENCHMARK(BuildPacket)->Unit(benchmark::kMillisecond);
+
+void AtomicWrite(benchmark::State& state)
+{
+    const QByteArray bytes = ReadAll(g_path);
+    const QString target = g_path + QStringLiteral(".atomic");
+    for (auto _ : state) {
+        if (!WriteFileAtomically(target, bytes).isEmpty())
+            state.SkipWithError("atomic write failed");
+    }
+}
+BENCHMARK(AtomicWrite)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's mean time so that the ratios come from one run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[QString::fromStdString(run.benchmark_name())] = {run.GetAdjustedRealTime(),
+                                                                       run.GetAdjustedCPUTime()};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    QMap<QString, std::pair<double, double>> times; // real, CPU
+};
+
+void PrintRatio(const RatioReporter& reporter, const char* what, const char* mine, const char* bare,
+                double target)
+{
+    // On a shared machine the CPU time is the steadier figure; both are shown.
+    const auto [mineReal, mineCpu] = reporter.times.value(mine);
+    const auto [bareReal, bareCpu] = reporter.times.value(bare);
+    const double ratio = mineReal / bareReal;
+    std::printf("%s: %.2f times the bare time (CPU time %.2f times; target at most %.0f): %s\n",
+                what, ratio, mineCpu / bareCpu, target, ratio <= target ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_path = dir.filePath(QStringLiteral("Produtos.xml"));
+    WriteGeneratedCatalogue(g_path, Products);
+    std::printf("catalogue of %d products, %lld bytes\n", Products,
+                qlonglong(QFile(g_path).size()));
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintRatio(reporter, "load", "Load", "BareXmlPass", 2);
+    PrintRatio(reporter, "save", "Save", "BareSaveFile", 3);
+    return 0;
+}

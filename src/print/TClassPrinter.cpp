@@ -185,8 +185,8 @@ TClassPrinter::TClassPrinter(QPainter*)
     LoadPrinterSetup();
 }
 
-// The owner closes the driver; one left open by a failing print is abandoned, and a
-// print job it started is cancelled rather than printed half-way.
+// The owner closes the driver first. One abandoned by a failing print asks the printing
+// service to cancel the job it started; where the service cannot, what was drawn prints.
 TClassPrinter::~TClassPrinter()
 {
     if (FJobPainter && FJobPainter->isActive()) {

@@ -4,12 +4,16 @@
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,3 +233,109 @@ TEST_F(CanvasPrinterTest, BoldLineLeavesMoreInkThanARegularOne)
 }
 
 } // namespace
+
+// The job's own canvas, with the job sent to a PDF file instead of a printer.
+class OwnJobTest : public ::testing::Test
+{
+protected:
+    OwnJobTest()
+    {
+        dir.write(QStringLiteral("Caixa01.ini"),
+                  "[Config]\r\nVisualizar=N\xe3o\r\nNomeFonte=" + kMono.toLatin1() + "\r\n");
+    }
+
+    void OpenToPdf(TClassPrinter& printer, const QString& name)
+    {
+        printer.Open();
+        ASSERT_NE(printer.Printer(), nullptr);
+        printer.Printer()->setOutputFormat(QPrinter::PdfFormat);
+        printer.Printer()->setOutputFileName(dir.file(name));
+        printer.Printer()->setPageSize(QPageSize(QSizeF(80, 60), QPageSize::Millimeter));
+    }
+
+    // The text of a PDF, page by page.
+    QStringList PdfPages(const QString& name) const
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {"-layout", dir.file(name), "-"});
+        process.waitForFinished(30000);
+        QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+        pages.removeLast(); // after the last page break
+        return pages;
+    }
+
+    // Where the first word of a PDF stands from the top of its page.
+    double FirstWordTop(const QString& name) const
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {"-bbox", dir.file(name), "-"});
+        process.waitForFinished(30000);
+        static const QRegularExpression word(
+            QStringLiteral("<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\""));
+        const QRegularExpressionMatch m =
+            word.match(QString::fromUtf8(process.readAllStandardOutput()));
+        return m.hasMatch() ? m.captured(1).toDouble() : -1;
+    }
+
+    TempAppDir dir;
+};
+
+TEST_F(OwnJobTest, JobStartsWithTheFirstLineAndBreaksPagesAtTheBottom)
+{
+    TClassPrinter printer;
+    OpenToPdf(printer, QStringLiteral("vale.pdf"));
+    ASSERT_NE(printer.Canvas(), nullptr);
+    EXPECT_FALSE(printer.Canvas()->isActive());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("vale.pdf")));
+    for (int i = 1; i <= 30; ++i)
+        printer.PrintLn(QStringLiteral("linha %1").arg(i));
+    EXPECT_TRUE(printer.Canvas()->isActive());
+    printer.Close();
+    EXPECT_EQ(printer.Printer(), nullptr);
+
+    const QStringList pages = PdfPages(QStringLiteral("vale.pdf"));
+    ASSERT_GE(pages.size(), 2);
+    // Each page starts at its top with the line after the last of the page before.
+    const QStringList first = pages.at(0).trimmed().split(u'\n');
+    const QStringList second = pages.at(1).trimmed().split(u'\n');
+    EXPECT_EQ(first.first().trimmed(), "linha 1");
+    const int lastOnFirst = first.last().trimmed().mid(6).toInt();
+    EXPECT_GT(lastOnFirst, 5);
+    EXPECT_EQ(second.first().trimmed(), QStringLiteral("linha %1").arg(lastOnFirst + 1));
+}
+
+TEST_F(OwnJobTest, CutStartsTheNextJobAtTheTop)
+{
+    {
+        TClassPrinter alone;
+        OpenToPdf(alone, QStringLiteral("sozinho.pdf"));
+        alone.PrintLn(QStringLiteral("segundo"));
+        alone.Close();
+    }
+    TClassPrinter printer;
+    OpenToPdf(printer, QStringLiteral("cortes.pdf"));
+    printer.PrintLn(QStringLiteral("primeiro"));
+    printer.PrintLn(QStringLiteral("CORTARPAPEL"));
+    // The next job began at once, in the same output file.
+    EXPECT_TRUE(printer.Canvas()->isActive());
+    printer.PrintLn(QStringLiteral("segundo"));
+    printer.Close();
+    const QStringList pages = PdfPages(QStringLiteral("cortes.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages.at(0).trimmed(), "segundo");
+    const double top = FirstWordTop(QStringLiteral("sozinho.pdf"));
+    EXPECT_GE(top, 0);
+    EXPECT_DOUBLE_EQ(FirstWordTop(QStringLiteral("cortes.pdf")), top);
+}
+
+TEST_F(OwnJobTest, EmptyDocumentIsAJobOnlyWhenCloseFeedsBlankLines)
+{
+    for (int lineJump : {7, -1}) {
+        SetConfigInt(SettingsKeys::PularLinhas, lineJump);
+        const QString name = QStringLiteral("vazio%1.pdf").arg(lineJump);
+        TClassPrinter printer;
+        OpenToPdf(printer, name);
+        printer.Close();
+        EXPECT_EQ(QFileInfo::exists(dir.file(name)), lineJump > 0) << lineJump;
+    }
+}

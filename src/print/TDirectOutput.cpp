@@ -99,9 +99,12 @@ void MakeRaw(int fd)
 int OpenPath(const QString& path)
 {
     // Non-blocking only while opening, so that a serial line without carrier or a pipe
-    // without reader cannot hang the program here.
-    const int fd = open(QFile::encodeName(path).constData(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    // without reader cannot hang the program here. A missing device is an error, not a
+    // new file among the devices.
+    int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (!path.startsWith(QLatin1String("/dev/")))
+        flags |= O_CREAT;
+    const int fd = open(QFile::encodeName(path).constData(), flags, 0666);
     if (fd == -1)
         return -1;
     if (!SetBlocking(fd)) {

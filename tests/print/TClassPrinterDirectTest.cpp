@@ -215,9 +215,11 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesAndWritesNothing)
     SetConfigStr(SettingsKeys::Dispositivo("COM3"),
                  QStringLiteral("tcp://127.0.0.1:%1").arg(ClosedLoopbackPort()));
     SetConfigStr(SettingsKeys::Dispositivo("COM4"), QStringLiteral("tcp://127.0.0.1"));
+    const QString missingDevice = QStringLiteral("/dev/fichas-impressora-inexistente");
+    SetConfigStr(SettingsKeys::Dispositivo("LPT4"), missingDevice);
     ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
-    const QString ports[] = {dir.file("missing/out.prn"), dir.file("pasta"), "LPT2", "COM3",
-                             "COM4"};
+    const QString ports[] = {
+        dir.file("missing/out.prn"), dir.file("pasta"), "LPT2", "COM3", "COM4", "LPT4"};
     for (const QString& port : ports) {
         TClassPrinter printer;
         printer.SetPort(port);
@@ -229,6 +231,7 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesAndWritesNothing)
         }
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
+    EXPECT_FALSE(QFileInfo::exists(missingDevice));
     EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
 }
 

@@ -1,0 +1,148 @@
+#include "LoopbackSink.h"
+#include "PrivateCupsd.h"
+#include "QtPrinters.h"
+#include "TempAppDir.h"
+#include "common/AppError.h"
+#include "print/PrnDialogo.h"
+#include "print/TClassPrinter.h"
+#include "print/TFrmPrnDialogo.h"
+#include "print/TMemoPrint.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString PdfText(const QByteArray& pdf)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(pdf) != pdf.size())
+        return {};
+    file.flush();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {"-layout", file.fileName(), "-"});
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Two queues on the test's own scheduler, "Caixa" and the default "Cozinha", each sending
+// its jobs to a loopback receiver. The CUPS client keeps the first server it talked to for
+// the life of the process, so one scheduler serves every test of the process.
+class CupsPrintTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        cupsd = new PrivateCupsd;
+        caixa = new LoopbackSink;
+        cozinha = new LoopbackSink;
+        if (!cupsd->failure().isEmpty())
+            return;
+        for (const auto& [name, sink] : {std::pair{"Caixa", caixa}, {"Cozinha", cozinha}})
+            queueFailure +=
+                cupsd->lpadmin({"-p", name, "-E", "-v",
+                                QStringLiteral("socket://127.0.0.1:%1").arg(sink->port())});
+        queueFailure += cupsd->lpadmin({"-d", "Cozinha"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete cozinha;
+        delete caixa;
+        delete cupsd;
+    }
+    void SetUp() override
+    {
+        if (!cupsd->failure().isEmpty())
+            GTEST_SKIP() << "no private CUPS scheduler: " << cupsd->failure().toStdString();
+        ASSERT_EQ(queueFailure, "");
+        dir.write("Caixa01.ini", "[Config]\r\nVisualizar=N\xe3o\r\nNomeFonte=DejaVu Sans "
+                                 "Mono\r\nPularLinhas=0\r\n");
+    }
+    void TearDown() override
+    {
+        SetPrnDialogoAnswerForTesting(nullptr);
+        TMemoPrint::SetDriverHookForTesting(nullptr);
+    }
+
+    static inline PrivateCupsd* cupsd = nullptr;
+    static inline LoopbackSink* caixa = nullptr;
+    static inline LoopbackSink* cozinha = nullptr;
+    static inline QString queueFailure;
+    TempAppDir dir;
+};
+
+TEST_F(CupsPrintTest, TheDialogListsTheSchedulersPrintersWithTheirDriver)
+{
+    QStringList entries, defaultInfo, portInfo;
+    QString title;
+    SetPrnDialogoAnswerForTesting([&](TFrmPrnDialogo& d) {
+        entries = d.PrinterEntries();
+        title = d.windowTitle();
+        defaultInfo = d.DriverInfo().split(u'\n');
+        d.ChoosePrinter(3);
+        portInfo = d.DriverInfo().split(u'\n');
+        d.ChoosePrinter(0);
+        return true;
+    });
+    const TPrnDialogoResult r = ShowPrnDialogo("Imprimir");
+    EXPECT_EQ(entries, (QStringList{"Caixa", "Cozinha", "Impressora Serial (COMx)",
+                                    "Impressora Paralela (LPTx)"}));
+    EXPECT_EQ(title, "Impressora padrão : Cozinha");
+    ASSERT_EQ(defaultInfo.size(), 6) << defaultInfo.join('\n').toStdString();
+    EXPECT_TRUE(defaultInfo[0].startsWith("Versão: "));
+    bool number = false;
+    defaultInfo[0].mid(8).toInt(&number);
+    EXPECT_TRUE(number) << defaultInfo[0].toStdString();
+    EXPECT_EQ(defaultInfo[1], "Local Raw Printer");
+    EXPECT_FALSE(defaultInfo[2].isEmpty());
+    EXPECT_EQ(defaultInfo[3], QStringLiteral("socket://127.0.0.1:%1").arg(cozinha->port()));
+    EXPECT_EQ(defaultInfo[5], cupsd->socketPath());
+    EXPECT_EQ(portInfo, QStringList{"Sem informações = 0"});
+    EXPECT_EQ(r.PrinterType, tiWindows);
+    EXPECT_EQ(r.PrinterName, "Caixa");
+    EXPECT_EQ(r.PrinterIndex, 0);
+}
+
+TEST_F(CupsPrintTest, PrintReachesThePrinterChosenByIndexWithItsCopies)
+{
+    QString printerName;
+    int copies = 0;
+    TMemoPrint::SetDriverHookForTesting([&](TClassPrinter& driver) {
+        ASSERT_NE(driver.Printer(), nullptr);
+        printerName = driver.Printer()->printerName();
+        copies = driver.Printer()->copyCount();
+    });
+    TMemoPrint doc;
+    doc.SetTitle("VALE");
+    doc.AddLineC("VALE 00042");
+    doc.AddFont(14);
+    doc.AddLine("PASTEL");
+
+    TPrnDialogoResult config;
+    config.PrinterType = tiWindows;
+    config.PrinterIndex = 0;
+    config.Copies = 2;
+    doc.Print(config);
+    EXPECT_EQ(printerName, "Caixa");
+    EXPECT_EQ(copies, 2);
+    const QList<QByteArray> streams = caixa->waitForStreams(1, 30000);
+    ASSERT_FALSE(streams.isEmpty());
+    const QString text = PdfText(streams.first());
+    EXPECT_TRUE(text.contains("VALE 00042")) << text.toStdString();
+    EXPECT_TRUE(text.contains("PASTEL")) << text.toStdString();
+    EXPECT_FALSE(text.contains("TAMANHOFONTE")) << text.toStdString();
+
+    // -1 is the default printer; a position past the list fails and prints nothing.
+    config.PrinterIndex = -1;
+    config.Copies = 1;
+    doc.Print(config);
+    EXPECT_EQ(printerName, "Cozinha");
+    EXPECT_FALSE(cozinha->waitForStreams(1, 30000).isEmpty());
+    config.PrinterIndex = 2;
+    EXPECT_THROW(doc.Print(config), AppError);
+}
+
+} // namespace

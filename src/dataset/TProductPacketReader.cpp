@@ -284,10 +284,16 @@ private:
 
     static quint32 ParseRowState(QStringView value)
     {
-        if (!AllDigits(value) || value.size() > 9)
+        if (!AllDigits(value))
             throw PacketError{
                 QStringLiteral("RowState \"%1\" is not a number").arg(value.toString())};
-        return value.toUInt();
+        QStringView digits = value;
+        while (digits.size() > 1 && digits.front() == u'0')
+            digits = digits.mid(1);
+        if (digits.size() > 9)
+            throw PacketError{
+                QStringLiteral("RowState \"%1\" is out of range").arg(value.toString())};
+        return digits.toUInt();
     }
 
     QXmlStreamReader m_xml;

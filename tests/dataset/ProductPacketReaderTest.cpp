@@ -98,7 +98,7 @@ TEST(ProductPacketReader, NumbersAtTheLimitsOfTheirTypes)
 {
     const QVector<TProductRecord> read = TProductPacketReader::Read(
         Packet(R"(<ROW Id="-2147483648" Contador="2147483647" Preco="-1.5e-7"/>)"
-               R"(<ROW Id="007" Preco="+3" Contador="-0"/>)"),
+               R"(<ROW RowState="0000000008" Id="007" Preco="+3" Contador="-0"/>)"),
         "m");
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].id, -2147483647 - 1);
@@ -163,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RowStateText", Packet("<ROW RowState=\"x\" Id=\"1\"/>"),
                 "RowState \"x\" is not a number", ""},
         BadCase{"RowStateNegative", Packet("<ROW RowState=\"-1\"/>"), "RowState", ""},
+        BadCase{"RowStateOverflow", Packet("<ROW RowState=\"99999999999\"/>"), "out of range", ""},
         BadCase{"DuplicateField",
                 Fields.left(Fields.indexOf("</FIELDS>")) +
                     R"(<FIELD attrname="ID" fieldtype="i4"/></FIELDS><ROWDATA/></DATAPACKET>)",

@@ -203,6 +203,7 @@ void TProductDataSet::Edit()
     if (m_state != State::Browse)
         return;
     if (m_records.isEmpty()) {
+        emit recordAboutToBeInserted(0);
         m_records.append(TProductRecord::NewRecord());
         m_buffer = m_records.last();
         m_state = State::Insert;
@@ -220,6 +221,7 @@ void TProductDataSet::Append()
 {
     CheckBrowse();
     const int row = RecordCount();
+    emit recordAboutToBeInserted(row);
     m_records.append(TProductRecord::NewRecord());
     m_buffer = m_records.last();
     m_state = State::Insert;
@@ -247,6 +249,7 @@ void TProductDataSet::Cancel()
     if (state != State::Insert)
         return;
     const int row = m_current;
+    emit recordAboutToBeRemoved(row);
     m_records.removeAt(row);
     emit recordRemoved(row);
     m_current = -1;
@@ -265,6 +268,7 @@ void TProductDataSet::Delete()
     if (m_records.isEmpty())
         throw AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const int row = m_current;
+    emit recordAboutToBeRemoved(row);
     m_records.removeAt(row);
     m_changed = true;
     emit recordRemoved(row);

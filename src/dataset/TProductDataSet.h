@@ -78,8 +78,12 @@ public:
 
 signals:
     void recordsReset();
+    // The about-to signals come before the change, the others after it, so that a view
+    // can follow the rows as they move.
+    void recordAboutToBeInserted(int row);
     void recordInserted(int row);
     void recordChanged(int row);
+    void recordAboutToBeRemoved(int row);
     void recordRemoved(int row);
     void currentChanged(int row);
 

@@ -247,6 +247,29 @@ TEST_F(ProductDataSet, SignalsLetAGridFollow)
     EXPECT_EQ(current.last().at(0).toInt(), 0);
 }
 
+TEST_F(ProductDataSet, AboutToSignalsComeBeforeTheRowsMove)
+{
+    // A view asks for the row count between the two signals of a change.
+    QStringList log;
+    QObject::connect(&set, &TProductDataSet::recordAboutToBeInserted,
+                     [&](int row) { log << QString("+%1 of %2").arg(row).arg(set.RecordCount()); });
+    QObject::connect(&set, &TProductDataSet::recordInserted, [&](int row) {
+        log << QString("+%1 now %2").arg(row).arg(set.RecordCount());
+    });
+    QObject::connect(&set, &TProductDataSet::recordAboutToBeRemoved,
+                     [&](int row) { log << QString("-%1 of %2").arg(row).arg(set.RecordCount()); });
+    QObject::connect(&set, &TProductDataSet::recordRemoved, [&](int row) {
+        log << QString("-%1 now %2").arg(row).arg(set.RecordCount());
+    });
+    set.Edit(); // inserts on an empty catalogue
+    set.Post();
+    set.Append();
+    set.Cancel();
+    set.Delete();
+    EXPECT_EQ(log, (QStringList{"+0 of 0", "+0 now 1", "+1 of 1", "+1 now 2", "-1 of 2", "-1 now 1",
+                                "-0 of 1", "-0 now 0"}));
+}
+
 TEST_F(ProductDataSet, SaveAndReopenKeepsEveryValue)
 {
     Add(143015123, "Café \"forte\" & <b> \\ 'x'\tz", 5.5);

@@ -8,8 +8,9 @@
 #include <QVector>
 
 // The catalogue table: records in the order they were loaded or appended, one current
-// record, and an edit buffer while a record is being edited or inserted. Field reads and
-// writes go to the edit buffer in edit or insert state and to the current record otherwise.
+// record, and an edit buffer while a record is being edited or inserted. Field reads go to
+// the edit buffer in edit or insert state and to the current record otherwise; field writes
+// need edit or insert state. Navigation posts a pending edit first.
 class TProductDataSet : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
     int RecordCount() const { return int(m_records.size()); }
     bool IsEmpty() const { return m_records.isEmpty(); }
     int RecNo() const { return m_current; }
-    void SetRecNo(int row);
+    void SetRecNo(int row); // row must exist
     bool Locate(qint32 id);
     // Row of the first record with that Id, or -1.
     int FindId(qint32 id) const;

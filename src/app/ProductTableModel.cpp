@@ -14,22 +14,15 @@ ProductTableModel::ProductTableModel(TProductDataSet& data, QObject* parent)
 {
     connect(&m_data, &TProductDataSet::recordsReset, this, [this] {
         beginResetModel();
-        m_rows = m_data.RecordCount();
         m_current = m_data.RecNo();
         endResetModel();
     });
-    // The data set announces a change after making it; the model's own row count lets the
-    // view see the old shape until the insertion or removal is announced.
-    connect(&m_data, &TProductDataSet::recordInserted, this, [this](int row) {
-        beginInsertRows(QModelIndex(), row, row);
-        m_rows = m_data.RecordCount();
-        endInsertRows();
-    });
-    connect(&m_data, &TProductDataSet::recordRemoved, this, [this](int row) {
-        beginRemoveRows(QModelIndex(), row, row);
-        m_rows = m_data.RecordCount();
-        endRemoveRows();
-    });
+    connect(&m_data, &TProductDataSet::recordAboutToBeInserted, this,
+            [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(&m_data, &TProductDataSet::recordInserted, this, [this] { endInsertRows(); });
+    connect(&m_data, &TProductDataSet::recordAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(&m_data, &TProductDataSet::recordRemoved, this, [this] { endRemoveRows(); });
     connect(&m_data, &TProductDataSet::recordChanged, this, [this](int row) {
         emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
     });
@@ -42,13 +35,12 @@ ProductTableModel::ProductTableModel(TProductDataSet& data, QObject* parent)
         if (row >= 0 && row < count)
             emit headerDataChanged(Qt::Vertical, row, row);
     });
-    m_rows = m_data.RecordCount();
     m_current = m_data.RecNo();
 }
 
 int ProductTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_data.RecordCount();
 }
 
 int ProductTableModel::columnCount(const QModelIndex& parent) const

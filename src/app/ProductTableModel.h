@@ -21,6 +21,5 @@ public:
 
 private:
     TProductDataSet& m_data;
-    int m_rows = 0;
     int m_current = -1;
 };

@@ -87,7 +87,7 @@ bool TFrmImprimir::FormKeyDown(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return false;
-    if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget())) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
         button->click();
         return true;
     }

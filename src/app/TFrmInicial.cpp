@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -177,6 +178,12 @@ void TFrmInicial::Run(const std::function<void()>& handler)
 bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_gidProdutos->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The row under the pointer is the one loaded, even when the press that selects it
+        // reached the grid as part of the double-click.
+        const QModelIndex at =
+            m_gidProdutos->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (at.isValid())
+            m_gidProdutos->setCurrentIndex(at);
         Run([this] { GidProdutosDblClick(); });
         return true;
     }

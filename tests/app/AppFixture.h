@@ -12,6 +12,11 @@
 // clock; errors that would reach the error box are collected in errors.
 class AppFixture : public ::testing::Test
 {
+public:
+    TFrmInicial& Frm() { return *m_frm; }
+    TFrmImprimir& Imprimir() { return *m_imprimir; }
+    TProductDataSet& Data() { return m_frm->Catalogue().DataSet(); }
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -25,10 +30,6 @@ protected:
         Stop();
         Start();
     }
-
-    TFrmInicial& Frm() { return *m_frm; }
-    TFrmImprimir& Imprimir() { return *m_imprimir; }
-    TProductDataSet& Data() { return m_frm->Catalogue().DataSet(); }
 
     void TypeDescription(const QString& text);
     void TypePrice(const QString& text);

@@ -1,0 +1,268 @@
+#include "AppFixture.h"
+#include "LoopbackSink.h"
+#include "VoucherText.h"
+#include "common/CodePage.h"
+#include "print/PrnDialogo.h"
+#include "print/TClassPrinter.h"
+#include "print/TFrmPrnDialogo.h"
+#include "print/TMemoPrint.h"
+#include "settings/Settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The far end of a pseudo-terminal standing in for a serial receipt printer; everything
+// written to the line is drained as it arrives, so the writer never blocks.
+class SerialPrinter
+{
+public:
+    SerialPrinter()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            m_path = QString::fromLocal8Bit(ptsname(m_master));
+        // Held open so that the line stays up between the vouchers' opens and closes.
+        m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        m_thread = std::thread([this] { Drain(); });
+    }
+    ~SerialPrinter()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_slave);
+        ::close(m_master);
+    }
+    QString path() const { return m_path; }
+    QByteArray received()
+    {
+        // Let the last bytes through the line discipline before looking.
+        for (int i = 0; i < 50 && m_idleRounds < 2; ++i)
+            QThread::msleep(20);
+        std::lock_guard lock(m_mutex);
+        return m_bytes;
+    }
+
+private:
+    void Drain()
+    {
+        char buffer[4096];
+        while (!m_stop) {
+            pollfd fd{m_master, POLLIN, 0};
+            if (poll(&fd, 1, 20) <= 0) {
+                ++m_idleRounds;
+                continue;
+            }
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n > 0) {
+                m_idleRounds = 0;
+                std::lock_guard lock(m_mutex);
+                m_bytes.append(buffer, n);
+            }
+        }
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_idleRounds{0};
+    std::mutex m_mutex;
+    QByteArray m_bytes;
+    std::thread m_thread;
+};
+
+class VoucherIssueTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        TClassPrinter::SetFileOpener([this](const QString& path) { opened << path; });
+    }
+    void TearDown() override
+    {
+        TClassPrinter::SetFileOpener(nullptr);
+        TMemoPrint::SetDriverHookForTesting(nullptr);
+        AppFixture::TearDown();
+    }
+    void RouteCom1To(const QString& device)
+    {
+        dir.write("Caixa01.ini", "[Config]\r\nDispositivoCOM1=" + device.toLocal8Bit() + "\r\n");
+    }
+    QByteArray StoredCatalogue() { return dir.read("Produtos.xml"); }
+
+    QStringList opened;
+};
+
+const QString Company = QStringLiteral("QUORVEL'S SOFTWARE");
+
+TEST_F(VoucherIssueTest, ThreeVouchersReachASerialPrinterAndAreCountedAtOnce)
+{
+    SerialPrinter printer;
+    ASSERT_FALSE(printer.path().isEmpty());
+    RouteCom1To(printer.path());
+    Start();
+    IssueThroughWindows(*this, 0, "3", ChooseCom1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    QByteArray expected;
+    for (int k = 1; k <= 3; ++k)
+        expected += ExpectedVoucherBytes(ExpectedVoucherLines(Company,
+                                                              QStringLiteral("VALE N°: %1 - %2/003")
+                                                                  .arg(41 + k, 5, 10, QChar(u'0'))
+                                                                  .arg(k, 3, 10, QChar(u'0')),
+                                                              QStringLiteral("PASTEL")),
+                                         false);
+    EXPECT_EQ(printer.received(), expected);
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 44);
+    // The new counter is in the file before the program ends.
+    EXPECT_TRUE(StoredCatalogue().contains("Produto=\"Pastel\" Preco=\"1234.5\" Contador=\"44\""));
+    // The destination chosen was saved by the dialog.
+    EXPECT_EQ(ConfigRead("PrnPorta"), "COM1");
+    EXPECT_EQ(ConfigRead("PrnTipo"), "1");
+}
+
+TEST_F(VoucherIssueTest, TheSavedFileDestinationKeepsOnlyTheLastVoucher)
+{
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\n");
+    Start();
+    IssueThroughWindows(*this, 1, "3", [](TFrmPrnDialogo& dialog) {
+        EXPECT_EQ(dialog.PortText(), "FILE");
+        return true;
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QByteArray expected = ExpectedVoucherBytes(
+        ExpectedVoucherLines(Company, QStringLiteral("VALE N°: 00003 - 003/003"),
+                             QStringLiteral("PÃO DE QUEIJO MAÇÃ CAFÉ CRèME")),
+        true);
+    EXPECT_EQ(dir.read("FILE.TXT"), expected);
+    EXPECT_EQ(opened.size(), 3) << "the file is shown after each voucher";
+    EXPECT_EQ(Data().Value(1, ProductField::Contador), 3);
+}
+
+// Every voucher of an issue to a network printer arrives as a stream of its own.
+class NetworkVoucherTest : public VoucherIssueTest
+{
+protected:
+    void SetUp() override
+    {
+        VoucherIssueTest::SetUp();
+        RouteCom1To(QStringLiteral("tcp://127.0.0.1:%1").arg(sink.port()));
+    }
+    QStringList PrintedLines(int vouchers)
+    {
+        QStringList lines;
+        for (const QByteArray& stream : sink.waitForStreams(vouchers, 10000))
+            lines += CodePageToWide(stream, CP_IBM860).split(QStringLiteral("\r\n"));
+        return lines;
+    }
+    LoopbackSink sink;
+};
+
+TEST_F(NetworkVoucherTest, NumbersGrowPastFiveDigits)
+{
+    Start();
+    Frm().Catalogue().AddToCounter(0, 99999 - 41);
+    IssueThroughWindows(*this, 0, "2", ChooseCom1);
+    const QStringList lines = PrintedLines(2);
+    EXPECT_EQ(lines.filter(QStringLiteral("VALE N°: 100000 - 001/002")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("VALE N°: 100001 - 002/002")).size(), 1);
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 100001);
+}
+
+TEST_F(NetworkVoucherTest, ProductLineCarriesCapitalsAndThePriceWhenAsked)
+{
+    Start();
+    Frm().ChkImprPreco()->setChecked(true);
+    // A company name typed and never saved is what the vouchers carry.
+    Frm().EditEmpresa()->setText(QStringLiteral("Pastelaria São João"));
+    IssueThroughWindows(*this, 0, "1", ChooseCom1);
+    IssueThroughWindows(*this, 1, "1", ChooseCom1);
+    const QStringList lines = PrintedLines(2);
+    EXPECT_TRUE(lines.contains(QStringLiteral("PASTELR$ 1.234,50")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("PÃO DE QUEIJO MAÇÃ CAFÉ CRèMER$ 4,50")));
+    EXPECT_EQ(lines.filter(QStringLiteral("PASTELARIA SÃO JOÃO")).size(), 2);
+    EXPECT_FALSE(dir.read("Caixa01.ini").contains("Empresa"));
+}
+
+TEST_F(NetworkVoucherTest, APortThatFailsMidIssueCountsThePrintedVouchers)
+{
+    Start();
+    int drivers = 0;
+    TMemoPrint::SetDriverHookForTesting([&](TClassPrinter&) {
+        // After the first voucher's port is open, the printer goes away for good.
+        if (++drivers == 1)
+            SetConfigStr("DispositivoCOM1", dir.file("missing/printer"));
+    });
+    IssueThroughWindows(*this, 0, "3", ChooseCom1);
+    EXPECT_EQ(errors, QStringList{"@Erro ao abrir a porta da impressora!"});
+    EXPECT_EQ(PrintedLines(1).filter(QStringLiteral("VALE N°: 00042 - 001/003")).size(), 1);
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 42);
+    EXPECT_TRUE(StoredCatalogue().contains("Contador=\"42\""));
+}
+
+TEST_F(VoucherIssueTest, CounterRulesWithoutPrinting)
+{
+    const struct
+    {
+        const char* name;
+        QString quantity;
+        bool confirmDestination;
+        int expected;
+    } cases[] = {
+        {"cancelled destination still counts", "3", false, 44},
+        {"quantity 0 keeps the counter", "0", true, 41},
+        {"a negative quantity lowers it", "-2", true, 39},
+    };
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
+    for (const auto& c : cases) {
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        Start();
+        IssueThroughWindows(*this, 0, c.quantity,
+                            [&](TFrmPrnDialogo&) { return c.confirmDestination; });
+        EXPECT_EQ(Data().Value(0, ProductField::Contador), c.expected) << c.name;
+        EXPECT_TRUE(StoredCatalogue().contains(
+            QStringLiteral("Contador=\"%1\"").arg(c.expected).toLatin1()))
+            << c.name;
+        EXPECT_FALSE(QFile::exists(dir.file("FILE.TXT"))) << c.name;
+        Stop();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(VoucherIssueTest, CancellingTheQuantityOrAnEmptyGridDoesNothing)
+{
+    Start();
+    const QByteArray before = StoredCatalogue();
+    bool asked = false;
+    SetPrnDialogoAnswerForTesting([&](TFrmPrnDialogo&) { return asked = true; });
+    QTimer::singleShot(0, &Imprimir(), [this] { Imprimir().close(); });
+    QTest::keyClick(Frm().GidProdutos(), Qt::Key_Return);
+    SetPrnDialogoAnswerForTesting(nullptr);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(StoredCatalogue(), before);
+
+    Stop();
+    QFile::remove(dir.file("Produtos.xml"));
+    Start();
+    ASSERT_TRUE(Data().IsEmpty());
+    QTimer::singleShot(0, &Imprimir(), [this] { Imprimir().done(TFrmImprimir::mrOk); });
+    QTest::keyClick(Frm().GidProdutos(), Qt::Key_Return);
+    EXPECT_FALSE(Imprimir().isVisible());
+    EXPECT_TRUE(Data().IsEmpty()) << "no record is made up for an empty catalogue";
+    QCoreApplication::processEvents(); // let the unused timer go
+}
+
+} // namespace

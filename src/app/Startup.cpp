@@ -1,0 +1,39 @@
+#include "app/Startup.h"
+
+#include "app/ErrorBox.h"
+#include "app/TFrmImprimir.h"
+#include "app/TFrmInicial.h"
+#include "app/VisualStyle.h"
+#include "common/AppError.h"
+#include "common/widgets/TRealEdit.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+int RunProgram(QApplication& app, const std::function<void(TFrmInicial&)>& afterShow)
+{
+    app.setApplicationName(QStringLiteral("Fichas"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/fichas.svg")));
+    try {
+        ApplyVisualStyle(app);
+    } catch (const AppError& e) {
+        QMessageBox::warning(nullptr, QStringLiteral("Fichas"), e.message());
+    }
+    TRealEdit::SetErrorHandler(
+        [](QWidget* field, const QString& message) { ShowErrorBox(message, field); });
+
+    TFrmImprimir frmImprimir;
+    TFrmInicial frmInicial(frmImprimir);
+    RunHandler(&frmInicial, [&] { frmInicial.FormCreate(); });
+    frmImprimir.hide();
+
+    frmInicial.show();
+    if (afterShow)
+        afterShow(frmInicial);
+    const int rc = app.exec();
+    RunHandler(nullptr, [&] { frmInicial.FormDestroy(); });
+    ConfigFinalize();
+    return rc;
+}

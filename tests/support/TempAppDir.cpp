@@ -43,5 +43,5 @@ void TempAppDir::copyData(const QString& dataName, const QString& name) const
 
 QString TestDataPath(const QString& name)
 {
-    return QString::fromLocal8Bit(qgetenv("FICHAS_TEST_DATA")) + u'/' + name;
+    return QStringLiteral(FICHAS_TEST_DATA) + u'/' + name;
 }

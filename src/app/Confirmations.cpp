@@ -11,5 +11,7 @@ bool ConfirmYes(const QString& question)
 bool ConfirmDeleteRecord()
 {
     const TMessDlgButtons okCancel = MessDlgButtonBit(dbOK) | MessDlgButtonBit(dbCancel);
-    return MessDlg(QStringLiteral("Delete record?"), dkConfirmation, okCancel, 0) == mrOk;
+    // The grid's own question, in the English of the grid it stands for.
+    return MessDlgLang(QStringLiteral("Delete record?"), dkConfirmation, okCancel, 0, lgEnglish) ==
+           mrOk;
 }

@@ -49,6 +49,18 @@ void ProductCatalogue::RequireReadable() const
                 .arg(m_fileName));
 }
 
+void ProductCatalogue::PostEdit(const std::function<void()>& setFields)
+{
+    // A field that cannot be set leaves the record as it was, never half-edited.
+    try {
+        setFields();
+    } catch (...) {
+        m_data.Cancel();
+        throw;
+    }
+    m_data.Post();
+}
+
 void ProductCatalogue::Persist()
 {
     if (m_data.Changed())
@@ -95,10 +107,14 @@ qint32 ProductCatalogue::SaveProduct(const QString& description, double price, Q
         m_data.Append();
     }
     const qint32 id = UniqueId(IdFromTime(now), row);
-    m_data.SetAsInteger(ProductField::Id, id);
-    m_data.SetAsString(ProductField::Produto, description);
-    m_data.SetAsFloat(ProductField::Preco, price);
-    m_data.Post();
+    PostEdit([&] {
+        m_data.SetAsInteger(ProductField::Id, id);
+        m_data.SetAsString(ProductField::Produto, description);
+        m_data.SetAsFloat(ProductField::Preco, price);
+    });
+    // From here the product exists: should the write fail, saving again reaches it
+    // instead of adding it twice.
+    m_loadedRow = m_data.RecNo();
     Persist();
     return id;
 }
@@ -128,8 +144,7 @@ void ProductCatalogue::ResetCounters()
     m_data.First();
     while (!m_data.Eof()) {
         m_data.Edit();
-        m_data.SetAsInteger(ProductField::Contador, 0);
-        m_data.Post();
+        PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, 0); });
         m_data.Next();
     }
     m_data.First();
@@ -141,8 +156,9 @@ void ProductCatalogue::AddToCounter(int row, qint32 delta)
     RequireReadable();
     m_data.SetRecNo(row);
     m_data.Edit();
-    m_data.SetAsInteger(ProductField::Contador,
-                        qint64(m_data.AsInteger(ProductField::Contador)) + delta);
-    m_data.Post();
+    PostEdit([&] {
+        m_data.SetAsInteger(ProductField::Contador,
+                            qint64(m_data.AsInteger(ProductField::Contador)) + delta);
+    });
     Persist();
 }

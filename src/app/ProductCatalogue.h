@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTime>
+#include <functional>
 
 // The main window's catalogue: the data set, its file, and the operations the window's
 // handlers run on it. Every operation that changes the catalogue writes the file before it
@@ -55,6 +56,8 @@ public:
 
 private:
     void RequireReadable() const;
+    // Sets fields of the record in edit or insert state and posts it.
+    void PostEdit(const std::function<void()>& setFields);
     void Persist();
     qint32 UniqueId(qint32 wanted, int exceptRow) const;
 

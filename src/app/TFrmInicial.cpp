@@ -40,7 +40,9 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     m_pageControl = new QTabWidget(this);
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
     m_pageControl->setGeometry(0, 0, 587, 161);
-    m_pageControl->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
+    // 100 pixels wide in all, border included.
+    m_pageControl->setStyleSheet(
+        QStringLiteral("QTabBar::tab { width: 98px; padding-left: 0px; padding-right: 0px; }"));
     BuildCadastroPage();
     BuildEmpresaPage();
     BuildGrid();
@@ -121,6 +123,7 @@ void TFrmInicial::BuildEmpresaPage()
     m_chkImprPreco = new QCheckBox(QStringLiteral("Imprimir o Preço"), panel);
     m_chkImprPreco->setObjectName(QStringLiteral("ChkImprPreco"));
     m_chkImprPreco->setGeometry(184, 66, 97, 17);
+    // Wide enough for its text when the window's font is replaced by a wider one.
     m_chkImprPreco->adjustSize();
     m_btnGravarConf =
         MakeButton(m_tabEmpresa, QStringLiteral("BtnGravarConf"), QStringLiteral("Gravar"),
@@ -168,6 +171,8 @@ void TFrmInicial::BuildGrid()
     });
     m_gidProdutos->installEventFilter(this);
     m_gidProdutos->viewport()->installEventFilter(this);
+    m_gidProdutos->horizontalHeader()->viewport()->installEventFilter(this);
+    m_gidProdutos->verticalHeader()->viewport()->installEventFilter(this);
 }
 
 void TFrmInicial::Run(const std::function<void()>& handler)
@@ -177,6 +182,12 @@ void TFrmInicial::Run(const std::function<void()>& handler)
 
 bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool onHeader = watched == m_gidProdutos->horizontalHeader()->viewport() ||
+                          watched == m_gidProdutos->verticalHeader()->viewport();
+    if (onHeader && event->type() == QEvent::MouseButtonDblClick) {
+        Run([this] { GidProdutosDblClick(); });
+        return true;
+    }
     if (watched == m_gidProdutos->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The row under the pointer is the one loaded, even when the press that selects it
         // reached the grid as part of the double-click.
@@ -306,10 +317,15 @@ void TFrmInicial::GidProdutosKeyDown(int key, Qt::KeyboardModifiers)
     int printed = 0;
     try {
         PrintVouchers(quantity, printed);
-    } catch (...) {
+    } catch (const AppError& printError) {
         // The vouchers already printed keep their numbers; they must not print again.
-        if (printed > 0)
-            m_catalogue.AddToCounter(row, printed);
+        if (printed > 0) {
+            try {
+                m_catalogue.AddToCounter(row, printed);
+            } catch (const AppError& writeError) {
+                throw AppError(printError.message() + u'\n' + writeError.message());
+            }
+        }
         throw;
     }
     m_catalogue.AddToCounter(row, quantity);

@@ -1,14 +1,18 @@
 #include "AppFixture.h"
+#include "common/AppError.h"
+#include "common/AtomicFile.h"
 #include "common/widgets/TRealEdit.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -170,6 +174,43 @@ TEST_F(MainWindowTest, GridModelIsConsistent)
     EXPECT_EQ(Frm().GidProdutos()->model()->rowCount(), 2);
     EXPECT_FALSE(Frm().GidProdutos()->model()->flags(Frm().GidProdutos()->model()->index(0, 0)) &
                  Qt::ItemIsEditable);
+}
+
+TEST_F(MainWindowTest, AFailedWriteKeepsTheProductAndARetryDoesNotDoubleIt)
+{
+    Start();
+    TypeDescription("Pastel de Carne");
+    TypePrice("6,5");
+    SetAtomicFaultHook([](AtomicStep step) { return step == AtomicStep::Commit; });
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    SetAtomicFaultHook(nullptr);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("Produtos.xml")) << errors[0].toStdString();
+    EXPECT_EQ(Frm().EditDescricao()->text(), "Pastel de Carne") << "nothing typed is lost";
+    QTest::mouseClick(Frm().BtnGravar(), Qt::LeftButton);
+    EXPECT_EQ(Data().RecordCount(), 1);
+    EXPECT_EQ(dir.read("Produtos.xml").count("<ROW "), 1);
+}
+
+TEST_F(MainWindowTest, ACounterThatWouldOverflowIsRefusedAndLeftAsItWas)
+{
+    dir.copyData("app/duplicate-ids.xml", "Produtos.xml");
+    Start();
+    EXPECT_THROW(Frm().Catalogue().AddToCounter(0, std::numeric_limits<qint32>::max()), AppError);
+    EXPECT_EQ(Data().DataState(), TProductDataSet::State::Browse);
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 41);
+}
+
+TEST_F(MainWindowTest, DoubleClickOnTheTitlesLoadsTheCurrentProduct)
+{
+    dir.copyData("app/duplicate-ids.xml", "Produtos.xml");
+    Start();
+    ClickGridRow(1);
+    QHeaderView* titles = Frm().GidProdutos()->horizontalHeader();
+    QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {},
+                       QPoint(titles->sectionPosition(1) + 5, 5));
+    EXPECT_EQ(Frm().EditDescricao()->text(), "Caldo de Cana");
+    EXPECT_TRUE(Frm().BtnExcluir()->isEnabled());
 }
 
 } // namespace

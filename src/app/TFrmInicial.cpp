@@ -64,7 +64,12 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TFrmInicial::~TFrmInicial() = default;
+TFrmInicial::~TFrmInicial()
+{
+    // The grid and its model are children, destroyed after the catalogue they show.
+    m_gidProdutos->setModel(nullptr);
+    delete m_model;
+}
 
 void TFrmInicial::BuildCadastroPage()
 {

@@ -16,15 +16,19 @@ QByteArray Catalogue(int products)
 {
     QString rows;
     for (int i = 0; i < products; ++i)
-        rows += QStringLiteral("<ROW Id=\"%1\" Produto=\"Pão &amp; Açaí &lt;%2&gt;\" Preco=\"%3\" Contador=\"%4\"/>")
+        rows += QStringLiteral("<ROW Id=\"%1\" Produto=\"Pão &amp; Açaí &lt;%2&gt;\" Preco=\"%3\" "
+                               "Contador=\"%4\"/>")
                     .arg(100000000 + i)
                     .arg(i)
                     .arg(double(i % 500) + 0.5)
                     .arg(i % 9000);
     const QString packet =
-        QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                       "<FIELD attrname=\"Id\" fieldtype=\"i4\"/><FIELD attrname=\"Produto\" fieldtype=\"string\" WIDTH=\"50\"/>"
-                       "<FIELD attrname=\"Preco\" fieldtype=\"r8\" SUBTYPE=\"Money\"/><FIELD attrname=\"Contador\" fieldtype=\"i4\"/>"
+        QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET "
+                       "Version=\"2.0\"><METADATA><FIELDS>"
+                       "<FIELD attrname=\"Id\" fieldtype=\"i4\"/><FIELD attrname=\"Produto\" "
+                       "fieldtype=\"string\" WIDTH=\"50\"/>"
+                       "<FIELD attrname=\"Preco\" fieldtype=\"r8\" SUBTYPE=\"Money\"/><FIELD "
+                       "attrname=\"Contador\" fieldtype=\"i4\"/>"
                        "</FIELDS><PARAMS/></METADATA><ROWDATA>") +
         rows + QStringLiteral("</ROWDATA></DATAPACKET>");
     return WideToCodePage(packet, CP_WINDOWS1252);

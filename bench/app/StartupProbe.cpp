@@ -11,5 +11,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(fichas);
     std::unique_ptr<PaintQuitter> quitter;
-    return RunProgram(app, [&](TFrmInicial& frm) { quitter = std::make_unique<PaintQuitter>(&frm); });
+    return RunProgram(app,
+                      [&](TFrmInicial& frm) { quitter = std::make_unique<PaintQuitter>(&frm); });
 }

@@ -43,6 +43,16 @@ VoucherJob Job(int quantity)
     return job;
 }
 
+// The bytes of one voucher as the driver writes them.
+QByteArray OneVoucher(const BenchDir& dir)
+{
+    int printed = 0;
+    IssueVouchers(Job(1), printed);
+    QFile file(dir.file(QStringLiteral("FILE.TXT")));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
 void BM_IssueVouchersToFile(benchmark::State& state)
 {
     BenchDir dir;
@@ -62,11 +72,7 @@ void BM_SameBytesOneQFile(benchmark::State& state)
 {
     BenchDir dir;
     const int n = int(state.range(0));
-    int printed = 0;
-    IssueVouchers(Job(1), printed);
-    QFile one(dir.file(QStringLiteral("FILE.TXT")));
-    one.open(QIODevice::ReadOnly);
-    const QByteArray voucher = one.readAll();
+    const QByteArray voucher = OneVoucher(dir);
     for (auto _ : state) {
         QFile out(dir.file(QStringLiteral("same.txt")));
         out.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -83,11 +89,7 @@ void BM_SameBytesQFilePerVoucher(benchmark::State& state)
 {
     BenchDir dir;
     const int n = int(state.range(0));
-    int printed = 0;
-    IssueVouchers(Job(1), printed);
-    QFile one(dir.file(QStringLiteral("FILE.TXT")));
-    one.open(QIODevice::ReadOnly);
-    const QByteArray voucher = one.readAll();
+    const QByteArray voucher = OneVoucher(dir);
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
             QFile out(dir.file(QStringLiteral("same.txt")));

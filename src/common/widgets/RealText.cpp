@@ -36,20 +36,20 @@ int ReadNumber(const QString& text, qsizetype& pos, const QString& format)
 
 TSizeSpec ParseSize(const QString& size, const QString& format)
 {
-    TSizeSpec spec;
+    TSizeSpec layout;
     qsizetype pos = 0;
     if (pos < size.size() && size[pos] == u'-') {
-        spec.leftAlign = true;
+        layout.leftAlign = true;
         ++pos;
     }
-    spec.width = ReadNumber(size, pos, format);
+    layout.width = ReadNumber(size, pos, format);
     if (pos < size.size() && size[pos] == u'.') {
         ++pos;
-        spec.precision = ReadNumber(size, pos, format);
+        layout.precision = ReadNumber(size, pos, format);
     }
     if (pos != size.size())
         RaiseFormatError(format);
-    return spec;
+    return layout;
 }
 
 // The exact decimal expansion of |value| rounded to decimals places, halves away from
@@ -138,7 +138,7 @@ QString FormatRealText(double value, TRealFormat kind, const QString& size, cons
 {
     const QChar letter = kind == fMoney ? u'm' : kind == fFixed ? u'f' : u'n';
     const QString format = u'%' + size + letter;
-    const TSizeSpec spec = ParseSize(size, format);
+    const TSizeSpec layout = ParseSize(size, format);
 
     QString text;
     if (std::isnan(value)) {
@@ -146,7 +146,7 @@ QString FormatRealText(double value, TRealFormat kind, const QString& size, cons
     } else if (std::isinf(value)) {
         text = value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     } else {
-        const int decimals = spec.precision >= 0 ? spec.precision
+        const int decimals = layout.precision >= 0 ? layout.precision
                              : kind == fMoney    ? CurrencyDecimals(locale)
                                                  : 2;
         QString integerPart, fraction;
@@ -163,9 +163,9 @@ QString FormatRealText(double value, TRealFormat kind, const QString& size, cons
         else
             text = negative ? u'-' + amount : amount;
     }
-    if (text.size() < spec.width) {
-        const QString fill(spec.width - text.size(), u' ');
-        text = spec.leftAlign ? text + fill : fill + text;
+    if (text.size() < layout.width) {
+        const QString fill(layout.width - text.size(), u' ');
+        text = layout.leftAlign ? text + fill : fill + text;
     }
     return text;
 }

@@ -187,19 +187,18 @@ void TFrmInicial::Run(const std::function<void()>& handler)
 
 bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onHeader = watched == m_gidProdutos->horizontalHeader()->viewport() ||
+    const bool onGrid = watched == m_gidProdutos->viewport();
+    const bool onTitles = watched == m_gidProdutos->horizontalHeader()->viewport() ||
                           watched == m_gidProdutos->verticalHeader()->viewport();
-    if (onHeader && event->type() == QEvent::MouseButtonDblClick) {
-        Run([this] { GidProdutosDblClick(); });
-        return true;
-    }
-    if (watched == m_gidProdutos->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        // The row under the pointer is the one loaded, even when the press that selects it
+    if ((onGrid || onTitles) && event->type() == QEvent::MouseButtonDblClick) {
+        // On a row, that row is the one loaded, even when the press that selects it
         // reached the grid as part of the double-click.
-        const QModelIndex at =
-            m_gidProdutos->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (at.isValid())
-            m_gidProdutos->setCurrentIndex(at);
+        if (onGrid) {
+            const QModelIndex at =
+                m_gidProdutos->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (at.isValid())
+                m_gidProdutos->setCurrentIndex(at);
+        }
         Run([this] { GidProdutosDblClick(); });
         return true;
     }

@@ -1,4 +1,4 @@
-#include "common/CodePage.h"
+#include "CatalogueGenerator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,28 +11,6 @@
 // Times the program's start with a catalogue of 10,000 products against a bare Qt window,
 // alternating the two so that both see the same machine load. Prints medians and the ratio.
 namespace {
-
-QByteArray Catalogue(int products)
-{
-    QString rows;
-    for (int i = 0; i < products; ++i)
-        rows += QStringLiteral("<ROW Id=\"%1\" Produto=\"Pão &amp; Açaí &lt;%2&gt;\" Preco=\"%3\" "
-                               "Contador=\"%4\"/>")
-                    .arg(100000000 + i)
-                    .arg(i)
-                    .arg(double(i % 500) + 0.5)
-                    .arg(i % 9000);
-    const QString packet =
-        QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET "
-                       "Version=\"2.0\"><METADATA><FIELDS>"
-                       "<FIELD attrname=\"Id\" fieldtype=\"i4\"/><FIELD attrname=\"Produto\" "
-                       "fieldtype=\"string\" WIDTH=\"50\"/>"
-                       "<FIELD attrname=\"Preco\" fieldtype=\"r8\" SUBTYPE=\"Money\"/><FIELD "
-                       "attrname=\"Contador\" fieldtype=\"i4\"/>"
-                       "</FIELDS><PARAMS/></METADATA><ROWDATA>") +
-        rows + QStringLiteral("</ROWDATA></DATAPACKET>");
-    return WideToCodePage(packet, CP_WINDOWS1252);
-}
 
 double TimeRun(const QString& program)
 {
@@ -66,10 +44,7 @@ int main(int argc, char** argv)
     // The program keeps its files beside itself: run a copy next to the catalogue.
     const QString probe = dir.filePath(QStringLiteral("fichas"));
     QFile::copy(QStringLiteral(FICHAS_PROBE), probe);
-    QFile catalogue(dir.filePath(QStringLiteral("Produtos.xml")));
-    catalogue.open(QIODevice::WriteOnly);
-    catalogue.write(Catalogue(10000));
-    catalogue.close();
+    WriteGeneratedCatalogue(dir.filePath(QStringLiteral("Produtos.xml")), 10000);
 
     QList<double> program, bare;
     TimeRun(probe); // warm the caches for both

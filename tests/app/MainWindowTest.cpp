@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "CataloguePacket.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
 #include "common/widgets/TRealEdit.h"
@@ -18,13 +19,7 @@ namespace {
 
 using MainWindowTest = AppFixture;
 
-const QByteArray EmptyCatalogue =
-    "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-    "<FIELD attrname=\"Id\" fieldtype=\"i4\"/><FIELD attrname=\"Produto\" fieldtype=\"string\" "
-    "WIDTH=\"50\"/>"
-    "<FIELD attrname=\"Preco\" fieldtype=\"r8\" SUBTYPE=\"Money\"/><FIELD attrname=\"Contador\" "
-    "fieldtype=\"i4\"/>"
-    "</FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>";
+const QByteArray EmptyCatalogue = CataloguePacket(QByteArray());
 
 TEST_F(MainWindowTest, FirstStartWithoutFiles)
 {

@@ -1,3 +1,4 @@
+#include "CataloguePacket.h"
 #include "TempAppDir.h"
 #include "common/AppError.h"
 #include "dataset/ProdutoText.h"
@@ -9,17 +10,12 @@
 
 namespace {
 
-const QByteArray Fields =
-    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-    R"(<FIELD attrname="Id" fieldtype="i4"/>)"
-    R"(<FIELD attrname="Produto" fieldtype="string" WIDTH="50"/>)"
-    R"(<FIELD attrname="Preco" fieldtype="r8" SUBTYPE="Money"/>)"
-    R"(<FIELD attrname="Contador" fieldtype="i4"/>)"
-    R"(</FIELDS><PARAMS/></METADATA>)";
+// The header of a packet up to its field list and parameters, without ROWDATA.
+const QByteArray Fields = CataloguePacketHead.chopped(int(sizeof "<ROWDATA>") - 1);
 
 QByteArray Packet(const QByteArray& rows)
 {
-    return Fields + "<ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+    return CataloguePacket(rows);
 }
 
 QByteArray ReadData(const QString& name)

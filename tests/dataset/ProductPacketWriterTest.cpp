@@ -1,3 +1,4 @@
+#include "CataloguePacket.h"
 #include "dataset/TProductPacketReader.h"
 #include "dataset/TProductPacketWriter.h"
 
@@ -9,14 +10,8 @@
 
 namespace {
 
-const QByteArray Head =
-    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-    R"(<FIELD attrname="Id" fieldtype="i4"/>)"
-    R"(<FIELD attrname="Produto" fieldtype="string" WIDTH="50"/>)"
-    R"(<FIELD attrname="Preco" fieldtype="r8" SUBTYPE="Money"/>)"
-    R"(<FIELD attrname="Contador" fieldtype="i4"/>)"
-    R"(</FIELDS><PARAMS/></METADATA><ROWDATA>)";
-const QByteArray Tail = "</ROWDATA></DATAPACKET>";
+const QByteArray& Head = CataloguePacketHead;
+const QByteArray& Tail = CataloguePacketTail;
 
 TProductRecord Product(qint32 id, const QByteArray& produto, double preco, qint32 contador)
 {

@@ -11,9 +11,61 @@ namespace {
 std::function<bool(AtomicStep)> g_faultHook;
 constexpr qsizetype ChunkSize = 64 * 1024;
 
-bool Injected(AtomicStep step) { return g_faultHook && g_faultHook(step); }
+bool Injected(AtomicStep step)
+{
+    return g_faultHook && g_faultHook(step);
+}
 
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What keeps path from being replaced, in the system's words; empty when nothing does.
+// QSaveFile words some refusals itself ("Existing file ... is not writable").
+QString ReplaceObstacle(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    if (QFileInfo(path).isDir())
+        return SystemError(EISDIR);
+    if (::access(file.constData(), W_OK) != 0 && errno != ENOENT)
+        return SystemError(errno);
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(dir.constData(), W_OK | X_OK) != 0)
+        return SystemError(errno);
+    return QString();
+}
+
+// The cause of a failed QSaveFile step. Qt leaves some failures unworded (a refused link of
+// its unnamed temporary file reads "Unknown error"); errno right after the call still
+// holds the cause then.
+QString FailureCause(const QString& path, const QSaveFile& file, int errorAfter)
+{
+    const QString obstacle = ReplaceObstacle(path);
+    if (!obstacle.isEmpty())
+        return obstacle;
+    const QString reason = file.errorString();
+    if (reason == QFile().errorString() && errorAfter != 0)
+        return SystemError(errorAfter);
+    return reason;
+}
+
+// Writes through the descriptor rather than QIODevice: a short write leaves QSaveFile
+// with no error set ("Unknown error"), while errno holds the cause.
+int WriteAll(int fd, const char* data, qsizetype length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, size_t(length));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        length -= written;
+    }
+    return 0;
+}
 
 QString SyncDirectory(const QString& filePath)
 {
@@ -34,8 +86,11 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data)
     file.setDirectWriteFallback(false);
     if (Injected(AtomicStep::Open))
         return QStringLiteral("cannot open %1: injected fault").arg(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        return QStringLiteral("cannot open %1: %2").arg(path, FailureCause(path, file, error));
+    }
 
     for (qsizetype offset = 0; offset < data.size(); offset += ChunkSize) {
         const qsizetype length = qMin(ChunkSize, data.size() - offset);
@@ -43,10 +98,9 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data)
             file.cancelWriting();
             return QStringLiteral("cannot write %1: injected fault").arg(path);
         }
-        if (file.write(data.constData() + offset, length) != length) {
-            const QString reason = file.errorString();
+        if (const int error = WriteAll(file.handle(), data.constData() + offset, length)) {
             file.cancelWriting();
-            return QStringLiteral("cannot write %1: %2").arg(path, reason);
+            return QStringLiteral("cannot write %1: %2").arg(path, SystemError(error));
         }
     }
 
@@ -54,8 +108,6 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data)
     QString syncError;
     if (Injected(AtomicStep::Sync))
         syncError = QStringLiteral("injected fault");
-    else if (!file.flush())
-        syncError = file.errorString();
     else if (::fsync(file.handle()) != 0)
         syncError = SystemError(errno);
     if (!syncError.isEmpty()) {
@@ -66,8 +118,11 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data)
         file.cancelWriting();
         return QStringLiteral("cannot replace %1: injected fault").arg(path);
     }
-    if (!file.commit())
-        return QStringLiteral("cannot replace %1: %2").arg(path, file.errorString());
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        return QStringLiteral("cannot replace %1: %2").arg(path, FailureCause(path, file, error));
+    }
 
     // The new content is in place; only its survival of a power cut is in doubt.
     const QString dirError = SyncDirectory(path);
@@ -77,4 +132,7 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data)
     return QString();
 }
 
-void SetAtomicFaultHook(std::function<bool(AtomicStep)> hook) { g_faultHook = std::move(hook); }
+void SetAtomicFaultHook(std::function<bool(AtomicStep)> hook)
+{
+    g_faultHook = std::move(hook);
+}

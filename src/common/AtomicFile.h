@@ -6,12 +6,19 @@
 
 // The steps of an atomic file replacement, in order. Writes go out in chunks, so the
 // write step happens once per chunk.
-enum class AtomicStep { Open, Write, Sync, Commit };
+enum class AtomicStep
+{
+    Open,
+    Write,
+    Sync,
+    Commit
+};
 
 // Replaces the file at path with data so that a crash or a full disk leaves either the
 // old file or the new one, never a mix: a temporary file beside it is written, flushed to
 // disk, renamed over the old one, and the directory is flushed. The directory is never
-// created. Returns an empty text on success, otherwise what failed.
+// created. Returns an empty text on success, otherwise what failed and the system's word
+// for why ("No space left on device").
 QString WriteFileAtomically(const QString& path, const QByteArray& data);
 
 // Test seam: when set, it is asked before each step and a true answer makes that step fail.

@@ -3,9 +3,77 @@
 #include "TempAppDir.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
+
+// A small tmpfs of its own, so that a test can fill it or make it read-only. Mounting
+// needs root (CAP_SYS_ADMIN); error() says why it could not be had.
+class TmpfsMount
+{
+public:
+    explicit TmpfsMount(const char* options)
+    {
+        const QByteArray where = QFile::encodeName(m_dir.path());
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, options) != 0)
+            m_error = std::strerror(errno);
+        else
+            m_mounted = true;
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    const std::string& error() const { return m_error; }
+    QString file(const QString& name) const { return m_dir.path() + u'/' + name; }
+    bool makeReadOnly() const
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir; // removed after the unmount
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+// Sets or clears the immutable attribute, which stops even root from changing a file or
+// a folder's entries; false where the file system has no such attribute.
+bool SetImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+        << path.toStdString();
+}
 
 TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary)
 {
@@ -40,10 +108,95 @@ TEST(AtomicFile, EveryFailingStepKeepsTheOldFile)
 TEST(AtomicFile, MissingDirectoryIsNeverCreated)
 {
     TempAppDir dir;
-    EXPECT_FALSE(WriteFileAtomically(dir.file("missing/a.txt"), "x").isEmpty());
+    EXPECT_EQ(
+        WriteFileAtomically(dir.file("missing/a.txt"), "x").toStdString(),
+        ("cannot open " + dir.file("missing/a.txt") + ": No such file or directory").toStdString());
     EXPECT_FALSE(QDir(dir.file("missing")).exists());
     dir.write("plain", "file");
-    EXPECT_FALSE(WriteFileAtomically(dir.file("plain/a.txt"), "x").isEmpty());
+    EXPECT_EQ(WriteFileAtomically(dir.file("plain/a.txt"), "x").toStdString(),
+              ("cannot open " + dir.file("plain/a.txt") + ": Not a directory").toStdString());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    EXPECT_EQ(WriteFileAtomically(dir.file("folder"), "x").toStdString(),
+              ("cannot open " + dir.file("folder") + ": Is a directory").toStdString());
+}
+
+TEST(AtomicFile, FullDiskSaysSoAndKeepsTheOldFile)
+{
+    const struct
+    {
+        const char* what;
+        const char* options;
+        qint64 freeBytes; // left after filling the disk; -1: not filled
+        qsizetype size;
+    } cases[] = {
+        {"no room at all", "size=64k", 0, 3},
+        {"room for a part of the file", "size=64k", 6000, 30000},
+        {"no inode for the temporary file", "size=64k,nr_inodes=2", -1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TmpfsMount disk(c.options);
+        if (!disk.error().empty())
+            GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << disk.error();
+        WriteAll(disk.file("a.txt"), "old");
+        if (c.freeBytes >= 0) {
+            QFile fill(disk.file("fill"));
+            ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (fill.write(block) == block.size()) {
+            }
+            ASSERT_TRUE(fill.resize(fill.size() - c.freeBytes));
+        }
+        const QString error = WriteFileAtomically(disk.file("a.txt"), QByteArray(c.size, 'n'));
+        EXPECT_TRUE(error.startsWith("cannot ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(disk.file("a.txt"))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(": No space left on device")) << error.toStdString();
+        EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
+    }
+}
+
+TEST(AtomicFile, ReadOnlyFolderSaysSo)
+{
+    TmpfsMount disk("size=64k");
+    if (!disk.error().empty())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root): " << disk.error();
+    WriteAll(disk.file("a.txt"), "old");
+    ASSERT_TRUE(disk.makeReadOnly());
+    for (const QString name : {"a.txt", "new.txt"}) {
+        const QString error = WriteFileAtomically(disk.file(name), "x");
+        EXPECT_EQ(error.toStdString(),
+                  ("cannot open " + disk.file(name) + ": Read-only file system").toStdString());
+    }
+    EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
+    EXPECT_FALSE(QFile::exists(disk.file("new.txt")));
+}
+
+TEST(AtomicFile, ImmutableFolderSaysSoAtEveryStep)
+{
+    TempAppDir dir;
+    dir.write("a.txt", "old");
+    if (!SetImmutable(dir.path(), true))
+        GTEST_SKIP() << "the temporary folder's file system has no immutable attribute";
+    SetImmutable(dir.path(), false);
+
+    // Locked before the write starts, or only when the new file is to take the old one's
+    // place (the write itself then succeeds and the replacement is refused).
+    for (const AtomicStep lockAt : {AtomicStep::Open, AtomicStep::Commit}) {
+        SetAtomicFaultHook([&](AtomicStep step) {
+            if (step == lockAt)
+                SetImmutable(dir.path(), true);
+            return false;
+        });
+        const QString error = WriteFileAtomically(dir.file("a.txt"), "new");
+        SetAtomicFaultHook(nullptr);
+        SetImmutable(dir.path(), false);
+        const QString step = lockAt == AtomicStep::Open ? "open" : "replace";
+        EXPECT_EQ(error.toStdString(),
+                  ("cannot " + step + " " + dir.file("a.txt") + ": Operation not permitted")
+                      .toStdString());
+        EXPECT_EQ(dir.read("a.txt"), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "CatalogueGenerator.h"
+#include "common/AppError.h"
 #include "common/AtomicFile.h"
 #include "dataset/TProductDataSet.h"
+#include "dataset/TProductPacketReader.h"
 #include "dataset/TProductPacketWriter.h"
 
 #include <QCoreApplication>
@@ -93,6 +95,26 @@ void AtomicWrite(benchmark::State& state)
     }
 }
 BENCHMARK(AtomicWrite)->Unit(benchmark::kMillisecond);
+
+// A row of 300,000 attributes (3.4 MB) took the XML reader minutes; it must be refused at once.
+void RefuseHugeRow(benchmark::State& state)
+{
+    QByteArray row = "<ROW";
+    for (int i = 0; i < 300000; ++i)
+        row += " A" + QByteArray::number(i) + "=\"\"";
+    row += "/>";
+    QByteArray packet = TProductPacketWriter::Write({});
+    packet.insert(packet.indexOf("</ROWDATA>"), row);
+    state.counters["bytes"] = double(packet.size());
+    for (auto _ : state) {
+        try {
+            TProductPacketReader::Read(packet, g_path);
+            state.SkipWithError("the row was accepted");
+        } catch (const AppError&) {
+        }
+    }
+}
+BENCHMARK(RefuseHugeRow)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's mean time so that the ratios come from one run.
 class RatioReporter : public benchmark::ConsoleReporter

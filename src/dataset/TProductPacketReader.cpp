@@ -9,6 +9,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -23,6 +25,123 @@ struct PacketError
 {
     QString what;
 };
+
+// A fault found in the raw bytes, at offset.
+struct ByteError
+{
+    qsizetype offset;
+    QString what;
+};
+
+// Text from the file as a message quotes it: a value of megabytes would swamp the error box.
+QString Shown(QStringView text, qsizetype longest = 60)
+{
+    if (text.size() <= longest)
+        return text.toString();
+    return text.left(longest).toString() + QStringLiteral("...");
+}
+
+bool IsControl(uchar c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// Line and column, from 1, of the byte at offset, counted as the XML reader counts them:
+// LF, CR and CR LF each end a line.
+std::pair<qint64, qint64> PositionOf(const QByteArray& bytes, qsizetype offset)
+{
+    qint64 line = 1;
+    qsizetype lineStart = 0;
+    const char* data = bytes.constData();
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (data[i] == '\n' ||
+            (data[i] == '\r' && (i + 1 == bytes.size() || data[i + 1] != '\n'))) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, offset - lineStart + 1};
+}
+
+// One pass over the raw markup before the XML reader sees it. The reader takes in every
+// attribute of a start tag before it returns the tag, checking each against all before it,
+// and parses a document type declaration's attribute lists the same way: a few megabytes
+// of attributes cost minutes. So tags are counted here, and document types refused, where
+// it costs one pass. Older programs also left control bytes in descriptions, which XML
+// cannot carry; inside attribute values they become "?", as this program stores them.
+// The pass follows the markup only as far as the reader does: where the reader is bound to
+// stop at an error, the pass stops too. Returns the bytes to parse.
+QByteArray CheckMarkup(const QByteArray& bytes)
+{
+    const std::string_view data(bytes.constData(), size_t(bytes.size()));
+    QByteArray result = bytes;
+    char* out = nullptr; // set once a control byte has to be replaced
+    size_t i = 0;
+    // Moves past the end of a comment, CDATA section or processing instruction.
+    const auto skipTo = [&](std::string_view end) {
+        const size_t found = data.find(end, i);
+        i = found == data.npos ? data.size() : found + end.size();
+    };
+    while (true) {
+        i = data.find('<', i);
+        if (i == data.npos)
+            return result;
+        const size_t tag = i;
+        const std::string_view rest = data.substr(tag);
+        if (rest.starts_with("<!--")) {
+            i += 4;
+            skipTo("-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i += 9;
+            skipTo("]]>");
+        } else if (rest.starts_with("<?")) {
+            i += 2;
+            skipTo("?>");
+        } else if (rest.starts_with("<!DOCTYPE")) {
+            throw ByteError{qsizetype(tag),
+                            QStringLiteral("a document type declaration is not allowed")};
+        } else if (rest.starts_with("<!")) {
+            return result;
+        } else if (rest.starts_with("</")) {
+            i = data.find('>', i);
+            if (i == data.npos)
+                return result;
+            ++i;
+        } else {
+            // In a start tag the reader can get through, every attribute has exactly one "="
+            // outside the quoted values.
+            int attributes = 0;
+            for (++i; i < data.size() && data[i] != '>'; ++i) {
+                const char c = data[i];
+                if (c == '<')
+                    return result;
+                if (c == '=' && ++attributes > TProductPacketReader::MaxAttributes) {
+                    const size_t nameEnd = data.find_first_of(" \t\r\n/>=\"'", tag + 1);
+                    const QByteArray name = bytes.mid(
+                        qsizetype(tag + 1), qsizetype(qMin(nameEnd, data.size()) - tag - 1));
+                    throw ByteError{qsizetype(tag),
+                                    QStringLiteral("the element <%1> has more than %2 attributes")
+                                        .arg(Shown(CodePageToWide(name.left(64), CP_WINDOWS1252)))
+                                        .arg(TProductPacketReader::MaxAttributes)};
+                }
+                if (c != '"' && c != '\'')
+                    continue;
+                for (++i; i < data.size() && data[i] != c; ++i) {
+                    if (data[i] == '<')
+                        return result;
+                    if (IsControl(uchar(data[i]))) {
+                        if (!out)
+                            out = result.data();
+                        out[i] = '?';
+                    }
+                }
+                if (i == data.size())
+                    return result;
+            }
+            ++i;
+        }
+    }
+}
 
 bool Is(QStringView a, const char* b)
 {
@@ -54,7 +173,7 @@ qint32 ParseI4(QStringView text, const char* field)
     const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
     if (!AllDigits(digits))
         throw PacketError{QStringLiteral("value \"%1\" of field %2 is not an integer")
-                              .arg(text.toString(), QLatin1String(field))};
+                              .arg(Shown(text), QLatin1String(field))};
     qint64 value = 0;
     for (const QChar c : digits) {
         value = value * 10 + (c.unicode() - u'0');
@@ -65,7 +184,7 @@ qint32 ParseI4(QStringView text, const char* field)
         value = -value;
     if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
         throw PacketError{QStringLiteral("value \"%1\" of field %2 is out of range")
-                              .arg(text.toString(), QLatin1String(field))};
+                              .arg(Shown(text), QLatin1String(field))};
     return qint32(value);
 }
 
@@ -99,7 +218,7 @@ double ParseR8(QStringView text, const char* field)
     }
     if (!valid || !digitSeen || !std::isfinite(value))
         throw PacketError{QStringLiteral("value \"%1\" of field %2 is not a number")
-                              .arg(text.toString(), QLatin1String(field))};
+                              .arg(Shown(text), QLatin1String(field))};
     return value;
 }
 
@@ -126,14 +245,13 @@ public:
             case QXmlStreamReader::DTD:
                 throw PacketError{QStringLiteral("a document type declaration is not allowed")};
             case QXmlStreamReader::EntityReference:
-                throw PacketError{
-                    QStringLiteral("unknown entity \"%1\"").arg(m_xml.name().toString())};
+                throw PacketError{QStringLiteral("unknown entity \"%1\"").arg(Shown(m_xml.name()))};
             default:
                 break;
             }
         }
         if (m_xml.hasError())
-            throw PacketError{m_xml.errorString()};
+            throw PacketError{Shown(m_xml.errorString(), 200)};
         if (!m_rowDataSeen)
             throw PacketError{QStringLiteral("the packet has no ROWDATA element")};
         return records;
@@ -174,9 +292,9 @@ private:
             element = Row;
         else if (m_path.isEmpty())
             throw PacketError{
-                QStringLiteral("the root element is <%1>, not <DATAPACKET>").arg(name.toString())};
+                QStringLiteral("the root element is <%1>, not <DATAPACKET>").arg(Shown(name))};
         else
-            throw PacketError{QStringLiteral("unexpected element <%1>").arg(name.toString())};
+            throw PacketError{QStringLiteral("unexpected element <%1>").arg(Shown(name))};
 
         switch (element) {
         case MetaData:
@@ -218,13 +336,12 @@ private:
             throw PacketError{QStringLiteral("a FIELD lacks its attrname or fieldtype")};
         const int index = FieldIndex(attrName);
         if (index < 0)
-            throw PacketError{QStringLiteral("unknown field \"%1\"").arg(attrName.toString())};
+            throw PacketError{QStringLiteral("unknown field \"%1\"").arg(Shown(attrName))};
         if (m_fieldDefined[index])
-            throw PacketError{
-                QStringLiteral("field \"%1\" is defined twice").arg(attrName.toString())};
+            throw PacketError{QStringLiteral("field \"%1\" is defined twice").arg(Shown(attrName))};
         if (!Is(fieldType, FieldTypes[index]))
             throw PacketError{QStringLiteral("field %1 has type \"%2\" instead of \"%3\"")
-                                  .arg(QLatin1String(FieldNames[index]), fieldType.toString(),
+                                  .arg(QLatin1String(FieldNames[index]), Shown(fieldType),
                                        QLatin1String(FieldTypes[index]))};
         m_fieldDefined[index] = true;
     }
@@ -285,14 +402,12 @@ private:
     static quint32 ParseRowState(QStringView value)
     {
         if (!AllDigits(value))
-            throw PacketError{
-                QStringLiteral("RowState \"%1\" is not a number").arg(value.toString())};
+            throw PacketError{QStringLiteral("RowState \"%1\" is not a number").arg(Shown(value))};
         QStringView digits = value;
         while (digits.size() > 1 && digits.front() == u'0')
             digits = digits.mid(1);
         if (digits.size() > 9)
-            throw PacketError{
-                QStringLiteral("RowState \"%1\" is out of range").arg(value.toString())};
+            throw PacketError{QStringLiteral("RowState \"%1\" is out of range").arg(Shown(value))};
         return digits.toUInt();
     }
 
@@ -316,13 +431,21 @@ QString Where(const QString& fileName, const QString& what, qint64 line, qint64 
 
 QVector<TProductRecord> TProductPacketReader::Read(const QByteArray& bytes, const QString& fileName)
 {
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) {
-        const qsizetype lineStart = bytes.lastIndexOf('\n', nul) + 1;
-        throw AppError(Where(fileName, QStringLiteral("the file holds a NUL byte"),
-                             bytes.left(nul).count('\n') + 1, nul - lineStart + 1));
+    QByteArray markup;
+    try {
+        if (bytes.size() > MaxCatalogueBytes)
+            throw ByteError{
+                MaxCatalogueBytes,
+                QStringLiteral("the file holds more than %1 bytes").arg(MaxCatalogueBytes)};
+        const qsizetype nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            throw ByteError{nul, QStringLiteral("the file holds a NUL byte")};
+        markup = CheckMarkup(bytes);
+    } catch (const ByteError& error) {
+        const auto [line, column] = PositionOf(bytes, error.offset);
+        throw AppError(Where(fileName, error.what, line, column));
     }
-    Parser parser(CodePageToWide(bytes, CP_WINDOWS1252));
+    Parser parser(CodePageToWide(markup, CP_WINDOWS1252));
     try {
         return parser.Run();
     } catch (const PacketError& error) {

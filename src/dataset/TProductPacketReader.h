@@ -12,6 +12,12 @@
 class TProductPacketReader
 {
 public:
+    // A catalogue of 100,000 products takes about 10 MB; a file far beyond is not one.
+    static constexpr qsizetype MaxCatalogueBytes = 64 * 1024 * 1024;
+    // A row carries at most five attributes. Every element is held to this cap, which
+    // keeps a tag with a huge attribute list from taking minutes to parse.
+    static constexpr int MaxAttributes = 32;
+
     // Raises AppError naming fileName, what is wrong and the line and column where it is.
     static QVector<TProductRecord> Read(const QByteArray& bytes, const QString& fileName);
 };

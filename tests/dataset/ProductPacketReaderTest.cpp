@@ -30,6 +30,28 @@ QString Text(const TProductRecord& record)
     return ProdutoToText(record.produto);
 }
 
+// Attributes that no field reads: " A0="0" A1="1" ...".
+QByteArray ExtraAttributes(int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " A" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    return attributes;
+}
+
+// The message of the error that reading bytes raises, or "accepted".
+QString ReadError(const QByteArray& bytes)
+{
+    try {
+        TProductPacketReader::Read(bytes, "/tmp/x/Produtos.xml");
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return QStringLiteral("accepted");
+}
+
+const QByteArray Valid = Packet(R"(<ROW Id="1" Produto="a" Preco="1" Contador="0"/>)");
+
 TEST(ProductPacketReader, HistoryKeepsOnlyRowsThatAreNeitherEarlierVersionsNorDeleted)
 {
     const QVector<TProductRecord> records =
@@ -90,6 +112,55 @@ TEST(ProductPacketReader, LongerTextsAreCutToTheFieldWidth)
     EXPECT_EQ(read[0].produto, QByteArray(50, 'x'));
 }
 
+TEST(ProductPacketReader, OnlyAttributesOfStartTagsCountTowardsTheCap)
+{
+    const int extra = TProductPacketReader::MaxAttributes - 6;
+    const QByteArray crowded =
+        "<!-- <ROW" + ExtraAttributes(40) + "/> -->" + "<?note" + ExtraAttributes(40) + "?>";
+    const QByteArray packets[] = {
+        // A row with as many attributes as allowed, its quoted values full of "=" and ">".
+        Packet(R"(<ROW RowState="8" Id="1" Produto="a=b>c='d'" Preco="1" Contador="0")" +
+               ExtraAttributes(extra) + " B='x=\"=\"' />"),
+        Packet(crowded + R"(<ROW Id="1" Produto="a=b>c='d'" Preco="1" Contador="0"/>)")};
+    for (const QByteArray& packet : packets) {
+        SCOPED_TRACE(packet.toStdString());
+        const QVector<TProductRecord> read = TProductPacketReader::Read(packet, "m");
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read[0].id, 1);
+        EXPECT_EQ(read[0].produto, "a=b>c='d'");
+    }
+}
+
+TEST(ProductPacketReader, RawControlBytesInValuesReadAsQuestionMarks)
+{
+    // Older programs wrote them as they were; this program stores "?" for them.
+    for (char byte = 1; byte < 0x20; ++byte) {
+        if (byte == '\t' || byte == '\n' || byte == '\r')
+            continue;
+        SCOPED_TRACE(int(byte));
+        const QVector<TProductRecord> read = TProductPacketReader::Read(
+            Packet("<ROW Id=\"1\" Produto=\"a" + QByteArray(1, byte) + "b\"/>" + "<ROW Produto='" +
+                   QByteArray(2, byte) + "'/>"),
+            "m");
+        ASSERT_EQ(read.size(), 2);
+        EXPECT_EQ(read[0].produto, "a?b");
+        EXPECT_EQ(read[1].produto, "??");
+    }
+}
+
+TEST(ProductPacketReader, FileSizeIsCapped)
+{
+    // Blanks may follow the root element, so only the size can refuse the larger file.
+    QByteArray bytes = Valid;
+    bytes.append(QByteArray(TProductPacketReader::MaxCatalogueBytes - Valid.size(), ' '));
+    EXPECT_EQ(TProductPacketReader::Read(bytes, "m").size(), 1);
+    bytes.append(' ');
+    const QString message = ReadError(bytes);
+    EXPECT_TRUE(message.contains("\"/tmp/x/Produtos.xml\": the file holds more than 67108864 "
+                                 "bytes (line 1, column 67108865)"))
+        << message.toStdString();
+}
+
 TEST(ProductPacketReader, NumbersAtTheLimitsOfTheirTypes)
 {
     const QVector<TProductRecord> read = TProductPacketReader::Read(
@@ -110,7 +181,7 @@ struct BadCase
     const char* name;
     QByteArray bytes;
     const char* what; // part of the message
-    const char* where;
+    QString where;
 };
 
 class BadPacket : public testing::TestWithParam<BadCase>
@@ -118,19 +189,17 @@ class BadPacket : public testing::TestWithParam<BadCase>
 
 TEST_P(BadPacket, RaisesAnErrorNamingTheFileWhatAndWhere)
 {
-    try {
-        TProductPacketReader::Read(GetParam().bytes, "/tmp/x/Produtos.xml");
-        FAIL() << "accepted";
-    } catch (const AppError& error) {
-        const QString message = error.message();
-        EXPECT_TRUE(message.contains("\"/tmp/x/Produtos.xml\"")) << message.toStdString();
-        EXPECT_TRUE(message.contains(QLatin1String(GetParam().what), Qt::CaseInsensitive))
-            << message.toStdString();
-        EXPECT_TRUE(message.contains(QLatin1String(GetParam().where))) << message.toStdString();
-    }
+    const QString message = ReadError(GetParam().bytes);
+    EXPECT_TRUE(message.contains("\"/tmp/x/Produtos.xml\"")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String(GetParam().what), Qt::CaseInsensitive))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(GetParam().where)) << message.toStdString();
+    // The message goes to a message box, whatever the file holds.
+    EXPECT_LT(message.size(), 300) << message.toStdString();
 }
 
-const QByteArray Valid = Packet(R"(<ROW Id="1" Produto="a" Preco="1" Contador="0"/>)");
+// Where the first ROW of a packet starts.
+const QString FirstRow = QStringLiteral("line 1, column %1").arg(CataloguePacketHead.size() + 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPacket,
@@ -184,10 +253,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Doctype",
                 "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaa\">]>"
                 "<DATAPACKET/>",
-                "document type", ""},
+                // Where the declaration starts: refused before its contents are parsed.
+                "document type", "line 1, column 22"},
+        BadCase{"AttributesBeyondTheCap",
+                Packet("<ROW" + ExtraAttributes(TProductPacketReader::MaxAttributes + 1) + "/>"),
+                "the element <ROW> has more than 32 attributes", FirstRow},
+        BadCase{"RowOfThreeHundredThousandAttributes",
+                Packet("<ROW" + ExtraAttributes(300000) + "/>"),
+                "the element <ROW> has more than 32 attributes", FirstRow},
+        BadCase{"RootAttributesBeyondTheCapAfterLineBreaks",
+                "<?xml version=\"1.0\"?>\r\r\n <DATAPACKET" + ExtraAttributes(33) + ">",
+                "the element <DATAPACKET> has more", "line 3, column 2"},
+        BadCase{"MegabyteValue", Packet("<ROW Id=\"" + QByteArray(1 << 20, '7') + "x\"/>"),
+                "is not an integer", "line 1"},
+        BadCase{"ControlBytesKeepTheColumnsOfLaterErrors",
+                Packet("\n<ROW Produto=\"\x01\x02\"/><ROW Id=\"x\"/>"), "value \"x\"",
+                "line 2, column 33"},
         BadCase{"ElementInsideRow", Packet("<ROW><X/></ROW>"), "unexpected element <X>", ""},
         BadCase{"TextInsideRowData", Packet("abc"), "unexpected text", ""},
-        BadCase{"RawControlCharacter", Packet("<ROW Produto=\"a\x01\"/>"), "", "line 1"}),
+        BadCase{"RawControlByteOutsideAValue", Packet("<ROW/>\x01"), "unexpected", "line 1"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -36,7 +36,7 @@ VoucherJob Job(int quantity)
     VoucherJob job;
     job.produto = QStringLiteral("Pastel de Queijo com Açaí");
     job.precoCurrency = 65000;
-    job.contador = 41;
+    job.firstNumber = 42;
     job.quantity = quantity;
     job.empresa = QStringLiteral("Pastelaria São João");
     job.imprPreco = true;

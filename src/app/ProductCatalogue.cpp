@@ -1,31 +1,47 @@
 #include "app/ProductCatalogue.h"
 
 #include "common/AppError.h"
+#include "dataset/CatalogueLock.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 ProductCatalogue::ProductCatalogue(QObject* parent) : QObject(parent)
 {
-    // The loaded product is followed by identity, not by Id: Ids can repeat.
+    // Within this process the loaded product is followed by identity, Ids can repeat in
+    // an old file; across a fresh read of the file only its Id can find it.
     connect(&m_data, &TProductDataSet::recordRemoved, this, [this](int row) {
-        if (row == m_loadedRow)
-            m_loadedRow = -1;
-        else if (row < m_loadedRow)
-            --m_loadedRow;
+        if (row == m_loaded.row)
+            m_loaded = RowRef();
+        else if (row < m_loaded.row)
+            --m_loaded.row;
     });
     connect(&m_data, &TProductDataSet::recordInserted, this, [this](int row) {
-        if (m_loadedRow >= 0 && row <= m_loadedRow)
-            ++m_loadedRow;
+        if (m_loaded.row >= 0 && row <= m_loaded.row)
+            ++m_loaded.row;
     });
-    connect(&m_data, &TProductDataSet::recordsReset, this, [this] { m_loadedRow = -1; });
+    connect(&m_data, &TProductDataSet::recordsReset, this, [this] {
+        if (m_loaded.row < 0)
+            return;
+        m_loaded.row = m_data.Follow(m_loaded);
+        if (m_loaded.row < 0)
+            m_loadedGone = true;
+    });
 }
 
 ProductCatalogue::~ProductCatalogue() = default;
+
+QString ProductCatalogue::ChangedElsewhereMessage()
+{
+    return QStringLiteral("O produto foi alterado ou excluído em outro computador. "
+                          "Confira a lista de produtos e tente novamente.");
+}
 
 void ProductCatalogue::Open(const QString& fileName)
 {
     m_fileName = fileName;
     m_readable = true;
+    m_loaded = RowRef();
+    m_loadedGone = false;
     try {
         m_data.Open(fileName);
     } catch (const AppError&) {
@@ -36,8 +52,18 @@ void ProductCatalogue::Open(const QString& fileName)
 
 void ProductCatalogue::Close()
 {
-    if (m_readable && m_data.Active())
-        m_data.Close();
+    if (!m_readable || !m_data.Active())
+        return;
+    if (!QFile::exists(m_fileName))
+        Transaction([] {});
+    m_data.Close();
+}
+
+bool ProductCatalogue::Refresh()
+{
+    if (!m_readable || !m_data.Active())
+        return false;
+    return m_data.Refresh();
 }
 
 void ProductCatalogue::RequireReadable() const
@@ -47,6 +73,28 @@ void ProductCatalogue::RequireReadable() const
             QStringLiteral("O arquivo %1 não pôde ser lido ao iniciar o programa; "
                            "para não perdê-lo, nenhuma alteração é gravada nesta execução.")
                 .arg(m_fileName));
+}
+
+void ProductCatalogue::Transaction(const std::function<void()>& change)
+{
+    RequireReadable();
+    const CatalogueLock lock(m_fileName);
+    m_data.Refresh();
+    const QVector<TProductRecord> before = m_data.Records();
+    const RowRef loaded = m_loaded;
+    const bool loadedGone = m_loadedGone;
+    try {
+        change();
+        if (m_data.Changed() || !QFile::exists(m_fileName))
+            m_data.SaveToFile();
+    } catch (...) {
+        if (m_data.Changed()) {
+            m_data.ReplaceRecords(before);
+            m_loaded = loaded;
+            m_loadedGone = loadedGone;
+        }
+        throw;
+    }
 }
 
 void ProductCatalogue::PostEdit(const std::function<void()>& setFields)
@@ -61,24 +109,33 @@ void ProductCatalogue::PostEdit(const std::function<void()>& setFields)
     m_data.Post();
 }
 
-void ProductCatalogue::Persist()
+int ProductCatalogue::RowOf(const RowRef& product) const
 {
-    if (m_data.Changed())
-        m_data.SaveToFile();
+    const int row = m_data.Follow(product);
+    if (row < 0)
+        throw AppError(ChangedElsewhereMessage());
+    return row;
 }
 
 ProductCatalogue::Product ProductCatalogue::LoadCurrent()
 {
     Product product;
+    m_loadedGone = false;
     if (!m_readable || m_data.IsEmpty()) {
-        m_loadedRow = -1;
+        m_loaded = RowRef();
         return product;
     }
-    m_loadedRow = m_data.RecNo();
+    m_loaded = m_data.RefAt(m_data.RecNo());
     product.id = m_data.AsInteger(ProductField::Id);
     product.description = m_data.AsString(ProductField::Produto);
     product.price = m_data.AsFloat(ProductField::Preco);
     return product;
+}
+
+void ProductCatalogue::ForgetLoaded()
+{
+    m_loaded = RowRef();
+    m_loadedGone = false;
 }
 
 qint32 ProductCatalogue::IdFromTime(QTime time)
@@ -98,67 +155,101 @@ qint32 ProductCatalogue::SaveProduct(const QString& description, double price, Q
 {
     if (description.isEmpty() || price == 0)
         return 0;
-    RequireReadable();
-    const int row = m_loadedRow;
-    if (row >= 0) {
-        m_data.SetRecNo(row);
-        m_data.Edit();
-    } else {
-        m_data.Append();
-    }
-    const qint32 id = UniqueId(IdFromTime(now), row);
-    PostEdit([&] {
-        m_data.SetAsInteger(ProductField::Id, id);
-        m_data.SetAsString(ProductField::Produto, description);
-        m_data.SetAsFloat(ProductField::Preco, price);
+    qint32 id = 0;
+    int row = -1;
+    Transaction([&] {
+        if (m_loadedGone)
+            throw AppError(ChangedElsewhereMessage());
+        row = m_loaded.row;
+        if (row >= 0) {
+            m_data.SetRecNo(row);
+            m_data.Edit();
+        } else {
+            m_data.Append();
+        }
+        id = UniqueId(IdFromTime(now), row);
+        PostEdit([&] {
+            m_data.SetAsInteger(ProductField::Id, id);
+            m_data.SetAsString(ProductField::Produto, description);
+            m_data.SetAsFloat(ProductField::Preco, price);
+        });
+        row = m_data.RecNo();
     });
-    // From here the product exists: should the write fail, saving again reaches it
-    // instead of adding it twice.
-    m_loadedRow = m_data.RecNo();
-    Persist();
+    m_loaded = m_data.RefAt(row);
     return id;
 }
 
 void ProductCatalogue::DeleteLoaded()
 {
-    if (m_loadedRow < 0)
+    if (m_loaded.row < 0 && !m_loadedGone)
         return;
-    RequireReadable();
-    m_data.SetRecNo(m_loadedRow);
-    m_data.Delete();
-    Persist();
+    Transaction([&] {
+        if (m_loadedGone)
+            throw AppError(ChangedElsewhereMessage());
+        if (m_loaded.row < 0)
+            return;
+        m_data.SetRecNo(m_loaded.row);
+        m_data.Delete();
+    });
 }
 
-void ProductCatalogue::DeleteCurrent()
+void ProductCatalogue::DeleteRecord(const RowRef& product)
 {
-    RequireReadable();
-    if (m_data.IsEmpty())
+    if (product.row < 0)
         return;
-    m_data.Delete();
-    Persist();
+    Transaction([&] {
+        m_data.SetRecNo(RowOf(product));
+        m_data.Delete();
+    });
 }
 
 void ProductCatalogue::ResetCounters()
 {
-    RequireReadable();
-    m_data.First();
-    while (!m_data.Eof()) {
-        m_data.Edit();
-        PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, 0); });
-        m_data.Next();
-    }
-    m_data.First();
-    Persist();
+    Transaction([&] {
+        m_data.First();
+        while (!m_data.Eof()) {
+            m_data.Edit();
+            PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, 0); });
+            m_data.Next();
+        }
+        m_data.First();
+    });
 }
 
-void ProductCatalogue::AddToCounter(int row, qint32 delta)
+ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count)
 {
-    RequireReadable();
-    m_data.SetRecNo(row);
-    m_data.Edit();
-    PostEdit([&] {
-        m_data.SetAsInteger(ProductField::Contador,
-                            qint64(m_data.AsInteger(ProductField::Contador)) + delta);
+    Reservation numbers;
+    numbers.count = count;
+    Transaction([&] {
+        const int row = RowOf(product);
+        m_data.SetRecNo(row);
+        const qint32 counter = m_data.AsInteger(ProductField::Contador);
+        numbers.product = m_data.RefAt(row);
+        numbers.first = qint64(counter) + 1;
+        numbers.produto = m_data.AsString(ProductField::Produto);
+        numbers.precoCurrency = m_data.AsCurrency(ProductField::Preco);
+        if (count == 0)
+            return;
+        m_data.Edit();
+        PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, qint64(counter) + count); });
     });
-    Persist();
+    return numbers;
+}
+
+void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
+{
+    if (reservation.count <= 0 || printed >= reservation.count)
+        return;
+    Transaction([&] {
+        const int row = m_data.Follow(reservation.product);
+        if (row < 0)
+            return;
+        m_data.SetRecNo(row);
+        const qint64 last = reservation.first + reservation.count - 1;
+        if (m_data.AsInteger(ProductField::Contador) != last)
+            return;
+        m_data.Edit();
+        PostEdit(
+            [&] { m_data.SetAsInteger(ProductField::Contador, reservation.first - 1 + printed); });
+    });
 }

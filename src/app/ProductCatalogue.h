@@ -8,12 +8,16 @@
 #include <functional>
 
 // The main window's catalogue: the data set, its file, and the operations the window's
-// handlers run on it. Every operation that changes the catalogue writes the file before it
-// returns, so issued voucher numbers survive a crash.
+// handlers run on it. Several stations may share the file, so every change is one
+// transaction: the catalogue lock, a fresh read when another station changed the file,
+// the change, and the atomic write, all before the operation returns. A change that
+// cannot be written is undone here too, so the rows shown are always those on disk.
 class ProductCatalogue : public QObject
 {
     Q_OBJECT
 public:
+    using RowRef = TProductDataSet::RowRef;
+
     explicit ProductCatalogue(QObject* parent = nullptr);
     ~ProductCatalogue() override;
 
@@ -21,8 +25,10 @@ public:
     // raises its error; the catalogue then stays empty and refuses every change, so that
     // the file is never overwritten by this run.
     void Open(const QString& fileName);
-    // Writes the file when it changed or is missing; called at the end of the run.
+    // Writes the file when it is missing; called at the end of the run.
     void Close();
+    // Reads the file again when another station changed it; returns whether it did.
+    bool Refresh();
 
     TProductDataSet& DataSet() { return m_data; }
     const TProductDataSet& DataSet() const { return m_data; }
@@ -37,8 +43,7 @@ public:
     // Loads the grid's current record into the entry fields' values and remembers it as
     // the product that a later save or deletion reaches.
     Product LoadCurrent();
-    bool HasLoaded() const { return m_loadedRow >= 0; }
-    void ForgetLoaded() { m_loadedRow = -1; }
+    void ForgetLoaded();
 
     // Saves the entry fields: the loaded product when there is one, else a new product at
     // the end. Nothing happens for an empty description or a price of exactly 0. The Id
@@ -46,23 +51,45 @@ public:
     qint32 SaveProduct(const QString& description, double price, QTime now);
     // Deletes the loaded product, if it still exists.
     void DeleteLoaded();
-    // Deletes the grid's current record.
-    void DeleteCurrent();
+    // Deletes the record that product referred to when it was taken.
+    void DeleteRecord(const RowRef& product);
+    void DeleteCurrent() { DeleteRecord(m_data.RefAt(m_data.RecNo())); }
     void ResetCounters();
+
+    // The numbers of one issue, taken from the file's counter and written back raised by
+    // count before any of them prints. first is the first number; the product's
+    // description and price are those of the fresh row.
+    struct Reservation
+    {
+        RowRef product;
+        qint64 first = 1;
+        qint32 count = 0;
+        QString produto;
+        qint64 precoCurrency = 0;
+    };
+    Reservation Reserve(const RowRef& product, qint32 count);
+    // Gives back the numbers of a reservation that did not print, but only while no
+    // other station has taken numbers since: a gap is acceptable, a number twice is not.
+    void GiveBack(const Reservation& reservation, int printed);
     // Adds delta to the counter of the record at row.
-    void AddToCounter(int row, qint32 delta);
+    void AddToCounter(int row, qint32 delta) { Reserve(m_data.RefAt(row), delta); }
 
     static qint32 IdFromTime(QTime time);
+    static QString ChangedElsewhereMessage();
 
 private:
     void RequireReadable() const;
+    void Transaction(const std::function<void()>& change);
     // Sets fields of the record in edit or insert state and posts it.
     void PostEdit(const std::function<void()>& setFields);
-    void Persist();
+    // The row of product now; raises when another station deleted or changed it.
+    int RowOf(const RowRef& product) const;
     qint32 UniqueId(qint32 wanted, int exceptRow) const;
 
     TProductDataSet m_data;
     QString m_fileName;
     bool m_readable = true;
-    int m_loadedRow = -1;
+    RowRef m_loaded;
+    // The loaded product was deleted or changed by another station.
+    bool m_loadedGone = false;
 };

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -53,12 +54,21 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     zerar->setObjectName(QStringLiteral("ZerarosContadores1"));
     connect(zerar, &QAction::triggered, this,
             [this] { Run([this] { ZerarosContadores1Click(); }); });
-    // The menu belongs to the whole window, the grid included.
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_gidProdutos)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, w](const QPoint& at) { m_popupMenu->popup(w->mapToGlobal(at)); });
-    }
+    // The menu belongs to the whole window, the grid included; a scroll area reports the
+    // point in its viewport's coordinates.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popupMenu->popup(mapToGlobal(at)); });
+    m_gidProdutos->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_gidProdutos, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        m_popupMenu->popup(m_gidProdutos->viewport()->mapToGlobal(at));
+    });
+
+    // Other stations change the shared file; a network mount sends no change notices.
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(RefreshInterval);
+    connect(m_refreshTimer, &QTimer::timeout, this, &TFrmInicial::RefreshCatalogue);
+    m_refreshTimer->start();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -236,6 +246,27 @@ void TFrmInicial::showEvent(QShowEvent* event)
     });
 }
 
+void TFrmInicial::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        RefreshCatalogue();
+}
+
+void TFrmInicial::RefreshCatalogue()
+{
+    try {
+        m_catalogue.Refresh();
+        m_refreshError.clear();
+    } catch (const AppError& error) {
+        // Once per fault, not every time the timer looks again.
+        if (error.message() == m_refreshError)
+            return;
+        m_refreshError = error.message();
+        ShowErrorBox(error.message(), this);
+    }
+}
+
 void TFrmInicial::ClearFields()
 {
     m_tmpId = 0;
@@ -306,7 +337,7 @@ void TFrmInicial::GidProdutosKeyDown(int key, Qt::KeyboardModifiers)
     // Vouchers are issued for a product; with none there is nothing to number.
     if (data.IsEmpty())
         return;
-    const int row = data.RecNo();
+    const ProductCatalogue::RowRef product = data.RefAt(data.RecNo());
     m_frmImprimir.EditValor()->SetValue(data.AsFloat(ProductField::Preco));
     m_frmImprimir.EditDescricao()->setText(data.AsString(ProductField::Produto));
     m_frmImprimir.EditQtde()->SetValue(1);
@@ -316,39 +347,37 @@ void TFrmInicial::GidProdutosKeyDown(int key, Qt::KeyboardModifiers)
     const double typed = std::trunc(m_frmImprimir.EditQtde()->Value());
     if (typed < std::numeric_limits<qint32>::min() || typed > std::numeric_limits<qint32>::max())
         throw AppError(QStringLiteral("Quantidade inválida: %1").arg(typed, 0, 'f', 0));
-    const auto quantity = qint32(typed);
-
-    int printed = 0;
-    try {
-        PrintVouchers(quantity, printed);
-    } catch (const AppError& printError) {
-        // The vouchers already printed keep their numbers; they must not print again.
-        if (printed > 0) {
-            try {
-                m_catalogue.AddToCounter(row, printed);
-            } catch (const AppError& writeError) {
-                throw AppError(printError.message() + u'\n' + writeError.message());
-            }
-        }
-        throw;
-    }
-    m_catalogue.AddToCounter(row, quantity);
+    PrintVouchers(product, qint32(typed));
 }
 
-void TFrmInicial::PrintVouchers(qint32 quantity, int& printed)
+void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity)
 {
-    printed = 0;
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const bool cancelled = ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar;
+    if (quantity == 0)
         return;
-    const TProductDataSet& data = m_catalogue.DataSet();
+    // The numbers are taken in the file before the first voucher prints, so that no
+    // other station and no crash can give them out again.
+    const ProductCatalogue::Reservation numbers = m_catalogue.Reserve(product, quantity);
+    if (cancelled || quantity < 0)
+        return;
     VoucherJob job;
-    job.produto = data.AsString(ProductField::Produto);
-    job.precoCurrency = data.AsCurrency(ProductField::Preco);
-    job.contador = data.AsInteger(ProductField::Contador);
+    job.produto = numbers.produto;
+    job.precoCurrency = numbers.precoCurrency;
+    job.firstNumber = numbers.first;
     job.quantity = quantity;
     job.empresa = m_editEmpresa->text();
     job.imprPreco = m_chkImprPreco->isChecked();
-    IssueVouchers(job, printed);
+    int printed = 0;
+    try {
+        IssueVouchers(job, printed);
+    } catch (const AppError& printError) {
+        try {
+            m_catalogue.GiveBack(numbers, printed);
+        } catch (const AppError& writeError) {
+            throw AppError(printError.message() + u'\n' + writeError.message());
+        }
+        throw;
+    }
 }
 
 void TFrmInicial::BtnExcluirClick()
@@ -367,6 +396,9 @@ void TFrmInicial::DeleteFromGrid()
 {
     if (m_catalogue.DataSet().IsEmpty())
         return;
+    // The record asked about, even when another station's change moves the rows meanwhile.
+    const ProductCatalogue::RowRef product =
+        m_catalogue.DataSet().RefAt(m_catalogue.DataSet().RecNo());
     if (ConfirmDeleteRecord())
-        m_catalogue.DeleteCurrent();
+        m_catalogue.DeleteRecord(product);
 }

@@ -11,6 +11,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class ProductTableModel;
 class TFrmImprimir;
 class TRealEdit;
@@ -44,9 +45,10 @@ public:
     // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
     void DeleteFromGrid();
     void BtnGravarConfClick();
-    // Prints the vouchers of the current product; printed counts the vouchers whose print
-    // completed, also when an error stops the issue.
-    void PrintVouchers(qint32 quantity, int& printed);
+    // Prints the vouchers of product, numbered from its counter in the file.
+    void PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity);
+    // Shows the file as it is when another station changed it.
+    void RefreshCatalogue();
 
     qint32 TmpId() const { return m_tmpId; }
     ProductCatalogue& Catalogue() { return m_catalogue; }
@@ -65,9 +67,13 @@ public:
     QPushButton* BtnGravarConf() const { return m_btnGravarConf; }
     QTableView* GidProdutos() const { return m_gidProdutos; }
     QMenu* PopupMenu() const { return m_popupMenu; }
+    QTimer* RefreshTimer() const { return m_refreshTimer; }
+
+    static constexpr int RefreshInterval = 2000; // milliseconds
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -81,6 +87,8 @@ private:
     ProductTableModel* m_model = nullptr;
     qint32 m_tmpId = 0;
     bool m_shown = false;
+    QString m_refreshError;
+    QTimer* m_refreshTimer = nullptr;
 
     QTabWidget* m_pageControl = nullptr;
     QWidget* m_tabCadastro = nullptr;

@@ -42,8 +42,8 @@ void IssueVouchers(const VoucherJob& job, int& printed)
     const QString productLine = VoucherProductLine(job.produto, job.precoCurrency, job.imprPreco);
     const QString company = UpperCaseAccents(job.empresa);
     const QString computer = UpperCaseAccents(ComputerNameCapitalized());
-    const qint64 first = qint64(job.contador) + 1;
-    const qint64 last = qint64(job.contador) + job.quantity;
+    const qint64 first = job.firstNumber;
+    const qint64 last = job.firstNumber + job.quantity - 1;
     int position = 1;
     for (qint64 number = first; number <= last; ++number, ++position) {
         document.Clear(true);

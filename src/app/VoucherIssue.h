@@ -2,12 +2,12 @@
 
 #include <QString>
 
-// One issue of vouchers for a product: numbers counter + 1 .. counter + quantity.
+// One issue of vouchers for a product: numbers firstNumber .. firstNumber + quantity - 1.
 struct VoucherJob
 {
     QString produto;
     qint64 precoCurrency = 0; // ten-thousandths
-    qint32 contador = 0;
+    qint64 firstNumber = 1;
     qint32 quantity = 0;
     QString empresa;
     bool imprPreco = false;

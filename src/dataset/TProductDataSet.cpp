@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
+#include "dataset/CatalogueFile.h"
 #include "dataset/ProdutoText.h"
 #include "dataset/TProductPacketReader.h"
 #include "dataset/TProductPacketWriter.h"
@@ -118,22 +119,70 @@ void TProductDataSet::Open(const QString& fileName)
     m_current = -1;
     m_eof = true;
     m_changed = false;
-    if (QFile::exists(fileName)) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Cannot open the catalogue file \"%1\": %2")
-                               .arg(fileName, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw AppError(QStringLiteral("Cannot read the catalogue file \"%1\": %2")
-                               .arg(fileName, file.errorString()));
-        m_records = TProductPacketReader::Read(bytes, fileName);
-    }
+    CatalogueFile file = ReadCatalogueFile(fileName);
+    m_records = std::move(file.records);
+    m_stamp = file.stamp;
     m_state = State::Browse;
     m_current = m_records.isEmpty() ? -1 : 0;
     m_eof = m_records.isEmpty();
     emit recordsReset();
     emit currentChanged(m_current);
+}
+
+bool TProductDataSet::Refresh()
+{
+    CheckBrowse();
+    if (FileStamp::Of(m_fileName) == m_stamp)
+        return false;
+    CatalogueFile file = ReadCatalogueFile(m_fileName);
+    if (!file.stamp.exists) {
+        // Gone from the folder: the rows held here are the best copy left, and the next
+        // save puts them back.
+        m_stamp = file.stamp;
+        return false;
+    }
+    ReplaceRecords(std::move(file.records));
+    m_stamp = file.stamp;
+    return true;
+}
+
+void TProductDataSet::ReplaceRecords(QVector<TProductRecord> records)
+{
+    CheckBrowse();
+    const RowRef current = RefAt(m_current);
+    m_records = std::move(records);
+    m_changed = false;
+    int row = Follow(current);
+    if (row < 0 && !m_records.isEmpty())
+        row = qBound(0, m_current, RecordCount() - 1);
+    m_current = row;
+    m_eof = m_records.isEmpty();
+    emit recordsReset();
+    emit currentChanged(m_current);
+}
+
+TProductDataSet::RowRef TProductDataSet::RefAt(int row) const
+{
+    RowRef ref;
+    if (row < 0 || row >= RecordCount())
+        return ref;
+    ref.row = row;
+    ref.hasId = !m_records[row].isNull(ProductField::Id);
+    ref.id = m_records[row].id;
+    return ref;
+}
+
+int TProductDataSet::Follow(const RowRef& ref) const
+{
+    if (ref.row < 0)
+        return -1;
+    if (ref.row < RecordCount()) {
+        const TProductRecord& record = m_records[ref.row];
+        const bool hasId = !record.isNull(ProductField::Id);
+        if (hasId == ref.hasId && (!hasId || record.id == ref.id))
+            return ref.row;
+    }
+    return ref.hasId ? FindId(ref.id) : -1;
 }
 
 void TProductDataSet::CheckActive() const
@@ -465,8 +514,12 @@ void TProductDataSet::SaveToFile()
 {
     CheckBrowse();
     const QString error = WriteFileAtomically(m_fileName, TProductPacketWriter::Write(m_records));
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        // The old file may or may not still be there; only a fresh look can tell.
+        m_stamp = FileStamp::Unknown();
         throw AppError(error);
+    }
+    m_stamp = FileStamp::Of(m_fileName);
     m_changed = false;
 }
 

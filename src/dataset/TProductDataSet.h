@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset/CatalogueFile.h"
 #include "dataset/TProductRecord.h"
 
 #include <QObject>
@@ -32,6 +33,27 @@ public:
     // read raises AppError and leaves the set inactive, so Close() will not overwrite it.
     void Open(const QString& fileName);
     bool Active() const { return m_state != State::Inactive; }
+    // Reads the file again when it changed on disk since it was last read or written
+    // here; the current record is followed by its Id. Returns whether the rows changed.
+    // A file that cannot be read raises AppError and leaves the rows as they were.
+    bool Refresh();
+    // Puts rows in place of all rows (a fresh copy of the file, or the rows before a
+    // change that could not be written), following the current record by its Id.
+    void ReplaceRecords(QVector<TProductRecord> records);
+    // Forgets what is known of the file, so that the next Refresh reads it.
+    void ForgetFileState() { m_stamp = FileStamp::Unknown(); }
+
+    // A record as it can be found again after the rows were replaced.
+    struct RowRef
+    {
+        int row = -1;
+        bool hasId = false;
+        qint32 id = 0;
+    };
+    RowRef RefAt(int row) const;
+    // The row of ref now: the same row when it still holds the same Id, else the first
+    // row with that Id; -1 when it is gone. A record without an Id is only found in place.
+    int Follow(const RowRef& ref) const;
     State DataState() const { return m_state; }
     QString FileName() const { return m_fileName; }
 
@@ -102,4 +124,5 @@ private:
     int m_current = -1;
     bool m_eof = true;
     bool m_changed = false;
+    FileStamp m_stamp = FileStamp::Unknown();
 };

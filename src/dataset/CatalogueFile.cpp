@@ -1,0 +1,111 @@
+#include "dataset/CatalogueFile.h"
+
+#include "common/AppError.h"
+#include "dataset/TProductPacketReader.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+FileStamp StampOf(const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+// O_NONBLOCK keeps a FIFO put in the catalogue's place from hanging the open.
+int OpenForReading(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+} // namespace
+
+FileStamp FileStamp::Of(const QString& path)
+{
+    const Descriptor fd(OpenForReading(path));
+    struct stat info
+    {};
+    if (fd.get() < 0)
+        return errno == ENOENT ? FileStamp() : Unknown();
+    if (::fstat(fd.get(), &info) != 0)
+        return Unknown();
+    return StampOf(info);
+}
+
+CatalogueFile ReadCatalogueFile(const QString& path)
+{
+    CatalogueFile file;
+    const Descriptor fd(OpenForReading(path));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return file;
+        throw AppError(QStringLiteral("Cannot open the catalogue file \"%1\": %2")
+                           .arg(path, SystemError(errno)));
+    }
+    struct stat info
+    {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw AppError(QStringLiteral("Cannot read the catalogue file \"%1\": %2")
+                           .arg(path, SystemError(errno)));
+    if (!S_ISREG(info.st_mode))
+        throw AppError(QStringLiteral("The catalogue file \"%1\" is not a regular file").arg(path));
+    if (info.st_size > MaxFileBytes)
+        throw AppError(QStringLiteral("The catalogue file \"%1\" is too large (%2 bytes, at "
+                                      "most %3)")
+                           .arg(path)
+                           .arg(qint64(info.st_size))
+                           .arg(MaxFileBytes));
+
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(done + 64 * 1024); // the file grew after the stat
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw AppError(QStringLiteral("Cannot read the catalogue file \"%1\": %2")
+                               .arg(path, SystemError(errno)));
+        if (n == 0)
+            break;
+        done += n;
+        if (done > MaxFileBytes)
+            throw AppError(QStringLiteral("The catalogue file \"%1\" is too large").arg(path));
+    }
+    bytes.truncate(done);
+    file.records = TProductPacketReader::Read(bytes, path);
+    file.stamp = StampOf(info);
+    return file;
+}

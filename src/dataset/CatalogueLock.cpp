@@ -1,0 +1,75 @@
+#include "dataset/CatalogueLock.h"
+
+#include "common/AppError.h"
+
+#include <QFile>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::chrono::milliseconds DefaultWait{5000};
+std::chrono::milliseconds g_wait{0};
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+} // namespace
+
+QString CatalogueLock::LockFileFor(const QString& catalogueFile)
+{
+    return catalogueFile + QStringLiteral(".lock");
+}
+
+std::chrono::milliseconds CatalogueLock::WaitLimit()
+{
+    return g_wait.count() > 0 ? g_wait : DefaultWait;
+}
+
+void CatalogueLock::SetWaitLimit(std::chrono::milliseconds limit)
+{
+    g_wait = limit;
+}
+
+CatalogueLock::CatalogueLock(const QString& catalogueFile)
+{
+    const QString path = LockFileFor(catalogueFile);
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw AppError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio %1: %2")
+                           .arg(path, SystemError(errno)));
+
+    struct flock lock
+    {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    // Polled rather than F_OFD_SETLKW, which cannot be given a time limit.
+    const auto deadline = std::chrono::steady_clock::now() + WaitLimit();
+    for (;;) {
+        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
+            return;
+        const int error = errno;
+        if (error != EAGAIN && error != EACCES && error != EINTR) {
+            ::close(m_fd);
+            throw AppError(QStringLiteral("Não foi possível bloquear o arquivo %1: %2")
+                               .arg(path, SystemError(error)));
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        QThread::msleep(20);
+    }
+    ::close(m_fd);
+    throw AppError(QStringLiteral("O cadastro de produtos está em uso em outro computador "
+                                  "e não pôde ser alterado agora. Tente novamente em "
+                                  "alguns instantes."));
+}
+
+CatalogueLock::~CatalogueLock()
+{
+    // Closing the only descriptor of the open file description releases its lock.
+    if (m_fd >= 0)
+        ::close(m_fd);
+}

@@ -1,0 +1,213 @@
+#include "TempAppDir.h"
+#include "app/ProductCatalogue.h"
+#include "common/AppError.h"
+#include "common/AtomicFile.h"
+#include "dataset/CatalogueLock.h"
+
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr qint32 PastelId = 101010100; // counter 41 in the test catalogue
+
+class SharedCatalogue : public ::testing::Test
+{
+protected:
+    void SetUp() override { dir.copyData("e2e/Produtos.xml", "Produtos.xml"); }
+    void TearDown() override
+    {
+        CatalogueLock::SetWaitLimit({});
+        SetAtomicFaultHook(nullptr);
+    }
+    QString File() const { return dir.file("Produtos.xml"); }
+    // A station of its own on the same file, as another computer would be.
+    std::unique_ptr<ProductCatalogue> Station() const
+    {
+        auto station = std::make_unique<ProductCatalogue>();
+        station->Open(File());
+        return station;
+    }
+    static ProductCatalogue::RowRef Pastel() { return {0, true, PastelId}; }
+    static qint32 Counter(ProductCatalogue& station, qint32 id)
+    {
+        const int row = station.DataSet().FindId(id);
+        return row < 0 ? -1 : station.DataSet().Record(row).contador;
+    }
+    std::unique_ptr<QProcess> StartStation(const QStringList& args) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral(CATALOGUE_STATION), QStringList{File()} + args);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    TempAppDir dir;
+};
+
+TEST_F(SharedCatalogue, ProcessesIssuingAndAddingAtOnceNeverShareANumberNorLoseAProduct)
+{
+    constexpr int Stations = 3;
+    constexpr int Rounds = 40;
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int s = 0; s < Stations; ++s)
+        stations.push_back(
+            StartStation({"mixed", QString::number(PastelId), QString::number(Rounds),
+                          QStringLiteral("Estação%1").arg(s)}));
+    QList<qint64> numbers;
+    QSet<qint32> added;
+    for (auto& station : stations) {
+        ASSERT_TRUE(station->waitForFinished(120000));
+        EXPECT_EQ(station->exitCode(), 0) << station->readAllStandardError().toStdString();
+        for (const QByteArray& line : station->readAllStandardOutput().split('\n')) {
+            if (line.startsWith("N "))
+                numbers << line.mid(2).toLongLong();
+            else if (line.startsWith("P "))
+                added << line.mid(2).toInt();
+        }
+    }
+
+    ASSERT_EQ(numbers.size(), Stations * Rounds);
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], 42 + i) << "every number exactly once, none skipped";
+    EXPECT_EQ(added.size(), Stations * Rounds) << "every station's products got Ids of their own";
+
+    const auto after = Station();
+    EXPECT_EQ(Counter(*after, PastelId), 41 + Stations * Rounds);
+    EXPECT_EQ(after->DataSet().RecordCount(), 2 + Stations * Rounds);
+    for (qint32 id : added)
+        EXPECT_GE(after->DataSet().FindId(id), 0) << "product " << id << " was lost";
+}
+
+TEST_F(SharedCatalogue, ALockHeldElsewhereRefusesTheChangeAndAKilledHolderBlocksNobody)
+{
+    const auto station = Station();
+    const QByteArray before = dir.read("Produtos.xml");
+    auto holder = StartStation({"hold"});
+    ASSERT_TRUE(holder->waitForReadyRead(10000));
+    ASSERT_EQ(holder->readLine().trimmed(), "held");
+
+    CatalogueLock::SetWaitLimit(std::chrono::milliseconds(300));
+    try {
+        station->SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0));
+        FAIL() << "the change went through a held lock";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("em uso em outro computador")))
+            << error.message().toStdString();
+    }
+    EXPECT_THROW(station->Reserve(Pastel(), 2), AppError);
+    EXPECT_EQ(dir.read("Produtos.xml"), before);
+    EXPECT_EQ(station->DataSet().RecordCount(), 2) << "the refused product is not shown either";
+    EXPECT_EQ(Counter(*station, PastelId), 41);
+
+    holder->kill(); // SIGKILL: the holder never unlocks by itself
+    ASSERT_TRUE(holder->waitForFinished(10000));
+    EXPECT_EQ(station->Reserve(Pastel(), 2).first, 42);
+    EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"43\""));
+}
+
+TEST_F(SharedCatalogue, NumbersComeFromTheFileNotFromAStaleCopy)
+{
+    const auto a = Station();
+    const auto b = Station();
+    EXPECT_EQ(a->Reserve(Pastel(), 2).first, 42);
+    EXPECT_EQ(b->Reserve(Pastel(), 3).first, 44) << "b still held counter 41 in memory";
+    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 47);
+    EXPECT_EQ(Counter(*a, PastelId), 47);
+    EXPECT_EQ(Station()->DataSet().Record(0).contador, 47);
+}
+
+TEST_F(SharedCatalogue, UnprintedNumbersGoBackOnlyWhileNobodyTookNumbersAfterThem)
+{
+    const auto a = Station();
+    const auto b = Station();
+    const auto alone = a->Reserve(Pastel(), 3); // 42..44
+    a->GiveBack(alone, 1);
+    EXPECT_EQ(Counter(*b, PastelId), 41) << "b has not looked yet";
+    b->Refresh();
+    EXPECT_EQ(Counter(*b, PastelId), 42);
+
+    const auto first = a->Reserve(Pastel(), 3); // 43..45
+    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 46);
+    a->GiveBack(first, 0);
+    EXPECT_EQ(Counter(*a, PastelId), 46) << "43 to 45 stay used: a gap, never a repeat";
+    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 47);
+}
+
+TEST_F(SharedCatalogue, ChangesOfOneStationAreSeenByTheOtherFollowingTheCurrentProduct)
+{
+    const auto a = Station();
+    const auto b = Station();
+    a->DataSet().SetRecNo(1);
+    EXPECT_FALSE(a->Refresh()) << "nothing changed yet";
+
+    b->DataSet().SetRecNo(0);
+    b->DeleteCurrent();
+    const qint32 added = b->SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0));
+    ASSERT_TRUE(a->Refresh());
+    ASSERT_EQ(a->DataSet().RecordCount(), 2);
+    EXPECT_EQ(a->DataSet().RecNo(), 0) << "the current product moved up a row";
+    EXPECT_EQ(a->DataSet().AsInteger(ProductField::Id), 101010200);
+    EXPECT_EQ(a->DataSet().Record(1).id, added);
+}
+
+TEST_F(SharedCatalogue, AProductGoneElsewhereIsNeitherSavedNorDeletedNorNumbered)
+{
+    const auto a = Station();
+    const auto b = Station();
+    a->DataSet().SetRecNo(0);
+    a->LoadCurrent();
+    b->DataSet().SetRecNo(0);
+    b->DeleteCurrent();
+    const QByteArray before = dir.read("Produtos.xml");
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"save", [&] { a->SaveProduct(QStringLiteral("Pastel de Queijo"), 7, QTime(9, 0)); }},
+        {"delete", [&] { a->DeleteLoaded(); }},
+        {"issue", [&] { a->Reserve(Pastel(), 1); }},
+        {"delete from the grid", [&] { a->DeleteRecord(Pastel()); }},
+    };
+    for (const auto& c : changes) {
+        try {
+            c.change();
+            ADD_FAILURE() << c.name << " went through";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(), ProductCatalogue::ChangedElsewhereMessage()) << c.name;
+        }
+        EXPECT_EQ(dir.read("Produtos.xml"), before) << c.name;
+    }
+    EXPECT_EQ(a->DataSet().RecordCount(), 1);
+}
+
+TEST_F(SharedCatalogue, AReservationThatCannotBeWrittenLeavesFileAndRowsAsTheyWere)
+{
+    const auto a = Station();
+    const QByteArray before = dir.read("Produtos.xml");
+    SetAtomicFaultHook([](AtomicStep step) { return step == AtomicStep::Sync; });
+    EXPECT_THROW(a->Reserve(Pastel(), 3), AppError);
+    EXPECT_THROW(a->SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0)), AppError);
+    SetAtomicFaultHook(nullptr);
+    EXPECT_EQ(dir.read("Produtos.xml"), before);
+    EXPECT_EQ(Counter(*a, PastelId), 41);
+    EXPECT_EQ(a->DataSet().RecordCount(), 2);
+    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 42);
+}
+
+TEST_F(SharedCatalogue, ACounterThatWouldPassTheLargestNumberIsRefusedBeforeAnythingPrints)
+{
+    const auto a = Station();
+    a->Reserve(Pastel(), std::numeric_limits<qint32>::max() - 41 - 1);
+    const QByteArray before = dir.read("Produtos.xml");
+    EXPECT_THROW(a->Reserve(Pastel(), 2), AppError);
+    EXPECT_EQ(dir.read("Produtos.xml"), before);
+    EXPECT_EQ(a->Reserve(Pastel(), 1).first, std::numeric_limits<qint32>::max());
+}
+
+} // namespace

@@ -341,17 +341,22 @@ void TClassPrinter::CloseOutput()
 
 void TClassPrinter::PrintLn(const QString& pText, bool xBold)
 {
+    PrintLine(pText, xBold, true);
+}
+
+void TClassPrinter::PrintLine(const QString& pText, bool xBold, bool actOnCommands)
+{
     QString line = pText;
     for (;;) {
-        if (Holds(line, kCutCommand)) {
+        if (actOnCommands && Holds(line, kCutCommand)) {
             HandleCutCommand(CommandNumber(line));
             return;
         }
-        if (Holds(line, kSkipCommand)) {
+        if (actOnCommands && Holds(line, kSkipCommand)) {
             HandleSkipCommand(CommandNumber(line));
             return;
         }
-        if (Holds(line, kFontCommand)) {
+        if (actOnCommands && Holds(line, kFontCommand)) {
             HandleFontCommand(CommandNumber(line));
             return;
         }
@@ -424,7 +429,9 @@ void TClassPrinter::CutPaper(bool Total)
         PrintFile->Write(*bytes + "\r\n");
         return;
     }
-    PrintLn(command, false);
+    // A setting that holds a keyword itself (CorteParcial=CORTARPAPEL) would cut again
+    // and again: the setting goes out as text, its keywords not acted on.
+    PrintLine(command, false, false);
 }
 
 void TClassPrinter::HandleCutCommand(int number)

@@ -63,6 +63,8 @@ public:
 private:
     void LoadPrinterSetup();
     void OpenOutput(QPainter* pCanvas);
+    // PrintLn, with the line commands acted on or printed as text.
+    void PrintLine(const QString& pText, bool xBold, bool actOnCommands);
     void SetupCanvas();
     void CloseOutput();
     void StartJob();

@@ -167,6 +167,38 @@ TEST_F(DirectPrinterTest, CutSettingIsBytesOnlyInTheHashNotation)
     }
 }
 
+// A cut setting is sent as a line of text; keywords in it are never acted on again, so a
+// setting naming the cut keyword itself cannot cut forever.
+TEST_F(DirectPrinterTest, CutSettingHoldingAKeywordIsSentAsText)
+{
+    struct Case
+    {
+        QString partial;
+        QString total;
+        QStringList lines;
+        QByteArray bytes;
+    };
+    const QByteArray blanks = QByteArray(" \r\n").repeated(7);
+    const Case cases[] = {
+        {"CORTARPAPEL", "#27,#119", {}, blanks + "CORTARPAPEL\r\n"},
+        {"CORTARPAPEL",
+         "#27,#119",
+         {"CORTARPAPEL"},
+         "CORTARPAPEL\r\n" + blanks + "CORTARPAPEL\r\n"},
+        {"#27,#109", "CORTARPAPEL1", {"CORTARPAPEL1"}, "CORTARPAPEL1\r\n" + blanks + "\x1bm\r\n"},
+        {"PULARLINHAS3", "#27,#119", {}, blanks + "PULARLINHAS3\r\n"},
+        {"TAMANHOFONTE14", "#27,#119", {}, blanks + "TAMANHOFONTE14\r\n"},
+        // Cut at the width as any line; the continuation is not a command either.
+        {k40 + "CORTARPAPEL", "#27,#119", {}, blanks + k40.toLatin1() + "\r\nCORTARPAPEL\r\n"},
+    };
+    for (const Case& c : cases) {
+        SetConfigStr(SettingsKeys::CorteParcial, c.partial);
+        SetConfigStr(SettingsKeys::CorteTotal, c.total);
+        EXPECT_EQ(Shown(PrintToFile(c.lines)), Shown(c.bytes))
+            << c.partial.toStdString() << " / " << c.total.toStdString();
+    }
+}
+
 TEST_F(DirectPrinterTest, FileTxtTwiceKeepsOnlyTheSecondPrintAndOpensItEachTime)
 {
     PrintToFile({QStringLiteral("primeira impressão, bem mais longa")});

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "print/TPrinterPort.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QUrl>
 #include <cerrno>
@@ -25,6 +26,9 @@ constexpr int kConnectTimeoutMs = 5000;
 // A network printer that stops reading (out of paper, jammed) fails the print instead
 // of freezing the window.
 constexpr int kSendTimeoutSeconds = 30;
+// How long a network printer has to close its side after the last byte of a print.
+constexpr int kDefaultCloseWaitMs = 3000;
+int g_closeWaitMs = kDefaultCloseWaitMs;
 
 QString ErrorText(int error)
 {
@@ -146,7 +150,46 @@ ssize_t WriteToPipe(int fd, const char* data, size_t size)
     return written;
 }
 
+// Ends the sending side and waits until the printer closes its own. A printer that
+// resets the connection has not taken the bytes, however well they went out; one that
+// keeps the connection open past the wait is taken to have printed. 0 or the error.
+int AwaitPeerClose(int fd, int waitMs)
+{
+    if (shutdown(fd, SHUT_WR) != 0) {
+        // A reset that came in meanwhile is the better cause than "not connected".
+        int pending = 0;
+        socklen_t length = sizeof pending;
+        const int error = errno;
+        return getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0
+                   ? pending
+                   : error;
+    }
+    const QDeadlineTimer deadline(waitMs);
+    char discarded[512];
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, int(deadline.remainingTime()));
+        if (ready == -1 && errno == EINTR)
+            continue;
+        if (ready == -1)
+            return errno;
+        if (ready == 0)
+            return 0;
+        // Status bytes some printers send back are not needed.
+        const ssize_t got = recv(fd, discarded, sizeof discarded, MSG_DONTWAIT);
+        if (got == 0)
+            return 0;
+        if (got == -1 && errno != EINTR && errno != EAGAIN)
+            return errno;
+    }
+}
+
 } // namespace
+
+void TDirectOutput::SetNetworkCloseWait(int milliseconds)
+{
+    g_closeWaitMs = milliseconds < 0 ? kDefaultCloseWaitMs : milliseconds;
+}
 
 std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& target, const QString& name)
 {
@@ -210,6 +253,11 @@ void TDirectOutput::Close()
     if (FFd == -1)
         return;
     Flush();
+    if (FKind == Kind::Socket) {
+        if (const int error = AwaitPeerClose(FFd, g_closeWaitMs))
+            throw AppError(QStringLiteral("Erro de entrada/saída ao gravar na porta %1: %2")
+                               .arg(FName, ErrorText(error)));
+    }
     const int fd = FFd;
     FFd = -1;
     // close() may report a write that failed late (a network file system, a full disk);

@@ -17,7 +17,12 @@ public:
     TDirectOutput& operator=(const TDirectOutput&) = delete;
 
     void Write(const QByteArray& bytes);
+    // A network printer then has a few seconds to close its side; a reset or a read error
+    // in that time fails the print as a write error does.
     void Close();
+
+    // Test seam: the wait for a network printer's close; below 0 restores the default.
+    static void SetNetworkCloseWait(int milliseconds);
 
 private:
     enum class Kind

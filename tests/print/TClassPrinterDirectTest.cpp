@@ -3,14 +3,18 @@
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "print/TClassPrinter.h"
+#include "print/TDirectOutput.h"
 #include "print/TPrinterPort.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -322,7 +326,7 @@ TEST_F(DirectPrinterTest, NetworkPrinterGetsTheStreamAndADroppedOneRaises)
     EXPECT_EQ(Shown(streams.at(0)), Shown("A\x87\x84o\r\n" + kTail));
     EXPECT_TRUE(opened.isEmpty());
 
-    LoopbackSink dropping(true);
+    LoopbackSink dropping(LoopbackSink::Mode::DropAtOnce);
     TClassPrinter dropped;
     dropped.SetPort(QStringLiteral("tcp://127.0.0.1:%1").arg(dropping.port()));
     dropped.Open();
@@ -335,6 +339,61 @@ TEST_F(DirectPrinterTest, NetworkPrinterGetsTheStreamAndADroppedOneRaises)
         EXPECT_TRUE(e.message().startsWith("Erro de entrada/saída ao gravar na porta tcp://"))
             << e.message().toStdString();
     }
+}
+
+// After the last byte the driver waits for the printer to close its side: a reset then
+// means the voucher did not print, while a printer that keeps the connection open past the
+// wait has printed. Only the open one waits the whole time.
+TEST_F(DirectPrinterTest, NetworkPrinterThatResetsFailsThePrintOneThatStaysOpenDoesNot)
+{
+    using Mode = LoopbackSink::Mode;
+    struct Case
+    {
+        const char* name;
+        Mode mode;
+        int waitMs;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"closes when done", Mode::CloseWhenDone, 20000, false},
+        {"stays open", Mode::StayOpen, 300, false},
+        {"resets mid-voucher", Mode::ResetMidStream, 20000, true},
+        {"resets when done", Mode::ResetWhenDone, 20000, true},
+    };
+    const QByteArray voucher = "VALE N\xf8: 00001\r\n" + kTail;
+    for (const Case& c : cases) {
+        TDirectOutput::SetNetworkCloseWait(c.waitMs);
+        LoopbackSink sink(c.mode);
+        const QString port = QStringLiteral("tcp://127.0.0.1:%1").arg(sink.port());
+        TClassPrinter printer;
+        printer.SetPort(port);
+        printer.Open();
+        printer.PrintLn(QStringLiteral("VALE N°: 00001"));
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            printer.Close();
+            EXPECT_FALSE(c.fails) << c.name;
+        } catch (const AppError& e) {
+            EXPECT_TRUE(c.fails) << c.name;
+            EXPECT_EQ(e.message(), "Erro de entrada/saída ao gravar na porta " + port + ": " +
+                                       QString::fromLocal8Bit(std::strerror(ECONNRESET)))
+                << c.name;
+        }
+        const qint64 elapsed = timer.elapsed();
+        if (c.mode == Mode::StayOpen)
+            EXPECT_GE(elapsed, c.waitMs) << c.name;
+        else
+            EXPECT_LT(elapsed, 10000) << c.name;
+
+        const QList<QByteArray> streams = sink.waitForStreams(1, 5000);
+        ASSERT_EQ(streams.size(), 1) << c.name;
+        if (c.mode == Mode::ResetMidStream)
+            EXPECT_TRUE(voucher.startsWith(streams.at(0))) << c.name;
+        else
+            EXPECT_EQ(Shown(streams.at(0)), Shown(voucher)) << c.name;
+    }
+    TDirectOutput::SetNetworkCloseWait(-1);
 }
 
 // Reads what reached the master side of a pseudo-terminal until it stays quiet.

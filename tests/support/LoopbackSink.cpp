@@ -26,9 +26,17 @@ int ListenOnLoopback(int& port)
     return fd;
 }
 
+// Closing with a zero linger time sends a reset instead of an orderly end.
+void Reset(int fd)
+{
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+}
+
 } // namespace
 
-LoopbackSink::LoopbackSink(bool dropAtOnce) : m_dropAtOnce(dropAtOnce)
+LoopbackSink::LoopbackSink(Mode mode) : m_mode(mode)
 {
     m_listener = ListenOnLoopback(m_port);
     m_thread = std::thread([this] { run(); });
@@ -39,6 +47,8 @@ LoopbackSink::~LoopbackSink()
     shutdown(m_listener, SHUT_RDWR);
     m_thread.join();
     close(m_listener);
+    for (int client : m_heldOpen)
+        close(client);
 }
 
 void LoopbackSink::run()
@@ -47,22 +57,30 @@ void LoopbackSink::run()
         const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client == -1)
             return;
-        if (m_dropAtOnce) {
-            // Late enough for the connection to be made, then a reset rather than an
-            // orderly end, as a printer switched off mid-print.
+        if (m_mode == Mode::DropAtOnce) {
+            // Late enough for the connection to be made.
             QThread::msleep(200);
-            const linger reset{1, 0};
-            setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            close(client);
+            Reset(client);
             continue;
         }
         QByteArray stream;
         char buffer[65536];
         ssize_t got;
-        while ((got = read(client, buffer, sizeof buffer)) > 0)
-            stream.append(buffer, got);
-        close(client);
+        if (m_mode == Mode::ResetMidStream) {
+            // A part of the voucher, the rest left unread.
+            while (stream.size() < 8 && (got = read(client, buffer, 8 - stream.size())) > 0)
+                stream.append(buffer, got);
+        } else {
+            while ((got = read(client, buffer, sizeof buffer)) > 0)
+                stream.append(buffer, got);
+        }
         std::lock_guard lock(m_mutex);
+        if (m_mode == Mode::ResetMidStream || m_mode == Mode::ResetWhenDone)
+            Reset(client);
+        else if (m_mode == Mode::StayOpen)
+            m_heldOpen.append(client);
+        else
+            close(client);
         m_streams.append(stream);
     }
 }

@@ -6,17 +6,31 @@
 #include <thread>
 
 // A receiver on 127.0.0.1 standing in for a network receipt printer: every connection it
-// accepts is read to its end and kept as one received stream.
+// accepts is read and kept as one received stream; how the connection ends is the mode's.
 class LoopbackSink
 {
 public:
-    // dropAtOnce: each connection is reset a moment after it is made, unread, like a
-    // printer that goes away mid-print.
-    explicit LoopbackSink(bool dropAtOnce = false);
+    enum class Mode
+    {
+        // Reads to the sender's end, then closes normally, as a printer that printed.
+        CloseWhenDone,
+        // Resets each connection a moment after it is made, unread, like a printer that
+        // goes away mid-print.
+        DropAtOnce,
+        // Reads the first few bytes, then resets: switched off in the middle of a voucher.
+        ResetMidStream,
+        // Reads to the sender's end, then resets instead of closing.
+        ResetWhenDone,
+        // Reads to the sender's end and keeps the connection open until the sink goes.
+        StayOpen,
+    };
+
+    explicit LoopbackSink(Mode mode = Mode::CloseWhenDone);
     ~LoopbackSink();
 
     int port() const { return m_port; }
     // Waits until count streams have ended (or the timeout passes) and returns them all.
+    // A stream has ended when the sink stopped reading it, whatever it did next.
     QList<QByteArray> waitForStreams(int count, int timeoutMs);
 
 private:
@@ -24,9 +38,10 @@ private:
 
     int m_listener = -1;
     int m_port = 0;
-    bool m_dropAtOnce;
+    Mode m_mode;
     std::mutex m_mutex;
     QList<QByteArray> m_streams;
+    QList<int> m_heldOpen;
     std::thread m_thread;
 };
 

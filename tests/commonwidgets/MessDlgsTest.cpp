@@ -498,6 +498,7 @@ struct KeyCase
     QList<Qt::Key> keys;
     bool openAfterKeys; // then the close box ends it
     int expected;
+    bool styled = false; // styled buttons on a styled panel
 };
 
 TEST_F(MessDlgTest, KeysAndTheCloseBoxInTheRunningDialog)
@@ -516,8 +517,30 @@ TEST_F(MessDlgTest, KeysAndTheCloseBoxInTheRunningDialog)
         {"yes no cancel: escape", Set({dbYes, dbNo, dbCancel}), {Qt::Key_Escape}, false, mrCancel},
         {"tab moves to the next button", kYesNo, {Qt::Key_Tab, Qt::Key_Return}, false, mrNo},
         {"no buttons: close box", 0, {Qt::Key_Return, Qt::Key_Escape}, true, mrCancel},
+        // The focus starts on the first button, and Enter presses the focused one even
+        // when the default button is another.
+        {"default ok second: enter gives no", Set({dbNo, dbOK}), {Qt::Key_Return}, false, mrNo},
+        {"default retry second: enter gives abort",
+         Set({dbAbort, dbRetry, dbIgnore}),
+         {Qt::Key_Enter},
+         false,
+         mrAbort},
+        {"tab to the default, then enter",
+         Set({dbAbort, dbRetry, dbIgnore}),
+         {Qt::Key_Tab, Qt::Key_Return},
+         false,
+         mrRetry},
+        {"tab past the default, then enter",
+         Set({dbNo, dbOK, dbCancel}),
+         {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return},
+         false,
+         mrCancel},
+        {"on a panel: enter gives no", Set({dbNo, dbOK}), {Qt::Key_Return}, false, mrNo, true},
+        {"on a panel: tab, enter", kYesNo, {Qt::Key_Tab, Qt::Key_Return}, false, mrNo, true},
     };
     for (const KeyCase& c : cases) {
+        MessDlgStyledPanel = c.styled;
+        MessDlgStyledButtons = c.styled;
         bool answered = false;
         bool stillOpen = false;
         QTimer::singleShot(0, [&] {

@@ -407,6 +407,7 @@ TMessageForm* CreateMessDlg(const QString& msg, TMessDlgKind kind, TMessDlgButto
     message->setGeometry(layout.Label);
     message->raise();
 
+    QPushButton* firstButton = nullptr;
     for (const TMessDlgButtonPlace& place : layout.Buttons) {
         QPushButton* button;
         if (MessDlgStyledButtons) {
@@ -427,7 +428,13 @@ TMessageForm* CreateMessDlg(const QString& msg, TMessDlgKind kind, TMessDlgButto
             form->SetDefaultButton(button);
         if (place.Button == layout.CancelButton)
             form->SetCancelButton(button);
+        if (!firstButton)
+            firstButton = button;
     }
+    // Qt would start on the default button; the operator expects the first one, and Enter
+    // then presses whichever button has the focus.
+    if (firstButton)
+        firstButton->setFocus(Qt::OtherFocusReason);
 
     if (rounded) {
         const QSize size = layout.WindowClient;

@@ -1,8 +1,22 @@
 #include "settings/IniText.h"
 
+#include "common/CodePage.h"
+
 namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
+
+const QString& CrLf()
+{
+    static const QString end = QStringLiteral("\r\n");
+    return end;
+}
+
+const QString& Lf()
+{
+    static const QString end = QStringLiteral("\n");
+    return end;
+}
 
 bool IsComment(const QString& trimmed)
 {
@@ -30,16 +44,28 @@ bool SameName(const QString& a, const QString& b)
 
 IniText::IniText(const QString& text)
 {
-    m_lineEnd = text.contains(QLatin1String("\r\n")) || text.isEmpty() ? QStringLiteral("\r\n")
-                                                                        : QStringLiteral("\n");
-    if (text.isEmpty())
-        return;
-    m_endsWithNewline = text.endsWith(u'\n');
-    QString normal = text;
-    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_lines = normal.split(u'\n');
-    if (m_endsWithNewline)
-        m_lines.removeLast();
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype newline = text.indexOf(u'\n', start);
+        if (newline < 0) {
+            m_lines.append({text.mid(start), QString()});
+            break;
+        }
+        const bool crlf = newline > start && text[newline - 1] == u'\r';
+        m_lines.append({text.mid(start, newline - start - (crlf ? 1 : 0)), crlf ? CrLf() : Lf()});
+        start = newline + 1;
+    }
+    m_lineEnd = m_lines.isEmpty() || m_lines.front().end.isEmpty() ? CrLf() : m_lines.front().end;
+}
+
+IniText IniText::fromBytes(const QByteArray& bytes)
+{
+    return IniText(CodePageToWide(bytes, CP_ANSI));
+}
+
+QByteArray IniText::bytes() const
+{
+    return WideToCodePage(text(), CP_ANSI);
 }
 
 IniText::Found IniText::find(const QString& section, const QString& key) const
@@ -47,7 +73,7 @@ IniText::Found IniText::find(const QString& section, const QString& key) const
     Found found;
     bool inSection = false;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i];
+        const QString& line = m_lines[i].text;
         const QString name = SectionName(line);
         if (!name.isNull()) {
             if (inSection)
@@ -77,7 +103,7 @@ std::optional<QString> IniText::value(const QString& section, const QString& key
     const Found found = find(section, key);
     if (found.keyLine < 0)
         return std::nullopt;
-    const QString& line = m_lines[found.keyLine];
+    const QString& line = m_lines[found.keyLine].text;
     QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
@@ -87,22 +113,42 @@ std::optional<QString> IniText::value(const QString& section, const QString& key
 
 void IniText::setValue(const QString& section, const QString& key, const QString& value)
 {
+    QString oneLine = value;
+    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
     const Found found = find(section, key);
     if (found.keyLine >= 0) {
-        QString& line = m_lines[found.keyLine];
-        line = line.left(line.indexOf(u'=')).trimmed() + u'=' + value;
+        QString& line = m_lines[found.keyLine].text;
+        line = line.left(line.indexOf(u'=')).trimmed() + u'=' + oneLine;
     } else if (found.sectionLine >= 0) {
-        m_lines.insert(found.endLine, key + u'=' + value);
+        insertLine(found.endLine, key + u'=' + oneLine);
     } else {
-        m_lines.append(u'[' + section + u']');
-        m_lines.append(key + u'=' + value);
+        insertLine(m_lines.size(), u'[' + section + u']');
+        insertLine(m_lines.size(), key + u'=' + oneLine);
     }
+}
+
+void IniText::insertLine(qsizetype at, const QString& text)
+{
+    // After a last line without a line end the new line takes that place: the file still
+    // ends as it did.
+    if (at == m_lines.size() && !m_lines.isEmpty() && m_lines.back().end.isEmpty()) {
+        m_lines.back().end = m_lineEnd;
+        m_lines.append({text, QString()});
+        return;
+    }
+    m_lines.insert(at, {text, m_lineEnd});
 }
 
 QString IniText::text() const
 {
-    QString text = m_lines.join(m_lineEnd);
-    if (m_endsWithNewline && !m_lines.isEmpty())
-        text += m_lineEnd;
+    qsizetype size = 0;
+    for (const Line& line : m_lines)
+        size += line.text.size() + line.end.size();
+    QString text;
+    text.reserve(size);
+    for (const Line& line : m_lines) {
+        text += line.text;
+        text += line.end;
+    }
     return text;
 }

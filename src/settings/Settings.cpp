@@ -3,24 +3,68 @@
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/AtomicFile.h"
-#include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "settings/IniText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 QString g_section = QStringLiteral("Config");
 
-IniText LoadIni(const QString& path)
+// A settings file is a few hundred bytes; a larger one is not one of ours, and reading it
+// at every call would stall the program.
+constexpr qint64 MaxFileSize = 1024 * 1024;
+
+// The settings file's lines, empty for a missing file. Nothing when the file is there
+// but cannot be read whole (no rights, an I/O error, too large, not a plain file): reads
+// then give the defaults, and a write must not replace what it never saw.
+std::optional<IniText> LoadIni(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return IniText(QString());
-    return IniText(CodePageToWide(file.readAll(), CP_ANSI));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::optional(IniText(QString()))
+                                                   : std::nullopt;
+    if (!S_ISREG(info.st_mode) || info.st_size > MaxFileSize)
+        return std::nullopt;
+
+    // Checked again on the open file, which may have been replaced since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MaxFileSize;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    // To the end of the file, which may have grown meanwhile, but never past the limit.
+    char chunk[64 * 1024];
+    while (whole) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            whole = errno == EINTR;
+            continue;
+        }
+        bytes.append(chunk, n);
+        whole = bytes.size() <= MaxFileSize;
+    }
+    ::close(fd);
+    if (!whole)
+        return std::nullopt;
+    return IniText::fromBytes(bytes);
+}
+
+QString UnableToWrite(const QString& path)
+{
+    return QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace
@@ -41,28 +85,38 @@ QString ConfigSection(const QString& name)
     return g_section;
 }
 
-void ConfigFinalize() { g_section.clear(); }
+void ConfigFinalize()
+{
+    g_section.clear();
+}
 
 bool ConfigKeyExists(const QString& key)
 {
-    return LoadIni(ConfigFileName()).value(ConfigSection(QString()), key).has_value();
+    const std::optional<IniText> ini = LoadIni(ConfigFileName());
+    return ini && ini->value(ConfigSection(QString()), key).has_value();
 }
 
 QString ConfigRead(const QString& key)
 {
-    return LoadIni(ConfigFileName()).value(ConfigSection(QString()), key).value_or(QString());
+    const std::optional<IniText> ini = LoadIni(ConfigFileName());
+    return ini ? ini->value(ConfigSection(QString()), key).value_or(QString()) : QString();
 }
 
 void ConfigWrite(const QString& key, const QString& value)
 {
     const QString path = ConfigFileName();
-    IniText ini = LoadIni(path);
-    ini.setValue(ConfigSection(QString()), key, value);
-    if (!WriteFileAtomically(path, WideToCodePage(ini.text(), CP_ANSI)).isEmpty())
-        throw AppError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+    std::optional<IniText> ini = LoadIni(path);
+    if (!ini)
+        throw AppError(UnableToWrite(path));
+    ini->setValue(ConfigSection(QString()), key, value);
+    if (!WriteFileAtomically(path, ini->bytes()).isEmpty())
+        throw AppError(UnableToWrite(path));
 }
 
-void SetConfigStr(const QString& key, const QString& value) { ConfigWrite(key, value); }
+void SetConfigStr(const QString& key, const QString& value)
+{
+    ConfigWrite(key, value);
+}
 
 QString GetConfigStr(const QString& key, const QString& defaultValue)
 {
@@ -70,7 +124,10 @@ QString GetConfigStr(const QString& key, const QString& defaultValue)
     return value.isEmpty() ? defaultValue : value;
 }
 
-void SetConfigInt(const QString& key, int value) { ConfigWrite(key, QString::number(value)); }
+void SetConfigInt(const QString& key, int value)
+{
+    ConfigWrite(key, QString::number(value));
+}
 
 int GetConfigInt(const QString& key, int defaultValue)
 {
@@ -79,7 +136,10 @@ int GetConfigInt(const QString& key, int defaultValue)
     return ok && value != 0 ? value : defaultValue;
 }
 
-void SetConfigBool(const QString& key, bool value) { ConfigWrite(key, BoolToSimNao(value)); }
+void SetConfigBool(const QString& key, bool value)
+{
+    ConfigWrite(key, BoolToSimNao(value));
+}
 
 bool GetConfigBool(const QString& key, bool defaultValue)
 {

@@ -6,9 +6,87 @@
 #include "common/AtomicFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+// Runs body in a child process as the unprivileged user "nobody" (as the user the suite
+// runs as, when that is not root) and gives back what it reported. Root reads every
+// file, so only another user meets a settings file it may not read. A report starting
+// with "skip: " says why the body could not run.
+std::string RunAsUnprivileged(const std::function<std::string()>& body)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && !nobody)
+        return "skip: there is no user nobody";
+    const uid_t uid = nobody ? nobody->pw_uid : 0;
+    const gid_t gid = nobody ? nobody->pw_gid : 0;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "skip: no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "skip: cannot fork";
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        std::string report;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            report = std::string("skip: cannot become nobody: ") + std::strerror(errno);
+        else {
+            try {
+                report = body();
+            } catch (const std::exception& e) {
+                report = std::string("unexpected error: ") + e.what();
+            }
+        }
+        const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
+        ::_exit(written == ssize_t(report.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        report += " (the child process failed)";
+    return report;
+}
+
+// The identity of a file on disk: any replacement or change shows in one of these.
+struct FileStamp
+{
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const
+    {
+        return inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_ino, info.st_size, info.st_mtim};
+}
 
 class SettingsTest : public ::testing::Test
 {
@@ -45,8 +123,8 @@ TEST_F(SettingsTest, TypedReadersFallBackToTheirDefault)
     const struct
     {
         QByteArray stored;
-        int asInt;    // read with default 40
-        bool asBool;  // read with default false
+        int asInt;   // read with default 40
+        bool asBool; // read with default false
     } cases[] = {
         {"48", 48, false},
         {"-7", -7, false},
@@ -79,7 +157,8 @@ TEST_F(SettingsTest, ValuesAreTrimmedAndUnquoted)
                              "Simples='x'\r\n"
                              "Misturadas=\"x'\r\n"
                              "Vazia=\r\n"
-                             "Longa=" + QByteArray(3000, 'y') + "\r\n");
+                             "Longa=" +
+                                 QByteArray(3000, 'y') + "\r\n");
     EXPECT_EQ(ConfigRead("nomefonte"), "Consolas");
     EXPECT_EQ(ConfigRead("Aspas"), "  entre aspas  ");
     EXPECT_EQ(ConfigRead("Simples"), "x");
@@ -155,6 +234,94 @@ TEST_F(SettingsTest, UnreachableDirectoryRaisesAndCreatesNothing)
         }
     }
     EXPECT_FALSE(QDir(dir.file("missing")).exists());
+}
+
+TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndIsNeverWritten)
+{
+    const QByteArray before = "; ajustes da loja\r\n[Config]\r\nEmpresa=Loja\r\nPrnPorta=COM1\r\n";
+    dir.write("Caixa01.ini", before);
+    const QString file = dir.file("Caixa01.ini");
+    // File and folder may be written by all, but the file not read: nothing but the
+    // settings store stops the child from putting a new file in place of the one it could
+    // not read.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0222), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+
+    const std::string report = RunAsUnprivileged([&]() -> std::string {
+        if (::access(QFile::encodeName(dir.path()).constData(), W_OK | X_OK) != 0)
+            return "skip: the temporary folder is out of reach of an unprivileged user";
+        if (::access(QFile::encodeName(file).constData(), R_OK) == 0)
+            return "skip: the settings file stays readable";
+        std::string faults;
+        if (GetConfigStr("Empresa", "QUORVEL'S Software") != "QUORVEL'S Software")
+            faults += "Empresa did not read as its default; ";
+        if (ConfigKeyExists("PrnPorta"))
+            faults += "PrnPorta was found; ";
+        try {
+            SetConfigStr("Empresa", "Nova");
+            faults += "the write went through; ";
+        } catch (const AppError& e) {
+            if (e.message() != "Unable to write to " + file)
+                faults += "wrong message: " + e.message().toStdString();
+        }
+        return faults;
+    });
+    if (report.starts_with("skip: "))
+        GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(dir.read("Caixa01.ini").toStdString(), before.toStdString());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Caixa01.ini"});
+}
+
+TEST_F(SettingsTest, FileThatCannotBeReadWholeGivesDefaultsAndIsNeverWritten)
+{
+    const QByteArray head = "[Config]\r\nEmpresa=Grande\r\n";
+    const struct
+    {
+        const char* what;
+        qint64 size; // -1: a FIFO
+        bool readable;
+    } cases[] = {
+        {"1 MiB", 1024 * 1024, true},
+        {"one byte over 1 MiB", 1024 * 1024 + 1, false},
+        {"100 MB", 100'000'000, false},
+        {"a FIFO, which would block the reader", -1, false},
+    };
+    const QString file = dir.file("Caixa01.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        if (c.size < 0) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        } else {
+            dir.write("Caixa01.ini", head);
+            ASSERT_TRUE(QFile::resize(file, c.size)); // sparse, so quick to make
+        }
+        const FileStamp before = StampOf(file);
+
+        const std::string expected = c.readable ? "Grande" : "Padrão";
+        EXPECT_EQ(GetConfigStr("Empresa", "Padrão").toStdString(), expected);
+        EXPECT_EQ(ConfigKeyExists("Empresa"), c.readable);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 10; ++i)
+            GetConfigStr("Empresa", "Padrão");
+        EXPECT_LT(timer.elapsed(), 2000) << "ten reads";
+
+        if (c.readable) {
+            SetConfigStr("Empresa", "Nova");
+            EXPECT_EQ(StampOf(file).size, c.size - 2);
+            EXPECT_EQ(GetConfigStr("Empresa", ""), "Nova");
+            continue;
+        }
+        try {
+            SetConfigStr("Empresa", "Nova");
+            ADD_FAILURE() << "no error raised";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), "Unable to write to " + file);
+        }
+        EXPECT_TRUE(StampOf(file) == before);
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+constexpr qint64 MaxFileBytes = TProductPacketReader::MaxCatalogueBytes;
 
 QString SystemError(int error)
 {

@@ -1,10 +1,15 @@
 #include "TempAppDir.h"
 #include "common/AppError.h"
 #include "dataset/TProductDataSet.h"
+#include "dataset/TProductPacketReader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -348,6 +353,47 @@ TEST_F(ProductDataSet, DestroyingAnOpenSetWritesItsChanges)
     again.Open(dir.file("Outro.xml"));
     EXPECT_EQ(again.RecordCount(), 1);
     EXPECT_EQ(again.AsInteger(F::Id), 8);
+}
+
+TEST_F(ProductDataSet, AFileThatIsNoCatalogueIsRefusedAtOnceAndLeftAlone)
+{
+    set.Close();
+    const QString path = dir.file("Produtos.xml");
+    QFile::remove(path);
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        // A FIFO would hang a plain open until a writer came.
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         "not a regular file"},
+        {"directory", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, "not a regular file"},
+        {"far too large",
+         [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(TProductPacketReader::MaxCatalogueBytes + 1)); // sparse
+         },
+         "too large"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        try {
+            set.Open(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();
+        }
+        EXPECT_FALSE(set.Active()) << c.name;
+        set.Close();
+        const QFileInfo left(path);
+        EXPECT_TRUE(left.exists() && (!left.isFile() || left.size() > 0))
+            << c.name << " was touched";
+        QFile::remove(path);
+        QDir().rmdir(path);
+    }
 }
 
 } // namespace

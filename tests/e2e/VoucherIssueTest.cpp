@@ -1,7 +1,9 @@
 #include "AppFixture.h"
 #include "LoopbackSink.h"
 #include "VoucherText.h"
+#include "common/AtomicFile.h"
 #include "common/CodePage.h"
+#include "dataset/CatalogueLock.h"
 #include "print/PrnDialogo.h"
 #include "print/TClassPrinter.h"
 #include "print/TFrmPrnDialogo.h"
@@ -44,28 +46,32 @@ public:
         ::close(m_master);
     }
     QString path() const { return m_path; }
-    QByteArray received()
+    // Waits for at least size bytes (a pseudo-terminal passes them on asynchronously),
+    // then a moment longer for any excess.
+    QByteArray received(qsizetype size)
     {
-        // Let the last bytes through the line discipline before looking.
-        for (int i = 0; i < 50 && m_idleRounds < 2; ++i)
+        for (int i = 0; i < 500 && Size() < size; ++i)
             QThread::msleep(20);
+        QThread::msleep(50);
         std::lock_guard lock(m_mutex);
         return m_bytes;
     }
 
 private:
+    qsizetype Size()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bytes.size();
+    }
     void Drain()
     {
         char buffer[4096];
         while (!m_stop) {
             pollfd fd{m_master, POLLIN, 0};
-            if (poll(&fd, 1, 20) <= 0) {
-                ++m_idleRounds;
+            if (poll(&fd, 1, 20) <= 0)
                 continue;
-            }
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
             if (n > 0) {
-                m_idleRounds = 0;
                 std::lock_guard lock(m_mutex);
                 m_bytes.append(buffer, n);
             }
@@ -76,7 +82,6 @@ private:
     int m_slave = -1;
     QString m_path;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_idleRounds{0};
     std::mutex m_mutex;
     QByteArray m_bytes;
     std::thread m_thread;
@@ -125,7 +130,7 @@ TEST_F(VoucherIssueTest, ThreeVouchersReachASerialPrinterAndAreCountedAtOnce)
                                                                   .arg(k, 3, 10, QChar(u'0')),
                                                               QStringLiteral("PASTEL")),
                                          false);
-    EXPECT_EQ(printer.received(), expected);
+    EXPECT_EQ(printer.received(expected.size()), expected);
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 44);
     // The new counter is in the file before the program ends.
     EXPECT_TRUE(StoredCatalogue().contains("Produto=\"Pastel\" Preco=\"1234.5\" Contador=\"44\""));
@@ -263,6 +268,33 @@ TEST_F(VoucherIssueTest, CancellingTheQuantityOrAnEmptyGridDoesNothing)
     EXPECT_FALSE(Imprimir().isVisible());
     EXPECT_TRUE(Data().IsEmpty()) << "no record is made up for an empty catalogue";
     QCoreApplication::processEvents(); // let the unused timer go
+}
+
+TEST_F(VoucherIssueTest, NumbersThatCannotBeReservedPrintNothing)
+{
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
+    Start();
+    const QByteArray before = StoredCatalogue();
+    CatalogueLock::SetWaitLimit(std::chrono::milliseconds(200));
+    {
+        const CatalogueLock elsewhere(dir.file("Produtos.xml")); // another station's change
+        IssueThroughWindows(*this, 0, "2", [](TFrmPrnDialogo&) { return true; });
+    }
+    // The destination dialog's settings are written; the raised counter is not.
+    bool counterRaised = false;
+    QObject::connect(&Data(), &TProductDataSet::recordChanged, [&] { counterRaised = true; });
+    SetAtomicFaultHook([&](AtomicStep step) { return step == AtomicStep::Sync && counterRaised; });
+    IssueThroughWindows(*this, 0, "2", [](TFrmPrnDialogo&) { return true; });
+    SetAtomicFaultHook(nullptr);
+    CatalogueLock::SetWaitLimit({});
+
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("em uso em outro computador")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].contains("Produtos.xml")) << errors[1].toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file("FILE.TXT")));
+    EXPECT_EQ(StoredCatalogue(), before);
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 41);
 }
 
 } // namespace

@@ -43,7 +43,10 @@ TPrnDialogoResult ShowPrnDialogo(const QString& caption)
             else
                 dialog.reject();
         });
-    if (dialog.exec() == QDialog::Accepted) {
+    const int answer = dialog.exec();
+    // A choice that could not be saved stops the caller, whatever the answer.
+    dialog.RaiseCloseError();
+    if (answer == QDialog::Accepted) {
         result.PrinterType = tiDireta;
         result.Copies = dialog.Copies();
         result.Port = dialog.PortText();

@@ -9,7 +9,8 @@
 class TFrmPrnDialogo;
 
 // Runs the destination dialog with caption on its confirming button. Whatever the answer,
-// the dialog has saved the choice on screen when this returns.
+// the dialog has saved the choice on screen when this returns; when that save failed,
+// its error ("Unable to write to ...") is raised instead of returning an answer.
 TPrnDialogoResult ShowPrnDialogo(const QString& caption);
 // The choice saved by the dialog's last close, without a window; tiCancelar until then.
 TPrnDialogoResult LoadPrnConfig();

@@ -1,15 +1,27 @@
 #include "print/TFrmMemo.h"
 
+#include "common/AppError.h"
 #include "print/PrnDialogo.h"
 #include "print/TMemoModel.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+
+namespace {
+
+TFrmMemo::TErrorHandler& ErrorHandler()
+{
+    static TFrmMemo::TErrorHandler handler;
+    return handler;
+}
+
+} // namespace
 
 TFrmMemo::TFrmMemo(TMemoModel& model, QWidget* parent)
     : QDialog(parent), FModel(model), SynMemo1(new QPlainTextEdit(this)),
@@ -54,8 +66,10 @@ TFrmMemo::TFrmMemo(TMemoModel& model, QWidget* parent)
     setTabOrder(BtnFechar, BtnImprimir);
     setTabOrder(BtnImprimir, BtnCfgImprimir);
 
-    connect(BtnCfgImprimir, &QPushButton::clicked, this, [this] { BtnCfgImprimirClick(); });
-    connect(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
+    connect(BtnCfgImprimir, &QPushButton::clicked, this,
+            [this] { Run([this] { BtnCfgImprimirClick(); }); });
+    connect(BtnImprimir, &QPushButton::clicked, this,
+            [this] { Run([this] { BtnImprimirClick(); }); });
     connect(BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
     connect(SynMemo1, &QPlainTextEdit::textChanged, this, [this] { EditorChanged(); });
     FormCreate();
@@ -97,6 +111,28 @@ void TFrmMemo::ImprimirDireto()
 void TFrmMemo::BtnFecharClick()
 {
     close();
+}
+
+void TFrmMemo::SetErrorHandler(TErrorHandler handler)
+{
+    ErrorHandler() = std::move(handler);
+}
+
+void TFrmMemo::Run(const std::function<void()>& handler)
+{
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const AppError& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    if (ErrorHandler())
+        ErrorHandler()(this, message);
+    else
+        QMessageBox::critical(this, QStringLiteral("Erro"), message);
 }
 
 int TFrmMemo::ShowModal()

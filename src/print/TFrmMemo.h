@@ -33,6 +33,11 @@ public:
     // Shows the document's caption, status text and lines and waits until it is closed.
     int ShowModal();
 
+    // Where an error of the print buttons is shown; the viewer stays open. The program
+    // points it at its error box; without one a plain message box shows the error.
+    using TErrorHandler = std::function<void(QWidget* window, const QString& message)>;
+    static void SetErrorHandler(TErrorHandler handler);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -41,6 +46,8 @@ private:
     void BtnCfgImprimirClick();
     void BtnImprimirClick();
     void BtnFecharClick();
+    // Runs a button's handler; its error is shown, not left to Qt's event handling.
+    void Run(const std::function<void()>& handler);
     void ShowModel();
     void EditorChanged();
 

@@ -160,10 +160,23 @@ QString TFrmPrnDialogo::DriverInfo() const
     return Memo1->toPlainText();
 }
 
+// The close runs inside Qt's event handling, where an error must not leave it and must
+// not keep the dialog open either; ShowPrnDialogo raises it once the dialog has ended.
 void TFrmPrnDialogo::done(int result)
 {
-    FormClose();
+    try {
+        FormClose();
+    } catch (const std::exception&) {
+        if (!FCloseError)
+            FCloseError = std::current_exception();
+    }
     QDialog::done(result);
+}
+
+void TFrmPrnDialogo::RaiseCloseError() const
+{
+    if (FCloseError)
+        std::rethrow_exception(FCloseError);
 }
 
 void TFrmPrnDialogo::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class QComboBox;
 class QGroupBox;
@@ -40,6 +41,8 @@ public:
     void ChoosePort(int index);
     bool PortListEnabled() const;
     QString DriverInfo() const;
+    // Raises the error with which saving the choice failed as the dialog closed, if it did.
+    void RaiseCloseError() const;
 
 public slots:
     void done(int result) override;
@@ -71,4 +74,5 @@ private:
     int FPrinterCount = 0;
     // The port saved at the last close, which a port entry chooses again.
     QString FSavedPort;
+    std::exception_ptr FCloseError;
 };

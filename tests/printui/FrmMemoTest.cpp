@@ -8,6 +8,7 @@
 #include "print/TMemoPrint.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -37,6 +38,7 @@ protected:
         SetPrnDialogoAnswerForTesting(nullptr);
         TClassPrinter::SetFileOpener(nullptr);
         TMemoPrint::SetDriverHookForTesting(nullptr);
+        TFrmMemo::SetErrorHandler(nullptr);
     }
     void SaveFileDestination()
     {
@@ -197,6 +199,50 @@ TEST_F(FrmMemoTest, ConfigurarEImprimirPrintsToTheChosenDestination)
     doc.Preview();
     EXPECT_EQ(drivers, 2);
     EXPECT_EQ(dir.read("FILE.TXT"), "um\r\n" + Tail);
+}
+
+// A print started from the viewer that fails, at the port or at saving the chosen
+// destination, is shown; the viewer stays open and closes as usual afterwards.
+TEST_F(FrmMemoTest, APrintErrorIsShownAndTheViewerStaysOpen)
+{
+    QStringList errors;
+    TFrmMemo::SetErrorHandler([&errors](QWidget* window, const QString& message) {
+        EXPECT_NE(qobject_cast<TFrmMemo*>(window), nullptr);
+        errors << message;
+    });
+    dir.write("Caixa01.ini", "[Config]\r\nVisualizar=N\xe3o\r\nPrnImpressora=1\r\n"
+                             "PrnPorta=LPT2\r\nPrnTipo=1\r\nDispositivoLPT2=" +
+                                 QFile::encodeName(dir.file("missing/lp1")) + "\r\n");
+    SetPrnDialogoAnswerForTesting([](TFrmPrnDialogo& d) {
+        d.ChoosePrinter(0);
+        d.ChoosePort(8);
+        return true;
+    });
+    TMemoPrint doc;
+    doc.AddLine("um");
+    QStringList afterEach;
+    bool closedByFechar = false;
+    WhileShown(doc, [&](TFrmMemo& v) {
+        Click(v, "BtnImprimir");
+        afterEach << (v.isVisible() ? "open" : "closed");
+        // The folder turns unwritable: the chosen destination cannot be saved.
+        QFile::remove(dir.file("Caixa01.ini"));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("Caixa01.ini"));
+        Click(v, "BtnCfgImprimir");
+        afterEach << (v.isVisible() ? "open" : "closed");
+        Click(v, "BtnFechar");
+        closedByFechar = !v.isVisible();
+    });
+    doc.Preview();
+    ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+    EXPECT_EQ(errors[0], "@Erro ao abrir a porta da impressora!");
+    EXPECT_TRUE(errors[1].startsWith("Unable to write to " +
+                                     QDir::toNativeSeparators(dir.file("Caixa01.ini"))))
+        << errors[1].toStdString();
+    EXPECT_EQ(afterEach, (QStringList{"open", "open"}));
+    EXPECT_TRUE(closedByFechar);
+    EXPECT_EQ(drivers, 0);
+    EXPECT_FALSE(Printed());
 }
 
 TEST_F(FrmMemoTest, FilePreviewShowsAnExistingFileOnly)

@@ -2,11 +2,13 @@
 
 #include "QtPrinters.h"
 #include "TempAppDir.h"
+#include "common/AppError.h"
 #include "print/PrintingService.h"
 #include "print/TFrmPrnDialogo.h"
 #include "settings/Settings.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -335,6 +337,62 @@ TEST_F(PrnDialogoTest, WithoutADefaultPrinterTheFirstPrinterIsChosen)
     EXPECT_EQ(screen.driverInfo, "Sem informações = 0");
     EXPECT_EQ(r.PrinterType, tiWindows);
     EXPECT_EQ(r.PrinterIndex, 0);
+}
+
+// The settings file cannot be written (here a folder stands in its place): however the
+// dialog closes, it closes, and ShowPrnDialogo raises the write error instead of answering.
+TEST_F(PrnDialogoTest, AChoiceThatCannotBeSavedIsRaisedAfterTheDialogHasClosed)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(TFrmPrnDialogo&)> act;
+    } cases[] = {
+        {"confirm button",
+         [](TFrmPrnDialogo& d) {
+             QTest::mouseClick(d.findChild<QPushButton*>("BtnImprimir"), Qt::LeftButton);
+             return false;
+         }},
+        {"enter",
+         [](TFrmPrnDialogo& d) {
+             d.ChoosePrinter(2);
+             QTest::keyClick(d.findChild<QPushButton*>("BtnImprimir"), Qt::Key_Return);
+             return false;
+         }},
+        {"cancel button",
+         [](TFrmPrnDialogo& d) {
+             QTest::mouseClick(d.findChild<QPushButton*>("BtnCancelar"), Qt::LeftButton);
+             return true;
+         }},
+        {"escape",
+         [](TFrmPrnDialogo& d) {
+             QTest::keyClick(&d, Qt::Key_Escape);
+             return true;
+         }},
+        {"close box",
+         [](TFrmPrnDialogo& d) {
+             d.close();
+             return true;
+         }},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Caixa01.ini"));
+    const QString expected =
+        "Unable to write to " + QDir::toNativeSeparators(dir.file("Caixa01.ini"));
+    for (const auto& c : cases) {
+        bool closed = false;
+        try {
+            Run([&](TFrmPrnDialogo& d) {
+                c.act(d);
+                closed = !d.isVisible();
+                return true;
+            });
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().startsWith(expected))
+                << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_TRUE(closed) << c.name;
+    }
 }
 
 TEST_F(PrnDialogoTest, GetPrinterIndexComparesTrimmedAndIgnoringCase)

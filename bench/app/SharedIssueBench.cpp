@@ -1,0 +1,84 @@
+#include "CatalogueGenerator.h"
+#include "app/ProductCatalogue.h"
+#include "app/VoucherIssue.h"
+#include "common/AppInfo.h"
+#include "print/TClassPrinter.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+// One voucher issued on a catalogue that another station has just changed, so that the
+// issue reads the file again under the lock, against a bare load and save of that file.
+namespace {
+
+class SharedFolder
+{
+public:
+    explicit SharedFolder(int products)
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        SetAppPathOverride(m_dir.path());
+        SetComputerNameOverride(QStringLiteral("caixa01"));
+        QFile ini(m_dir.filePath(QStringLiteral("Caixa01.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\n");
+        ini.close();
+        TClassPrinter::SetFileOpener([](const QString&) {});
+        WriteGeneratedCatalogue(catalogue(), products);
+    }
+    QString catalogue() const { return m_dir.filePath(QStringLiteral("Produtos.xml")); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void BM_IssueOneVoucherAfterAnotherStationsChange(benchmark::State& state)
+{
+    const int products = int(state.range(0));
+    SharedFolder folder(products);
+    ProductCatalogue station;
+    station.Open(folder.catalogue());
+    ProductCatalogue other;
+    other.Open(folder.catalogue());
+    // The last product, so that following it across the fresh read costs the most.
+    const ProductCatalogue::RowRef product = station.DataSet().RefAt(products - 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.Reserve(other.DataSet().RefAt(0), 1);
+        state.ResumeTiming();
+
+        const ProductCatalogue::Reservation numbers = station.Reserve(product, 1);
+        VoucherJob job;
+        job.produto = numbers.produto;
+        job.precoCurrency = numbers.precoCurrency;
+        job.firstNumber = numbers.first;
+        job.quantity = 1;
+        job.empresa = QStringLiteral("Pastelaria São João");
+        int printed = 0;
+        IssueVouchers(job, printed);
+        if (printed != 1)
+            state.SkipWithError("the voucher did not print");
+    }
+}
+BENCHMARK(BM_IssueOneVoucherAfterAnotherStationsChange)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BareLoadAndSave(benchmark::State& state)
+{
+    SharedFolder folder(int(state.range(0)));
+    for (auto _ : state) {
+        TProductDataSet data;
+        data.Open(folder.catalogue());
+        data.SaveToFile();
+        data.Close();
+    }
+}
+BENCHMARK(BM_BareLoadAndSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -176,7 +176,8 @@ TEST(AtomicFile, ImmutableFolderSaysSoAtEveryStep)
     TempAppDir dir;
     dir.write("a.txt", "old");
     if (!SetImmutable(dir.path(), true))
-        GTEST_SKIP() << "the temporary folder's file system has no immutable attribute";
+        GTEST_SKIP() << "cannot make the temporary folder immutable (needs root and a file "
+                        "system with that attribute)";
     SetImmutable(dir.path(), false);
 
     // Locked before the write starts, or only when the new file is to take the old one's

@@ -269,6 +269,7 @@ TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndIsNeverWritten)
     if (report.starts_with("skip: "))
         GTEST_SKIP() << report.substr(6);
     EXPECT_EQ(report, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     EXPECT_EQ(dir.read("Caixa01.ini").toStdString(), before.toStdString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Caixa01.ini"});
 }

@@ -12,8 +12,8 @@ constexpr int ColumnCount = 4;
 ProductTableModel::ProductTableModel(TProductDataSet& data, QObject* parent)
     : QAbstractTableModel(parent), m_data(data)
 {
+    connect(&m_data, &TProductDataSet::recordsAboutToBeReset, this, [this] { beginResetModel(); });
     connect(&m_data, &TProductDataSet::recordsReset, this, [this] {
-        beginResetModel();
         m_current = m_data.RecNo();
         endResetModel();
     });

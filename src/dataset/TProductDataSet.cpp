@@ -115,11 +115,9 @@ void TProductDataSet::Open(const QString& fileName)
     if (Active())
         Close();
     m_fileName = fileName;
-    m_records.clear();
-    m_current = -1;
-    m_eof = true;
     m_changed = false;
     CatalogueFile file = ReadCatalogueFile(fileName);
+    emit recordsAboutToBeReset();
     m_records = std::move(file.records);
     m_stamp = file.stamp;
     m_state = State::Browse;
@@ -150,6 +148,7 @@ void TProductDataSet::ReplaceRecords(QVector<TProductRecord> records)
 {
     CheckBrowse();
     const RowRef current = RefAt(m_current);
+    emit recordsAboutToBeReset();
     m_records = std::move(records);
     m_changed = false;
     int row = Follow(current);
@@ -532,6 +531,7 @@ void TProductDataSet::Close()
     if (m_changed || !QFile::exists(m_fileName))
         SaveToFile();
     m_state = State::Inactive;
+    emit recordsAboutToBeReset();
     m_records.clear();
     m_current = -1;
     m_eof = true;

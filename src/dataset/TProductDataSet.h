@@ -100,6 +100,7 @@ public:
     bool IdTaken(qint32 id, int exceptRow) const;
 
 signals:
+    void recordsAboutToBeReset();
     void recordsReset();
     // The about-to signals come before the change, the others after it, so that a view
     // can follow the rows as they move.

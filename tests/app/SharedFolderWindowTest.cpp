@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "common/widgets/TRealEdit.h"
 
+#include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,6 +46,8 @@ const QString PaoDeQueijo = QStringLiteral("Pão de Queijo Maçã Café Crème")
 
 TEST_F(SharedFolderWindowTest, TheGridShowsAnotherStationsWorkWithinTheTimersRound)
 {
+    QAbstractItemModelTester tester(Frm().GidProdutos()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     ClickGridRow(1);
     OtherStationChangesTheCatalogue();
     EXPECT_LE(Frm().RefreshTimer()->interval(), 2000);

@@ -6,6 +6,7 @@
 #include "app/VisualStyle.h"
 #include "common/AppError.h"
 #include "common/widgets/TRealEdit.h"
+#include "print/TFrmMemo.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int RunProgram(QApplication& app, const std::function<void(TFrmInicial&)>& after
     }
     TRealEdit::SetErrorHandler(
         [](QWidget* field, const QString& message) { ShowErrorBox(message, field); });
+    TFrmMemo::SetErrorHandler(
+        [](QWidget* viewer, const QString& message) { ShowErrorBox(message, viewer); });
 
     TFrmImprimir frmImprimir;
     TFrmInicial frmInicial(frmImprimir);

@@ -1,5 +1,6 @@
 #include "app/TFrmInicial.h"
 
+#include "app/CashierDocuments.h"
 #include "app/CompanySettings.h"
 #include "app/Confirmations.h"
 #include "app/ErrorBox.h"
@@ -11,7 +12,9 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/widgets/TRealEdit.h"
+#include "dataset/ProdutoText.h"
 #include "print/PrnDialogo.h"
+#include "print/TMemoPrint.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +57,27 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     zerar->setObjectName(QStringLiteral("ZerarosContadores1"));
     connect(zerar, &QAction::triggered, this,
             [this] { Run([this] { ZerarosContadores1Click(); }); });
+    m_popupMenu->addSeparator();
+    const struct
+    {
+        const char* name;
+        QString text;
+        void (TFrmInicial::*handler)();
+    } items[] = {
+        {"ImprimirRelatorio1", QStringLiteral("Imprimir Relatório"),
+         &TFrmInicial::ImprimirRelatorio1Click},
+        {"ReimprimirUltimaFicha1", QStringLiteral("Reimprimir Última Ficha"),
+         &TFrmInicial::ReimprimirUltimaFicha1Click},
+        {"ImprimirPaginaTeste1", QStringLiteral("Imprimir Página de Teste"),
+         &TFrmInicial::ImprimirPaginaTeste1Click},
+    };
+    for (const auto& item : items) {
+        QAction* action = m_popupMenu->addAction(item.text);
+        action->setObjectName(QLatin1String(item.name));
+        connect(action, &QAction::triggered, this,
+                [this, handler = item.handler] { Run([this, handler] { (this->*handler)(); }); });
+    }
+    m_popupMenu->findChild<QAction*>(QStringLiteral("ReimprimirUltimaFicha1"))->setEnabled(false);
     // The menu belongs to the whole window, the grid included; a scroll area reports the
     // point in its viewport's coordinates.
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -370,7 +394,9 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     int printed = 0;
     try {
         IssueVouchers(job, printed);
+        RememberLastVoucher(job, printed);
     } catch (const AppError& printError) {
+        RememberLastVoucher(job, printed);
         try {
             m_catalogue.GiveBack(numbers, printed);
         } catch (const AppError& writeError) {
@@ -401,4 +427,49 @@ void TFrmInicial::DeleteFromGrid()
         m_catalogue.DataSet().RefAt(m_catalogue.DataSet().RecNo());
     if (ConfirmDeleteRecord())
         m_catalogue.DeleteRecord(product);
+}
+
+void TFrmInicial::RememberLastVoucher(const VoucherJob& job, int printed)
+{
+    if (printed <= 0)
+        return;
+    m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed};
+    m_popupMenu->findChild<QAction*>(QStringLiteral("ReimprimirUltimaFicha1"))->setEnabled(true);
+}
+
+void TFrmInicial::ImprimirRelatorio1Click()
+{
+    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+        return;
+    // Every station's vouchers, as the shared file holds them now.
+    m_catalogue.Refresh();
+    QVector<ReportProduct> products;
+    for (const TProductRecord& record : m_catalogue.DataSet().Records())
+        products.append(
+            {ProdutoToText(record.produto),
+             record.isNull(ProductField::Preco) ? 0 : TProductDataSet::ToCurrency(record.preco),
+             record.contador});
+    TMemoPrint document;
+    document.SetSignature(false);
+    BuildCounterReport(document, products, m_editEmpresa->text());
+    document.Print();
+}
+
+void TFrmInicial::ReimprimirUltimaFicha1Click()
+{
+    if (!m_lastVoucher)
+        return;
+    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+        return;
+    ReprintVoucher(*m_lastVoucher);
+}
+
+void TFrmInicial::ImprimirPaginaTeste1Click()
+{
+    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+        return;
+    TMemoPrint document;
+    document.SetSignature(false);
+    BuildTestPage(document, m_editEmpresa->text(), LoadPrnConfig());
+    document.Print();
 }

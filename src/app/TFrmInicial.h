@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/ProductCatalogue.h"
+#include "app/VoucherIssue.h"
 
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +44,9 @@ public:
     void GidProdutosDblClick();
     void GidProdutosKeyDown(int key, Qt::KeyboardModifiers shift);
     void ZerarosContadores1Click();
+    void ImprimirRelatorio1Click();
+    void ReimprimirUltimaFicha1Click();
+    void ImprimirPaginaTeste1Click();
     // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
     void DeleteFromGrid();
     void BtnGravarConfClick();
@@ -81,11 +86,14 @@ private:
     void BuildEmpresaPage();
     void BuildGrid();
     void Run(const std::function<void()>& handler);
+    void RememberLastVoucher(const VoucherJob& job, int printed);
 
     TFrmImprimir& m_frmImprimir;
     ProductCatalogue m_catalogue;
     ProductTableModel* m_model = nullptr;
     qint32 m_tmpId = 0;
+    // The last voucher this station printed since it started, for a second copy.
+    std::optional<PrintedVoucher> m_lastVoucher;
     bool m_shown = false;
     QString m_refreshError;
     QTimer* m_refreshTimer = nullptr;

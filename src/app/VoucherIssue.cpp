@@ -34,27 +34,37 @@ QString VoucherProductLine(const QString& produto, qint64 precoCurrency, bool im
     return line;
 }
 
+void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
+                  bool secondCopy)
+{
+    document.Clear(true);
+    document.SetHead1(VoucherNumberText(number, position, job.quantity));
+    if (secondCopy)
+        document.SetHead2(QStringLiteral("*** 2ª VIA ***"));
+    document.PrintHead(UpperCaseAccents(job.empresa));
+    document.AddFont(14);
+    document.AddLine(VoucherProductLine(job.produto, job.precoCurrency, job.imprPreco));
+    document.AddFont(8);
+    document.PrintFooter(UpperCaseAccents(ComputerNameCapitalized()));
+    document.SetTitle(QStringLiteral("VALE"));
+}
+
 void IssueVouchers(const VoucherJob& job, int& printed)
 {
     printed = 0;
     TMemoPrint document;
     document.SetSignature(false);
-    const QString productLine = VoucherProductLine(job.produto, job.precoCurrency, job.imprPreco);
-    const QString company = UpperCaseAccents(job.empresa);
-    const QString computer = UpperCaseAccents(ComputerNameCapitalized());
-    const qint64 first = job.firstNumber;
-    const qint64 last = job.firstNumber + job.quantity - 1;
-    int position = 1;
-    for (qint64 number = first; number <= last; ++number, ++position) {
-        document.Clear(true);
-        document.SetHead1(VoucherNumberText(number, position, job.quantity));
-        document.PrintHead(company);
-        document.AddFont(14);
-        document.AddLine(productLine);
-        document.AddFont(8);
-        document.PrintFooter(computer);
-        document.SetTitle(QStringLiteral("VALE"));
+    for (int position = 1; position <= job.quantity; ++position) {
+        BuildVoucher(document, job, job.firstNumber + position - 1, position);
         document.Print();
         ++printed;
     }
+}
+
+void ReprintVoucher(const PrintedVoucher& voucher)
+{
+    TMemoPrint document;
+    document.SetSignature(false);
+    BuildVoucher(document, voucher.job, voucher.number, voucher.position, true);
+    document.Print();
 }

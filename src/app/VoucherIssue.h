@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TMemoPrint;
+
 // One issue of vouchers for a product: numbers firstNumber .. firstNumber + quantity - 1.
 struct VoucherJob
 {
@@ -20,6 +22,19 @@ QString VoucherProductLine(const QString& produto, qint64 precoCurrency, bool im
 // The price with two decimals and the locale's separators (",##0.00"), halves away from zero.
 QString FormatMoney(qint64 currency);
 
+// One voucher of an issue as printed: its number and its position in the issue.
+struct PrintedVoucher
+{
+    VoucherJob job;
+    qint64 number = 0;
+    int position = 0;
+};
+
+// Fills document with one voucher of job; a second copy says so under its number.
+void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
+                  bool secondCopy = false);
 // Prints each voucher as a print of its own to the saved destination. printed counts the
 // vouchers whose print completed, also when an error stops the issue and leaves here.
 void IssueVouchers(const VoucherJob& job, int& printed);
+// Prints a voucher again, marked as the second copy, with the date and time of now.
+void ReprintVoucher(const PrintedVoucher& voucher);

@@ -486,7 +486,12 @@ qint64 TProductDataSet::AsCurrency(ProductField field) const
 {
     if (IsNull(field))
         return 0;
-    return RoundToInt64(AsFloat(field) * 10000.0);
+    return ToCurrency(AsFloat(field));
+}
+
+qint64 TProductDataSet::ToCurrency(double value)
+{
+    return RoundToInt64(value * 10000.0);
 }
 
 QVariant TProductDataSet::Value(int row, ProductField field) const

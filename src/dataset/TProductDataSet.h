@@ -83,6 +83,8 @@ public:
     qint32 AsInteger(ProductField field) const;
     double AsFloat(ProductField field) const;
     qint64 AsCurrency(ProductField field) const;
+    // A price as money: ten-thousandths, rounded.
+    static qint64 ToCurrency(double value);
 
     // The stored value of a row for a grid: int, QString or double, a null QVariant for null.
     QVariant Value(int row, ProductField field) const;

@@ -1,0 +1,116 @@
+#include "AppFixture.h"
+#include "LoopbackSink.h"
+#include "VoucherText.h"
+#include "common/CodePage.h"
+#include "print/PrnDialogo.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+// The popup menu's prints, through the real windows to a network printer on COM1, which
+// receives code page 860.
+class CashierMenuTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        dir.write("Caixa01.ini",
+                  QStringLiteral("[Config]\r\nDispositivoCOM1=tcp://127.0.0.1:%1\r\n")
+                      .arg(printer.port())
+                      .toLatin1());
+        Start();
+    }
+    QAction* Item(const char* name) { return Frm().PopupMenu()->findChild<QAction*>(name); }
+    void Choose(const char* name)
+    {
+        SetPrnDialogoAnswerForTesting(ChooseCom1);
+        Item(name)->trigger();
+        SetPrnDialogoAnswerForTesting(nullptr);
+    }
+    // The lines of the last of count prints the printer received.
+    QStringList LastPrint(int count)
+    {
+        const QList<QByteArray> streams = printer.waitForStreams(count, 10000);
+        if (streams.size() < count)
+            return {};
+        return CodePageToWide(streams.last(), CP_IBM860).split(QStringLiteral("\r\n"));
+    }
+
+    LoopbackSink printer;
+};
+
+TEST_F(CashierMenuTest, TheMenuKeepsTheResetFirstAndOffersThePrintsAfterASeparator)
+{
+    QStringList texts;
+    for (QAction* action : Frm().PopupMenu()->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"Zerar os Contadores", "-", QStringLiteral("Imprimir Relatório"),
+                                  QStringLiteral("Reimprimir Última Ficha"),
+                                  QStringLiteral("Imprimir Página de Teste")}));
+}
+
+TEST_F(CashierMenuTest, TheSecondCopyIsTheLastVoucherOfThisStationAndTakesNoNumber)
+{
+    EXPECT_FALSE(Item("ReimprimirUltimaFicha1")->isEnabled());
+    IssueThroughWindows(*this, 0, "2", ChooseCom1);
+    ASSERT_TRUE(Item("ReimprimirUltimaFicha1")->isEnabled());
+    Choose("ReimprimirUltimaFicha1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    const QStringList lines = LastPrint(3);
+    const QString rule(40, u'=');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines.mid(0, 5),
+              (QStringList{rule, QString(11, u' ') + "QUORVEL'S SOFTWARE" + QString(11, u' '),
+                           QStringLiteral("        VALE N°: 00043 - 002/002        "),
+                           QStringLiteral("             *** 2ª VIA ***             "), rule}));
+    EXPECT_TRUE(lines.contains("PASTEL"));
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 43);
+    EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"43\""));
+}
+
+TEST_F(CashierMenuTest, TheReportCoversEveryStationAndChangesNoCounter)
+{
+    ProductCatalogue other; // another cashier, whose issue this window has not shown yet
+    other.Open(dir.file("Produtos.xml"));
+    other.AddToCounter(1, 5);
+    const QByteArray before = dir.read("Produtos.xml");
+
+    Choose("ImprimirRelatorio1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList lines = LastPrint(1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("           RELATÓRIO DE FICHAS          ")));
+    EXPECT_TRUE(lines.contains("41 x 1.234,50......:           50.614,50"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("PÃO DE QUEIJO MAÇÃ CAFÉ CRèME           ")));
+    EXPECT_TRUE(lines.contains("5 x 4,50...........:               22,50"));
+    EXPECT_TRUE(lines.contains("TOTAL DE FICHAS....:                  46"));
+    EXPECT_TRUE(lines.contains("TOTAL..............:        R$ 50.637,00"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], "\x1bm") << "the paper is cut after the report";
+    EXPECT_EQ(dir.read("Produtos.xml"), before);
+}
+
+TEST_F(CashierMenuTest, TheTestPageShowsTheRulerAndTheLetters)
+{
+    Choose("ImprimirPaginaTeste1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList lines = LastPrint(1);
+    EXPECT_TRUE(lines.contains("1234567890123456789012345678901234567890"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("ÁÀÂÃÉÊÍÓÔÕÚÇ áàâãéêíóôõúç ºª°")));
+    EXPECT_TRUE(lines.contains("Porta: COM1"));
+}
+
+TEST_F(CashierMenuTest, CancellingTheDestinationPrintsNothing)
+{
+    SetPrnDialogoAnswerForTesting([](TFrmPrnDialogo&) { return false; });
+    Item("ImprimirRelatorio1")->trigger();
+    Item("ImprimirPaginaTeste1")->trigger();
+    SetPrnDialogoAnswerForTesting(nullptr);
+    EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty());
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot of the main window under a virtual display.
-# Needs: xvfb, x11-apps (xwd), imagemagick (convert). Usage: scripts/screenshot.sh BINARY OUT.png
+# Needs: xvfb, x11-apps (xwd), imagemagick (convert), and xdotool for the popup menu.
+# Usage: scripts/screenshot.sh BINARY OUT.png [menu]   ("menu": right-click on the grid first)
 set -euo pipefail
 bin=$(readlink -f "$1"); out=$(readlink -f "$2")
 work=$(mktemp -d); trap 'kill %1 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -8,5 +9,15 @@ cp "$bin" "$work/fichas"
 cp "$(dirname "$0")/../docs/sample-Produtos.xml" "$work/Produtos.xml"
 Xvfb :77 -screen 0 800x600x24 -nolisten tcp & sleep 1
 LANG=pt_BR.UTF-8 DISPLAY=:77 "$work/fichas" & sleep 3
-DISPLAY=:77 xwd -root -silent | convert xwd:- -crop 600x400+100+90 +repage "$out"
+if [ "${3:-}" = menu ]; then
+  DISPLAY=:77 xdotool mousemove 330 330 click 3 && sleep 2
+  # A popup is not seen in a capture of the root window here; it is laid over it.
+  DISPLAY=:77 xwd -root -silent | convert xwd:- "$work/root.png"
+  DISPLAY=:77 xwd -id "$(DISPLAY=:77 xwininfo -root -tree | awk '/\+330\+330 /{print $1; exit}')" -silent |
+    convert xwd:- "$work/menu.png"
+  convert "$work/root.png" "$work/menu.png" -geometry +330+330 -composite \
+    -crop 600x400+100+90 +repage "$out"
+else
+  DISPLAY=:77 xwd -root -silent | convert xwd:- -crop 600x400+100+90 +repage "$out"
+fi
 kill %2 || true

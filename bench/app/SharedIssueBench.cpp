@@ -1,37 +1,23 @@
+#include "BenchFolder.h"
 #include "CatalogueGenerator.h"
 #include "app/ProductCatalogue.h"
 #include "app/VoucherIssue.h"
-#include "common/AppInfo.h"
-#include "print/TClassPrinter.h"
 
-#include <QFile>
-#include <QLocale>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 // One voucher issued on a catalogue that another station has just changed, so that the
 // issue reads the file again under the lock, against a bare load and save of that file.
 namespace {
 
-class SharedFolder
+class SharedFolder : public BenchFolder
 {
 public:
     explicit SharedFolder(int products)
+        : BenchFolder("[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\n")
     {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        SetAppPathOverride(m_dir.path());
-        SetComputerNameOverride(QStringLiteral("caixa01"));
-        QFile ini(m_dir.filePath(QStringLiteral("Caixa01.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\n");
-        ini.close();
-        TClassPrinter::SetFileOpener([](const QString&) {});
         WriteGeneratedCatalogue(catalogue(), products);
     }
-    QString catalogue() const { return m_dir.filePath(QStringLiteral("Produtos.xml")); }
-
-private:
-    QTemporaryDir m_dir;
+    QString catalogue() const { return file(QStringLiteral("Produtos.xml")); }
 };
 
 void BM_IssueOneVoucherAfterAnotherStationsChange(benchmark::State& state)

@@ -1,34 +1,21 @@
+#include "BenchFolder.h"
 #include "app/VoucherIssue.h"
-#include "common/AppInfo.h"
-#include "print/TClassPrinter.h"
 
 #include <QFile>
-#include <QLocale>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 // Issues vouchers of one product exactly as the main window does once the dialogs are
 // answered: the real document builder and printer driver, to the saved destination FILE.
 namespace {
 
-class BenchDir
+// Vouchers of one product to the saved destination FILE, with the price.
+class BenchDir : public BenchFolder
 {
 public:
     BenchDir()
-    {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        SetAppPathOverride(m_dir.path());
-        SetComputerNameOverride(QStringLiteral("caixa01"));
-        QFile ini(m_dir.filePath(QStringLiteral("Caixa01.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\nImprPreco=Sim\r\n");
-        ini.close();
-        TClassPrinter::SetFileOpener([](const QString&) {});
-    }
-    QString file(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
+        : BenchFolder(
+              "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\nImprPreco=Sim\r\n")
+    {}
 };
 
 VoucherJob Job(int quantity)

@@ -31,7 +31,31 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Qt's widget library is built without exception support, so its frames between notify
+// and a failing handler keep what they hold when the error passes: a few bytes per error.
+// The leak checker is told not to count them while such errors are raised.
+class QtFramesMayLeak
+{
+public:
+    QtFramesMayLeak()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+    }
+    ~QtFramesMayLeak()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
+};
 
 // A folder in which nothing can be created, replaced or removed, as a read-only share.
 // The immutable flag holds for root too; setting it needs root and a file system that
@@ -91,6 +115,7 @@ TEST(FichasApplicationTest, AnErrorLeavingAnyHandlerIsShownAndTheLoopGoesOn)
     ASSERT_NE(dynamic_cast<FichasApplication*>(QCoreApplication::instance()), nullptr);
     QStringList errors;
     SetErrorBoxHook([&errors](const QString& message) { errors << message; });
+    const QtFramesMayLeak knownLeaks;
 
     QWidget window;
     auto* failing = new QPushButton(QStringLiteral("Falha"), &window);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <unistd.h>
 
 namespace {
@@ -15,8 +16,9 @@ bool g_computerNameOverridden = false;
 QString ExecutableDirectory()
 {
     // QCoreApplication knows the path only once it exists; /proc serves before that.
-    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QString exe = QCoreApplication::instance()
+                      ? QCoreApplication::applicationFilePath()
+                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return QFileInfo(exe).absolutePath();
 }
 
@@ -29,9 +31,29 @@ QString HostName()
 }
 } // namespace
 
+DataFolderRule BuiltDataFolderRule()
+{
+#ifdef FICHAS_PACKAGED
+    return DataFolderRule::OperatorDataHome;
+#else
+    return DataFolderRule::BesideProgram;
+#endif
+}
+
+QString DefaultDataFolder(DataFolderRule rule)
+{
+    if (rule == DataFolderRule::BesideProgram)
+        return ExecutableDirectory();
+    // The generic location, not the application's, so that the folder is "fichas" whatever
+    // organisation or application name Qt was given, and is known before Qt starts.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/fichas");
+}
+
 QString AppPath()
 {
-    QString dir = g_appPathOverride.isNull() ? ExecutableDirectory() : g_appPathOverride;
+    QString dir =
+        g_appPathOverride.isNull() ? DefaultDataFolder(BuiltDataFolderRule()) : g_appPathOverride;
     if (!dir.endsWith(u'/'))
         dir += u'/';
     return dir;
@@ -45,7 +67,10 @@ QString ComputerNameCapitalized()
     return AsciiUpper(name.left(1)) + AsciiLower(name.mid(1));
 }
 
-void SetAppPathOverride(const QString& path) { g_appPathOverride = path; }
+void SetAppPathOverride(const QString& path)
+{
+    g_appPathOverride = path;
+}
 
 void SetComputerNameOverride(const QString& name)
 {

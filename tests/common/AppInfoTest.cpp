@@ -1,20 +1,19 @@
 #include "common/AppInfo.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(AppInfo, AppPathIsTheExecutablesDirectory)
+TEST(AppInfo, AppPathIsTheNamedFolderElseTheBuildsDefault)
 {
-    const QString path = AppPath();
-    EXPECT_TRUE(path.endsWith(u'/'));
-    EXPECT_EQ(QFileInfo(path).canonicalFilePath(),
-              QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
+    const QString byDefault = DefaultDataFolder(BuiltDataFolderRule()) + u'/';
+    EXPECT_EQ(AppPath(), byDefault);
     SetAppPathOverride(QStringLiteral("/tmp/x"));
     EXPECT_EQ(AppPath(), "/tmp/x/");
+    SetAppPathOverride(QStringLiteral("/tmp/y/"));
+    EXPECT_EQ(AppPath(), "/tmp/y/");
     SetAppPathOverride(QString());
+    EXPECT_EQ(AppPath(), byDefault);
 }
 
 TEST(AppInfo, ComputerNameIsCapitalised)
@@ -23,7 +22,10 @@ TEST(AppInfo, ComputerNameIsCapitalised)
     {
         QString raw;
         QString expected;
-    } cases[] = {{"CAIXA01", "Caixa01"}, {"caixa-01", "Caixa-01"}, {"", ""}, {QStringLiteral("éCAIXA"), QStringLiteral("écaixa")}};
+    } cases[] = {{"CAIXA01", "Caixa01"},
+                 {"caixa-01", "Caixa-01"},
+                 {"", ""},
+                 {QStringLiteral("éCAIXA"), QStringLiteral("écaixa")}};
     for (const auto& c : cases) {
         SetComputerNameOverride(c.raw);
         EXPECT_EQ(ComputerNameCapitalized(), c.expected) << c.raw.toStdString();

@@ -19,6 +19,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -34,6 +36,18 @@ std::function<void(const QString&)>& FileOpener()
 {
     static std::function<void(const QString&)> opener;
     return opener;
+}
+
+// A device the operator may not open is most often a printer of a group the operator is not
+// in; the system's reason, beneath the usual message, points there. Any other failure keeps
+// the message alone.
+QString PortOpenError(const QString& target, int error)
+{
+    QString message = QStringLiteral("@Erro ao abrir a porta da impressora!");
+    if (error == EACCES || error == EPERM)
+        message +=
+            QStringLiteral("\n%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(error)));
+    return message;
 }
 
 // Removes the characters of code 32 or less at both ends, as the port name and the
@@ -246,9 +260,10 @@ void TClassPrinter::OpenOutput(QPainter* pCanvas)
     if (DirectPrinter) {
         const QString target =
             FPort == kFileTxt ? AppPath() + kFileTxt : TPrinterPort::Target(FPort);
-        PrintFile = TDirectOutput::Open(target, FPort);
+        int error = 0;
+        PrintFile = TDirectOutput::Open(target, FPort, &error);
         if (!PrintFile)
-            throw AppError(QStringLiteral("@Erro ao abrir a porta da impressora!"));
+            throw AppError(PortOpenError(target, error));
     } else {
         OutIsPrinter = pCanvas == nullptr;
         FPrinter =

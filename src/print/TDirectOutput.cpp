@@ -112,7 +112,9 @@ int OpenPath(const QString& path)
     if (fd == -1)
         return -1;
     if (!SetBlocking(fd)) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return -1;
     }
     if (isatty(fd))
@@ -191,10 +193,14 @@ void TDirectOutput::SetNetworkCloseWait(int milliseconds)
     g_closeWaitMs = milliseconds < 0 ? kDefaultCloseWaitMs : milliseconds;
 }
 
-std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& target, const QString& name)
+std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& target, const QString& name,
+                                                   int* error)
 {
     const bool network = TPrinterPort::IsNetwork(target);
     const int fd = network ? OpenNetwork(target) : OpenPath(target);
+    // A network printer's failure has several causes on the way; none is a single errno.
+    if (error)
+        *error = fd == -1 && !network ? errno : 0;
     if (fd == -1)
         return nullptr;
     auto output = std::unique_ptr<TDirectOutput>(new TDirectOutput(fd, name));

@@ -10,8 +10,11 @@
 class TDirectOutput
 {
 public:
-    // Null when the target cannot be opened. name is what error messages call it.
-    static std::unique_ptr<TDirectOutput> Open(const QString& target, const QString& name);
+    // Null when the target cannot be opened, with the system's error number in *error (0
+    // when there is none, as for a malformed network address). name is what error
+    // messages call it.
+    static std::unique_ptr<TDirectOutput> Open(const QString& target, const QString& name,
+                                               int* error = nullptr);
     ~TDirectOutput();
     TDirectOutput(const TDirectOutput&) = delete;
     TDirectOutput& operator=(const TDirectOutput&) = delete;

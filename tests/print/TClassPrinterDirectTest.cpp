@@ -16,9 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -269,6 +273,75 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
     EXPECT_FALSE(QFileInfo::exists(missingDevice));
     EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
+}
+
+// Runs body in a child process as the user "nobody" when the suite runs as root (root
+// opens every file) and gives back what it reported; "skip: ..." when it could not run.
+std::string RunAsUnprivileged(const std::function<std::string()>& body)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && !nobody)
+        return "skip: there is no user nobody";
+    const uid_t uid = nobody ? nobody->pw_uid : 0;
+    const gid_t gid = nobody ? nobody->pw_gid : 0;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "skip: no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "skip: cannot fork";
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        std::string report;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            report = std::string("skip: cannot become nobody: ") + std::strerror(errno);
+        else
+            report = body();
+        const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
+        ::_exit(written == ssize_t(report.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        report += " (the child process failed)";
+    return report;
+}
+
+// A printer device of a group the operator is not in: the usual message, and beneath it
+// the device and the system's reason, so that the operator knows what to fix.
+TEST_F(DirectPrinterTest, PortWithoutPermissionGivesTheSystemsReason)
+{
+    const QString device = dir.file(QStringLiteral("lp0"));
+    dir.write(QStringLiteral("lp0"), QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0), 0);
+    // Only the device is closed to the operator, not the folder or the settings.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    SetConfigStr(SettingsKeys::Dispositivo("LPT1"), device);
+
+    const std::string report = RunAsUnprivileged([] {
+        try {
+            TClassPrinter printer;
+            printer.SetPort(QStringLiteral("LPT1"));
+            printer.Open();
+            return std::string("opened");
+        } catch (const AppError& e) {
+            return e.message().toStdString();
+        }
+    });
+    if (report.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << report;
+    const QString expected = kOpenError + u'\n' + device + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(strerror(EACCES));
+    EXPECT_EQ(report, expected.toStdString());
+    EXPECT_EQ(dir.read(QStringLiteral("lp0")), QByteArray());
 }
 
 TEST_F(DirectPrinterTest, WriteErrorRaisesTheInputOutputErrorAtTheLatestOnClose)

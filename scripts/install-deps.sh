@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests or the run need; only what is missing.
-# Usage: scripts/install-deps.sh [build|test|run]...
+# Usage: scripts/install-deps.sh [build|test|run|package]...
 set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev
        libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core)
 run_extra=(fonts-dejavu-core qt6-qpa-plugins)
+# dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies for CPack.
+package_extra=(dpkg-dev file lintian)
 
 wanted=("${build[@]}")
 for what in "$@"; do
@@ -14,6 +16,7 @@ for what in "$@"; do
     build) ;;
     test) wanted+=("${test_extra[@]}") ;;
     run) wanted+=("${run_extra[@]}") ;;
+    package) wanted+=("${package_extra[@]}") ;;
     *) echo "unknown set: $what" >&2; exit 2 ;;
   esac
 done

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,7 +38,12 @@ void CatalogueLock::SetWaitLimit(std::chrono::milliseconds limit)
 CatalogueLock::CatalogueLock(const QString& catalogueFile)
 {
     const QString path = LockFileFor(catalogueFile);
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const QByteArray name = QFile::encodeName(path);
+    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd >= 0)
+        ::fchmod(m_fd, 0666); // every station's user must open it for writing, whatever the umask
+    else if (errno == EEXIST)
+        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     if (m_fd < 0)
         throw AppError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio %1: %2")
                            .arg(path, SystemError(errno)));

@@ -4,6 +4,7 @@
 #include "common/AtomicFile.h"
 #include "dataset/CatalogueLock.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -107,6 +108,8 @@ TEST_F(SharedCatalogue, ALockHeldElsewhereRefusesTheChangeAndAKilledHolderBlocks
     ASSERT_TRUE(holder->waitForFinished(10000));
     EXPECT_EQ(station->Reserve(Pastel(), 2).first, 42);
     EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"43\""));
+    EXPECT_TRUE(QFile::permissions(CatalogueLock::LockFileFor(File())) & QFileDevice::WriteOther)
+        << "the stations' users differ on a file server, and each must lock";
 }
 
 TEST_F(SharedCatalogue, NumbersComeFromTheFileNotFromAStaleCopy)

@@ -28,7 +28,12 @@ ProductCatalogue::ProductCatalogue(QObject* parent) : QObject(parent)
     });
 }
 
-ProductCatalogue::~ProductCatalogue() = default;
+ProductCatalogue::~ProductCatalogue()
+{
+    // Whatever Close() could not write waits for the next run: a write here would be
+    // without the lock.
+    m_data.Abandon();
+}
 
 QString ProductCatalogue::ChangedElsewhereMessage()
 {
@@ -42,6 +47,7 @@ void ProductCatalogue::Open(const QString& fileName)
     m_readable = true;
     m_loaded = RowRef();
     m_loadedGone = false;
+    m_generation = NoGeneration;
     try {
         m_data.Open(fileName);
     } catch (const AppError&) {
@@ -78,15 +84,22 @@ void ProductCatalogue::RequireReadable() const
 void ProductCatalogue::Transaction(const std::function<void()>& change)
 {
     RequireReadable();
-    const CatalogueLock lock(m_fileName);
+    CatalogueLock lock(m_fileName);
+    if (m_generation != lock.Generation())
+        m_data.ForgetFileState();
     m_data.Refresh();
+    m_generation = lock.Generation();
     const QVector<TProductRecord> before = m_data.Records();
     const RowRef loaded = m_loaded;
     const bool loadedGone = m_loadedGone;
     try {
         change();
-        if (m_data.Changed() || !QFile::exists(m_fileName))
+        if (m_data.Changed() || !QFile::exists(m_fileName)) {
+            // Raised first: should the write then fail, the others only read once more.
+            lock.Advance();
             m_data.SaveToFile();
+            m_generation = lock.Generation();
+        }
     } catch (...) {
         if (m_data.Changed()) {
             m_data.ReplaceRecords(before);
@@ -233,6 +246,7 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
         m_data.Edit();
         PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, qint64(counter) + count); });
     });
+    numbers.generation = m_generation;
     return numbers;
 }
 
@@ -241,6 +255,10 @@ void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
     if (reservation.count <= 0 || printed >= reservation.count)
         return;
     Transaction([&] {
+        // Any write since, even one that left this counter where the reservation put it
+        // (a reset and new issues), may have printed these numbers elsewhere.
+        if (m_generation != reservation.generation)
+            return;
         const int row = m_data.Follow(reservation.product);
         if (row < 0)
             return;

@@ -25,7 +25,7 @@ public:
     // raises its error; the catalogue then stays empty and refuses every change, so that
     // the file is never overwritten by this run.
     void Open(const QString& fileName);
-    // Writes the file when it is missing; called at the end of the run.
+    // Ends the run's use of the file, writing it (under the lock) only when it is missing.
     void Close();
     // Reads the file again when another station changed it; returns whether it did.
     bool Refresh();
@@ -33,6 +33,8 @@ public:
     TProductDataSet& DataSet() { return m_data; }
     const TProductDataSet& DataSet() const { return m_data; }
     bool Readable() const { return m_readable; }
+    // Raises when the file could not be read at start: its rows are not known here.
+    void RequireReadable() const;
 
     struct Product
     {
@@ -66,10 +68,11 @@ public:
         qint32 count = 0;
         QString produto;
         qint64 precoCurrency = 0;
+        quint64 generation = 0; // the catalogue's, right after the reservation
     };
     Reservation Reserve(const RowRef& product, qint32 count);
-    // Gives back the numbers of a reservation that did not print, but only while no
-    // other station has taken numbers since: a gap is acceptable, a number twice is not.
+    // Gives back the numbers of a reservation that did not print, but only while nobody
+    // has changed the catalogue since: a gap is acceptable, a number twice is not.
     void GiveBack(const Reservation& reservation, int printed);
     // Adds delta to the counter of the record at row.
     void AddToCounter(int row, qint32 delta) { Reserve(m_data.RefAt(row), delta); }
@@ -78,7 +81,6 @@ public:
     static QString ChangedElsewhereMessage();
 
 private:
-    void RequireReadable() const;
     void Transaction(const std::function<void()>& change);
     // Sets fields of the record in edit or insert state and posts it.
     void PostEdit(const std::function<void()>& setFields);
@@ -92,4 +94,7 @@ private:
     RowRef m_loaded;
     // The loaded product was deleted or changed by another station.
     bool m_loadedGone = false;
+    // The generation of the file whose rows the data set holds; see CatalogueLock.
+    static constexpr quint64 NoGeneration = ~quint64(0);
+    quint64 m_generation = NoGeneration;
 };

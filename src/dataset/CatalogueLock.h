@@ -8,6 +8,11 @@
 // record lock on a lock file beside the catalogue: the kernel drops it when the holder
 // dies, and SMB and NFS mounts carry it between computers. The lock file is never renamed
 // or deleted, so every station always locks the same file.
+//
+// The lock file also holds the catalogue's generation, raised by every writer before it
+// writes. A file's size, time and inode can come back as they were two writes earlier
+// (a freed inode is reused, a coarse clock gives the same time); the generation cannot,
+// so a station that sees it unchanged knows its copy is the file's.
 class CatalogueLock
 {
 public:
@@ -17,6 +22,11 @@ public:
     CatalogueLock(const CatalogueLock&) = delete;
     CatalogueLock& operator=(const CatalogueLock&) = delete;
 
+    // The generation read when the lock was taken, or the one Advance() wrote.
+    quint64 Generation() const { return m_generation; }
+    // Raises the generation in the lock file; called before the catalogue is written.
+    void Advance();
+
     static QString LockFileFor(const QString& catalogueFile);
 
     static std::chrono::milliseconds WaitLimit();
@@ -24,5 +34,9 @@ public:
     static void SetWaitLimit(std::chrono::milliseconds limit);
 
 private:
+    void ReadGeneration();
+
+    QString m_path;
     int m_fd = -1;
+    quint64 m_generation = 0;
 };

@@ -535,6 +535,13 @@ void TProductDataSet::Close()
         Cancel();
     if (m_changed || !QFile::exists(m_fileName))
         SaveToFile();
+    Abandon();
+}
+
+void TProductDataSet::Abandon()
+{
+    if (!Active())
+        return;
     m_state = State::Inactive;
     emit recordsAboutToBeReset();
     m_records.clear();

@@ -98,6 +98,8 @@ public:
     // Writes when the data changed or the file is missing, then becomes inactive. A pending
     // edit is discarded. When the write fails the set stays open and AppError is raised.
     void Close();
+    // Becomes inactive without writing anything.
+    void Abandon();
 
     bool IdTaken(qint32 id, int exceptRow) const;
 

@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +126,34 @@ TEST_F(SharedCatalogue, NumbersComeFromTheFileNotFromAStaleCopy)
     EXPECT_EQ(Station()->DataSet().Record(0).contador, 47);
 }
 
+TEST_F(SharedCatalogue, AFileThatLooksAsBeforeIsReadAgainWhenAnotherStationWroteIt)
+{
+    const auto a = Station();
+    const auto b = Station();
+    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 42);
+    // What b last wrote, kept alive so that its inode can come back, as a freed inode does.
+    const QByteArray file = QFile::encodeName(File());
+    const QByteArray kept = QFile::encodeName(dir.file("kept"));
+    ASSERT_EQ(::link(file.constData(), kept.constData()), 0);
+    struct stat before
+    {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+
+    EXPECT_EQ(a->Reserve(Pastel(), 2).first, 43);
+    // a's file in b's old inode, with b's size and time: to b it looks unchanged.
+    const QByteArray written = dir.read("Produtos.xml");
+    ASSERT_EQ(written.size(), before.st_size);
+    QFile old(dir.file("kept"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_EQ(old.write(written), written.size());
+    old.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kept.constData(), times, 0), 0);
+    ASSERT_EQ(::rename(kept.constData(), file.constData()), 0);
+
+    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 45) << "43 and 44 were a's";
+}
+
 TEST_F(SharedCatalogue, UnprintedNumbersGoBackOnlyWhileNobodyTookNumbersAfterThem)
 {
     const auto a = Station();
@@ -138,6 +169,13 @@ TEST_F(SharedCatalogue, UnprintedNumbersGoBackOnlyWhileNobodyTookNumbersAfterThe
     a->GiveBack(first, 0);
     EXPECT_EQ(Counter(*a, PastelId), 46) << "43 to 45 stay used: a gap, never a repeat";
     EXPECT_EQ(a->Reserve(Pastel(), 1).first, 47);
+
+    // The counter is back where the reservation left it, but through other numbers.
+    const auto second = a->Reserve(Pastel(), 2); // 48..49
+    b->ResetCounters();
+    b->Reserve(Pastel(), 49);
+    a->GiveBack(second, 0);
+    EXPECT_EQ(Counter(*a, PastelId), 49) << "1 to 49 were printed after the reset";
 }
 
 TEST_F(SharedCatalogue, ChangesOfOneStationAreSeenByTheOtherFollowingTheCurrentProduct)

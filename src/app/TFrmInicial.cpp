@@ -76,8 +76,10 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
         action->setObjectName(QLatin1String(item.name));
         connect(action, &QAction::triggered, this,
                 [this, handler = item.handler] { Run([this, handler] { (this->*handler)(); }); });
+        if (item.handler == &TFrmInicial::ReimprimirUltimaFicha1Click)
+            m_reimprimir = action;
     }
-    m_popupMenu->findChild<QAction*>(QStringLiteral("ReimprimirUltimaFicha1"))->setEnabled(false);
+    m_reimprimir->setEnabled(false);
     // The menu belongs to the whole window, the grid included; a scroll area reports the
     // point in its viewport's coordinates.
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -434,11 +436,13 @@ void TFrmInicial::RememberLastVoucher(const VoucherJob& job, int printed)
     if (printed <= 0)
         return;
     m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed};
-    m_popupMenu->findChild<QAction*>(QStringLiteral("ReimprimirUltimaFicha1"))->setEnabled(true);
+    m_reimprimir->setEnabled(true);
 }
 
 void TFrmInicial::ImprimirRelatorio1Click()
 {
+    // Counters that could not be read would print as a day without vouchers.
+    m_catalogue.RequireReadable();
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
     // Every station's vouchers, as the shared file holds them now.

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -112,4 +113,5 @@ private:
     QPushButton* m_btnGravarConf = nullptr;
     QTableView* m_gidProdutos = nullptr;
     QMenu* m_popupMenu = nullptr;
+    QAction* m_reimprimir = nullptr;
 };

@@ -113,4 +113,17 @@ TEST_F(CashierMenuTest, CancellingTheDestinationPrintsNothing)
     EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty());
 }
 
+TEST_F(CashierMenuTest, NoReportOfACatalogueThatCouldNotBeRead)
+{
+    Stop();
+    dir.write("Produtos.xml", "<?xml version=\"1.0\"?><DATAPACKET><METADATA>");
+    errors.clear();
+    Start();
+    ASSERT_EQ(errors.size(), 1);
+    Choose("ImprimirRelatorio1");
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].contains("Produtos.xml")) << errors[1].toStdString();
+    EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty()) << "a report of zeros is no report";
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
 
+#include "common/SystemError.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
@@ -16,23 +18,18 @@ bool Injected(AtomicStep step)
     return g_faultHook && g_faultHook(step);
 }
 
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // What keeps path from being replaced, in the system's words; empty when nothing does.
 // QSaveFile words some refusals itself ("Existing file ... is not writable").
 QString ReplaceObstacle(const QString& path)
 {
     const QByteArray file = QFile::encodeName(path);
     if (QFileInfo(path).isDir())
-        return SystemError(EISDIR);
+        return SystemErrorText(EISDIR);
     if (::access(file.constData(), W_OK) != 0 && errno != ENOENT)
-        return SystemError(errno);
+        return SystemErrorText(errno);
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::access(dir.constData(), W_OK | X_OK) != 0)
-        return SystemError(errno);
+        return SystemErrorText(errno);
     return QString();
 }
 
@@ -46,7 +43,7 @@ QString FailureCause(const QString& path, const QSaveFile& file, int errorAfter)
         return obstacle;
     const QString reason = file.errorString();
     if (reason == QFile().errorString() && errorAfter != 0)
-        return SystemError(errorAfter);
+        return SystemErrorText(errorAfter);
     return reason;
 }
 
@@ -72,11 +69,11 @@ QString SyncDirectory(const QString& filePath)
     const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return SystemError(errno);
+        return SystemErrorText(errno);
     const int rc = ::fsync(fd);
     const int error = errno;
     ::close(fd);
-    return rc == 0 ? QString() : SystemError(error);
+    return rc == 0 ? QString() : SystemErrorText(error);
 }
 } // namespace
 
@@ -100,7 +97,7 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data)
         }
         if (const int error = WriteAll(file.handle(), data.constData() + offset, length)) {
             file.cancelWriting();
-            return QStringLiteral("cannot write %1: %2").arg(path, SystemError(error));
+            return QStringLiteral("cannot write %1: %2").arg(path, SystemErrorText(error));
         }
     }
 
@@ -109,7 +106,7 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data)
     if (Injected(AtomicStep::Sync))
         syncError = QStringLiteral("injected fault");
     else if (::fsync(file.handle()) != 0)
-        syncError = SystemError(errno);
+        syncError = SystemErrorText(errno);
     if (!syncError.isEmpty()) {
         file.cancelWriting();
         return QStringLiteral("cannot write %1 to disk: %2").arg(path, syncError);

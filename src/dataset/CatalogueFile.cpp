@@ -1,6 +1,7 @@
 #include "dataset/CatalogueFile.h"
 
 #include "common/AppError.h"
+#include "common/SystemError.h"
 #include "dataset/TProductPacketReader.h"
 
 #include <QFile>
@@ -12,11 +13,6 @@
 
 namespace {
 constexpr qint64 MaxFileBytes = TProductPacketReader::MaxCatalogueBytes;
-
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 FileStamp StampOf(const struct stat& info)
 {
@@ -71,13 +67,13 @@ CatalogueFile ReadCatalogueFile(const QString& path)
         if (errno == ENOENT)
             return file;
         throw AppError(QStringLiteral("Cannot open the catalogue file \"%1\": %2")
-                           .arg(path, SystemError(errno)));
+                           .arg(path, SystemErrorText(errno)));
     }
     struct stat info
     {};
     if (::fstat(fd.get(), &info) != 0)
         throw AppError(QStringLiteral("Cannot read the catalogue file \"%1\": %2")
-                           .arg(path, SystemError(errno)));
+                           .arg(path, SystemErrorText(errno)));
     if (!S_ISREG(info.st_mode))
         throw AppError(QStringLiteral("The catalogue file \"%1\" is not a regular file").arg(path));
     if (info.st_size > MaxFileBytes)
@@ -97,7 +93,7 @@ CatalogueFile ReadCatalogueFile(const QString& path)
             continue;
         if (n < 0)
             throw AppError(QStringLiteral("Cannot read the catalogue file \"%1\": %2")
-                               .arg(path, SystemError(errno)));
+                               .arg(path, SystemErrorText(errno)));
         if (n == 0)
             break;
         done += n;

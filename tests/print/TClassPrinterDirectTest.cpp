@@ -1,5 +1,6 @@
 #include "LoopbackSink.h"
 #include "TempAppDir.h"
+#include "Unprivileged.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "print/TClassPrinter.h"
@@ -273,46 +274,6 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
     EXPECT_FALSE(QFileInfo::exists(missingDevice));
     EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
-}
-
-// Runs body in a child process as the user "nobody" when the suite runs as root (root
-// opens every file) and gives back what it reported; "skip: ..." when it could not run.
-std::string RunAsUnprivileged(const std::function<std::string()>& body)
-{
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() == 0 && !nobody)
-        return "skip: there is no user nobody";
-    const uid_t uid = nobody ? nobody->pw_uid : 0;
-    const gid_t gid = nobody ? nobody->pw_gid : 0;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "skip: no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return "skip: cannot fork";
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        std::string report;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-            report = std::string("skip: cannot become nobody: ") + std::strerror(errno);
-        else
-            report = body();
-        const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(written == ssize_t(report.size()) ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, size_t(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        report += " (the child process failed)";
-    return report;
 }
 
 // A printer device of a group the operator is not in: the usual message, and beneath it

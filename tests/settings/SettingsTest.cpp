@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "TempAppDir.h"
+#include "Unprivileged.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/AtomicFile.h"
@@ -19,53 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs body in a child process as the unprivileged user "nobody" (as the user the suite
-// runs as, when that is not root) and gives back what it reported. Root reads every
-// file, so only another user meets a settings file it may not read. A report starting
-// with "skip: " says why the body could not run.
-std::string RunAsUnprivileged(const std::function<std::string()>& body)
-{
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() == 0 && !nobody)
-        return "skip: there is no user nobody";
-    const uid_t uid = nobody ? nobody->pw_uid : 0;
-    const gid_t gid = nobody ? nobody->pw_gid : 0;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "skip: no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return "skip: cannot fork";
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        std::string report;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-            report = std::string("skip: cannot become nobody: ") + std::strerror(errno);
-        else {
-            try {
-                report = body();
-            } catch (const std::exception& e) {
-                report = std::string("unexpected error: ") + e.what();
-            }
-        }
-        const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(written == ssize_t(report.size()) ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, size_t(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        report += " (the child process failed)";
-    return report;
-}
 
 // The identity of a file on disk: any replacement or change shows in one of these.
 struct FileStamp

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kFolderError = 1;
+constexpr int kFolderError = FolderErrorExitCode;
 
 QString HelpText(const QString& defaultFolder)
 {

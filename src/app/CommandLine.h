@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// The exit code of a run that cannot use its data folder.
+constexpr int FolderErrorExitCode = 1;
+
 // What the command line asks of one run. It is read before Qt starts, so that --help and
 // --version answer without a display, and a wrong folder stops the run before any window.
 struct StartOptions

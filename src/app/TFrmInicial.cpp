@@ -15,6 +15,7 @@
 #include "dataset/ProdutoText.h"
 #include "print/PrnDialogo.h"
 #include "print/TMemoPrint.h"
+#include "print/TPrintInterrupted.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -399,8 +400,10 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
         RememberLastVoucher(job, printed);
     } catch (const AppError& printError) {
         RememberLastVoucher(job, printed);
+        // A voucher whose print had begun may be on paper, its number with it.
+        const bool begun = dynamic_cast<const TPrintInterrupted*>(&printError) != nullptr;
         try {
-            m_catalogue.GiveBack(numbers, printed);
+            m_catalogue.GiveBack(numbers, printed + (begun ? 1 : 0));
         } catch (const AppError& writeError) {
             throw AppError(printError.message() + u'\n' + writeError.message());
         }

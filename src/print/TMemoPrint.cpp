@@ -6,6 +6,7 @@
 #include "print/PrnDialogo.h"
 #include "print/TClassPrinter.h"
 #include "print/TFrmMemo.h"
+#include "print/TPrintInterrupted.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -242,9 +243,13 @@ void TMemoPrint::Print(const TPrnDialogoResult& PrnConfig)
         g_driverHook(driver);
     // A copy, because a print started from the viewer must not see the lines change.
     const QStringList lines = FModel.Lines();
-    for (const QString& line : lines)
-        driver.PrintLn(line, true);
-    driver.Close();
+    try {
+        for (const QString& line : lines)
+            driver.PrintLn(line, true);
+        driver.Close();
+    } catch (const AppError& error) {
+        throw TPrintInterrupted(error.message());
+    }
 }
 
 void TMemoPrint::SaveToFile(const QString& xArquivo)

@@ -230,7 +230,7 @@ TEST_F(IssueErrorTest, AnUnwritableFolderStopsTheIssueAtTheDestinationWithNothin
     EXPECT_EQ(FirstCounter(), counter + 2);
 }
 
-TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndCountsNone)
+TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndKeepsItsNumberUsed)
 {
     LoopbackSink printer(LoopbackSink::Mode::ResetWhenDone);
     ConfigWrite(SettingsKeys::Dispositivo(QStringLiteral("COM1")),
@@ -241,7 +241,9 @@ TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndCountsNone)
                                   QString::fromLocal8Bit(std::strerror(ECONNRESET))});
     EXPECT_EQ(drivers, 1) << "the issue stops at the first voucher";
     EXPECT_EQ(printer.waitForStreams(1, 5000).size(), 1);
-    EXPECT_EQ(FirstCounter(), counter);
+    // The printer had the whole voucher: it may well be on paper, so its number is not
+    // given out again; the two never sent are.
+    EXPECT_EQ(FirstCounter(), counter + 1);
 }
 
 // Last, as the program's start leaves its style on the application.

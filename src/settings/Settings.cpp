@@ -107,10 +107,13 @@ void ConfigWrite(const QString& key, const QString& value)
     const QString path = ConfigFileName();
     std::optional<IniText> ini = LoadIni(path);
     if (!ini)
-        throw AppError(UnableToWrite(path));
+        throw AppError(UnableToWrite(path) +
+                       QStringLiteral("\nO arquivo existe, mas não pôde ser lido inteiro; "
+                                      "foi mantido como estava."));
     ini->setValue(ConfigSection(QString()), key, value);
-    if (!WriteFileAtomically(path, ini->bytes()).isEmpty())
-        throw AppError(UnableToWrite(path));
+    const QString error = WriteFileAtomically(path, ini->bytes());
+    if (!error.isEmpty())
+        throw AppError(UnableToWrite(path) + u'\n' + error);
 }
 
 void SetConfigStr(const QString& key, const QString& value)

@@ -168,7 +168,10 @@ TEST_F(SettingsTest, FailedWriteRaisesAndKeepsTheOldFile)
         SetConfigStr("Empresa", "Nova");
         ADD_FAILURE() << "no error raised";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), "Unable to write to " + dir.file("Caixa01.ini"));
+        // The program's own words, then the cause.
+        EXPECT_EQ(e.message(), "Unable to write to " + dir.file("Caixa01.ini") +
+                                   "\ncannot replace " + dir.file("Caixa01.ini") +
+                                   ": injected fault");
     }
     SetAtomicFaultHook(nullptr);
     EXPECT_EQ(dir.read("Caixa01.ini"), "[Config]\r\nEmpresa=Velha\r\n");
@@ -184,7 +187,9 @@ TEST_F(SettingsTest, UnreachableDirectoryRaisesAndCreatesNothing)
             SetConfigStr("Empresa", "x");
             ADD_FAILURE() << "no error raised";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), "Unable to write to " + base + "/Caixa01.ini");
+            EXPECT_EQ(e.message().section(u'\n', 0, 0),
+                      "Unable to write to " + base + "/Caixa01.ini");
+            EXPECT_FALSE(e.message().section(u'\n', 1).isEmpty()) << "the cause is given";
         }
     }
     EXPECT_FALSE(QDir(dir.file("missing")).exists());
@@ -215,7 +220,7 @@ TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndIsNeverWritten)
             SetConfigStr("Empresa", "Nova");
             faults += "the write went through; ";
         } catch (const AppError& e) {
-            if (e.message() != "Unable to write to " + file)
+            if (e.message().section(u'\n', 0, 0) != "Unable to write to " + file)
                 faults += "wrong message: " + e.message().toStdString();
         }
         return faults;
@@ -273,7 +278,7 @@ TEST_F(SettingsTest, FileThatCannotBeReadWholeGivesDefaultsAndIsNeverWritten)
             SetConfigStr("Empresa", "Nova");
             ADD_FAILURE() << "no error raised";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), "Unable to write to " + file);
+            EXPECT_EQ(e.message().section(u'\n', 0, 0), "Unable to write to " + file);
         }
         EXPECT_TRUE(StampOf(file) == before);
     }

@@ -73,7 +73,11 @@ QString SyncDirectory(const QString& filePath)
     const int rc = ::fsync(fd);
     const int error = errno;
     ::close(fd);
-    return rc == 0 ? QString() : SystemErrorText(error);
+    // Some shared-folder file systems cannot flush a directory at all; the rename is then
+    // as safe as they make it, and calling it a failure would fail every write there.
+    if (rc == 0 || error == EINVAL || error == EOPNOTSUPP)
+        return QString();
+    return SystemErrorText(error);
 }
 } // namespace
 

@@ -70,6 +70,30 @@ StartOptions UseDefaultFolder(DataFolderRule rule)
     return Run(folder);
 }
 
+// The application object's own options, which it takes from the command line itself: a
+// desktop that restores its session starts the program with -session, for one.
+enum class QtOption
+{
+    None,
+    Flag,
+    WithValue
+};
+
+QtOption QtOptionOf(const QString& argument)
+{
+    static const QStringList withValue = {
+        "-platform",    "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry",
+        "-qwindowicon", "-qwindowtitle",       "-session",       "-display", "-geometry",
+        "-style",       "-stylesheet",         "-name",          "-title"};
+    static const QStringList flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+    const QString name = argument.section(u'=', 0, 0);
+    if (flags.contains(argument))
+        return QtOption::Flag;
+    if (withValue.contains(name))
+        return name.size() < argument.size() ? QtOption::Flag : QtOption::WithValue;
+    return QtOption::None;
+}
+
 } // namespace
 
 StartOptions ReadCommandLine(const QStringList& arguments, DataFolderRule rule)
@@ -99,6 +123,9 @@ StartOptions ReadCommandLine(const QStringList& arguments, DataFolderRule rule)
         } else if (argument.startsWith(QLatin1String("--data-dir="))) {
             dataDir = argument.mid(qsizetype(sizeof "--data-dir=") - 1);
             dataDirGiven = true;
+        } else if (const QtOption qt = QtOptionOf(argument); qt != QtOption::None) {
+            if (qt == QtOption::WithValue && ++i == arguments.size())
+                return UsageError(QStringLiteral("falta o valor de %1").arg(argument));
         } else {
             return UsageError(QStringLiteral("opção desconhecida: %1").arg(argument));
         }

@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "fichas: opção desconhecida: --help=sim\n" + kHint},
+        OptionCase{"QtOptionWithoutItsValue",
+                   {"-session"},
+                   2,
+                   "",
+                   "fichas: falta o valor de -session\n" + kHint},
         OptionCase{"FolderMissing",
                    {"--data-dir"},
                    2,
@@ -112,7 +117,10 @@ TEST_F(DataDirTest, NamedFolderIsUsedAsGivenInEitherForm)
                  {{"--data-dir=" + shared}},
                  {{"--data-dir", shared + "/"}},
                  {{"--data-dir", "compartilhada"}},
-                 {{"--data-dir", "/", "--data-dir", shared}}};
+                 {{"--data-dir", "/", "--data-dir", shared}},
+                 // Left to the application object, as a restored desktop session gives them.
+                 {{"-session", "1a2b3c", "--data-dir", shared}},
+                 {{"-platform=offscreen", "-reverse", "--data-dir", shared}}};
     for (const auto& c : cases) {
         const StartOptions options = ReadCommandLine(c.arguments, DataFolderRule::BesideProgram);
         EXPECT_TRUE(options.run) << c.arguments.join(' ').toStdString();

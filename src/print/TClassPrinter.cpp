@@ -4,6 +4,7 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/CodePage.h"
+#include "common/SystemError.h"
 #include "common/TextUtils.h"
 #include "print/TDirectOutput.h"
 #include "print/TPrinterPort.h"
@@ -45,8 +46,7 @@ QString PortOpenError(const QString& target, int error)
 {
     QString message = QStringLiteral("@Erro ao abrir a porta da impressora!");
     if (error == EACCES || error == EPERM)
-        message +=
-            QStringLiteral("\n%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(error)));
+        message += QStringLiteral("\n%1: %2").arg(target, SystemErrorText(error));
     return message;
 }
 

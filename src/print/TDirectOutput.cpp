@@ -1,6 +1,7 @@
 #include "print/TDirectOutput.h"
 
 #include "common/AppError.h"
+#include "common/SystemError.h"
 #include "print/TPrinterPort.h"
 
 #include <QDeadlineTimer>
@@ -29,11 +30,6 @@ constexpr int kSendTimeoutSeconds = 30;
 // How long a network printer has to close its side after the last byte of a print.
 constexpr int kDefaultCloseWaitMs = 3000;
 int g_closeWaitMs = kDefaultCloseWaitMs;
-
-QString ErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool SetBlocking(int fd)
 {
@@ -246,7 +242,7 @@ void TDirectOutput::Flush()
             const int error = written == 0 ? EIO : errno;
             FBuffer.clear();
             throw AppError(QStringLiteral("Erro de entrada/saída ao gravar na porta %1: %2")
-                               .arg(FName, ErrorText(error)));
+                               .arg(FName, SystemErrorText(error)));
         }
         data += written;
         left -= written;
@@ -262,7 +258,7 @@ void TDirectOutput::Close()
     if (FKind == Kind::Socket) {
         if (const int error = AwaitPeerClose(FFd, g_closeWaitMs))
             throw AppError(QStringLiteral("Erro de entrada/saída ao gravar na porta %1: %2")
-                               .arg(FName, ErrorText(error)));
+                               .arg(FName, SystemErrorText(error)));
     }
     const int fd = FFd;
     FFd = -1;
@@ -270,5 +266,5 @@ void TDirectOutput::Close()
     // the descriptor is released whatever it says.
     if (close(fd) != 0 && errno != EINTR)
         throw AppError(QStringLiteral("Erro de entrada/saída ao fechar a porta %1: %2")
-                           .arg(FName, ErrorText(errno)));
+                           .arg(FName, SystemErrorText(errno)));
 }

@@ -27,8 +27,14 @@ public:
     void Open(const QString& fileName);
     // Ends the run's use of the file, writing it (under the lock) only when it is missing.
     void Close();
-    // Reads the file again when another station changed it; returns whether it did.
+    // Reads the file again when another station changed it; returns whether it did. Cheap
+    // enough for a timer; a copy that must be the file's, as a report's, takes Synchronize.
     bool Refresh();
+    // Makes the rows the file's as it is, under the lock, so that nothing can slip by.
+    void Synchronize()
+    {
+        Transaction([] {});
+    }
 
     TProductDataSet& DataSet() { return m_data; }
     const TProductDataSet& DataSet() const { return m_data; }

@@ -449,7 +449,7 @@ void TFrmInicial::ImprimirRelatorio1Click()
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
     // Every station's vouchers, as the shared file holds them now.
-    m_catalogue.Refresh();
+    m_catalogue.Synchronize();
     QVector<ReportProduct> products;
     for (const TProductRecord& record : m_catalogue.DataSet().Records())
         products.append(

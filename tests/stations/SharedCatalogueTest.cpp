@@ -151,6 +151,8 @@ TEST_F(SharedCatalogue, AFileThatLooksAsBeforeIsReadAgainWhenAnotherStationWrote
     ASSERT_EQ(::utimensat(AT_FDCWD, kept.constData(), times, 0), 0);
     ASSERT_EQ(::rename(kept.constData(), file.constData()), 0);
 
+    b->Synchronize();
+    EXPECT_EQ(Counter(*b, PastelId), 44) << "what a report of b's would show";
     EXPECT_EQ(b->Reserve(Pastel(), 1).first, 45) << "43 and 44 were a's";
 }
 

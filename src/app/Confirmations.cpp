@@ -8,6 +8,12 @@ bool ConfirmYes(const QString& question)
     return MessDlg(question, dkConfirmation, yesNo, 0) == mrYes;
 }
 
+bool ConfirmYesDefaultNo(const QString& question)
+{
+    const TMessDlgButtons yesNo = MessDlgButtonBit(dbYes) | MessDlgButtonBit(dbNo);
+    return MessDlgDefault(question, dkConfirmation, yesNo, dbNo) == mrYes;
+}
+
 bool ConfirmDeleteRecord()
 {
     const TMessDlgButtons okCancel = MessDlgButtonBit(dbOK) | MessDlgButtonBit(dbCancel);

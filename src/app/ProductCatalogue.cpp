@@ -81,24 +81,42 @@ void ProductCatalogue::RequireReadable() const
                 .arg(m_fileName));
 }
 
+QString ProductCatalogue::MissingFileMessage() const
+{
+    return QStringLiteral("O arquivo %1 foi apagado e outro computador alterou o cadastro de "
+                          "produtos depois da última leitura deste; para não emitir números "
+                          "repetidos nem perder produtos, nenhuma alteração é gravada. "
+                          "Restaure o arquivo a partir de uma cópia de segurança.")
+        .arg(m_fileName);
+}
+
 void ProductCatalogue::Transaction(const std::function<void()>& change)
 {
     RequireReadable();
     CatalogueLock lock(m_fileName);
-    if (m_generation != lock.Generation())
+    // Only a generation that is known and that this station saw last vouches for its rows.
+    const bool upToDate =
+        lock.Generation() != CatalogueLock::Unknown && m_generation == lock.Generation();
+    if (!upToDate)
         m_data.ForgetFileState();
     m_data.Refresh();
+    const bool missing = !QFile::exists(m_fileName);
+    // The rows held here may be older than the file that was deleted: written back, they
+    // would give out its numbers again. A new folder has no known generation yet.
+    if (missing && !upToDate && lock.Generation() != CatalogueLock::Unknown)
+        throw AppError(MissingFileMessage());
     m_generation = lock.Generation();
     const QVector<TProductRecord> before = m_data.Records();
     const RowRef loaded = m_loaded;
     const bool loadedGone = m_loadedGone;
     try {
         change();
-        if (m_data.Changed() || !QFile::exists(m_fileName)) {
-            // Raised first: should the write then fail, the others only read once more.
+        if (m_data.Changed() || missing) {
+            // Raised first: should the write then fail, the others only read once more,
+            // and this station, whose rows go back to the file's, is still the last writer.
             lock.Advance();
-            m_data.SaveToFile();
             m_generation = lock.Generation();
+            m_data.SaveToFile([&lock] { return lock.CheckHeld(); });
         }
     } catch (...) {
         if (m_data.Changed()) {

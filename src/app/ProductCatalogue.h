@@ -85,6 +85,7 @@ public:
 
     static qint32 IdFromTime(QTime time);
     static QString ChangedElsewhereMessage();
+    QString MissingFileMessage() const;
 
 private:
     void Transaction(const std::function<void()>& change);

@@ -14,6 +14,7 @@
 #include "common/widgets/TRealEdit.h"
 #include "dataset/ProdutoText.h"
 #include "print/PrnDialogo.h"
+#include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
 
@@ -382,6 +383,21 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     const bool cancelled = ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar;
     if (quantity == 0)
         return;
+    // A setting or device that cannot print stops the issue before it takes numbers.
+    if (!cancelled && quantity > 0)
+        CheckPrintSetup();
+    if (quantity < 0) {
+        // Lowering the counter gives numbers out again that may already be on paper.
+        m_catalogue.Refresh();
+        TProductDataSet& data = m_catalogue.DataSet();
+        const int row = data.Follow(product);
+        if (row < 0)
+            throw AppError(ProductCatalogue::ChangedElsewhereMessage());
+        const QString produto = data.Value(row, ProductField::Produto).toString();
+        const qint64 counter = data.Value(row, ProductField::Contador).toLongLong();
+        if (!ConfirmYesDefaultNo(LowerCounterQuestion(produto, counter, quantity)))
+            return;
+    }
     // The numbers are taken in the file before the first voucher prints, so that no
     // other station and no crash can give them out again.
     const ProductCatalogue::Reservation numbers = m_catalogue.Reserve(product, quantity);
@@ -398,6 +414,7 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     try {
         IssueVouchers(job, printed);
         RememberLastVoucher(job, printed);
+        ShowViewerWarning();
     } catch (const AppError& printError) {
         RememberLastVoucher(job, printed);
         // A voucher whose print had begun may be on paper, its number with it.
@@ -460,6 +477,7 @@ void TFrmInicial::ImprimirRelatorio1Click()
     document.SetSignature(false);
     BuildCounterReport(document, products, m_editEmpresa->text());
     document.Print();
+    ShowViewerWarning();
 }
 
 void TFrmInicial::ReimprimirUltimaFicha1Click()
@@ -469,6 +487,7 @@ void TFrmInicial::ReimprimirUltimaFicha1Click()
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
     ReprintVoucher(*m_lastVoucher);
+    ShowViewerWarning();
 }
 
 void TFrmInicial::ImprimirPaginaTeste1Click()
@@ -479,4 +498,13 @@ void TFrmInicial::ImprimirPaginaTeste1Click()
     document.SetSignature(false);
     BuildTestPage(document, m_editEmpresa->text(), LoadPrnConfig());
     document.Print();
+    ShowViewerWarning();
+}
+
+void TFrmInicial::ShowViewerWarning()
+{
+    // The print itself went well; only the look at FILE.TXT did not.
+    const QString warning = TClassPrinter::TakeViewerWarning();
+    if (!warning.isEmpty())
+        ShowErrorBox(warning, this);
 }

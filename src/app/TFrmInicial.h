@@ -87,6 +87,7 @@ private:
     void BuildEmpresaPage();
     void BuildGrid();
     void Run(const std::function<void()>& handler);
+    void ShowViewerWarning();
     void RememberLastVoucher(const VoucherJob& job, int printed);
 
     TFrmImprimir& m_frmImprimir;

@@ -34,6 +34,23 @@ QString VoucherProductLine(const QString& produto, qint64 precoCurrency, bool im
     return line;
 }
 
+QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quantity)
+{
+    const QString name = UpperCaseAccents(produto);
+    const qint64 lowered = counter + quantity;
+    const qint64 first = qMax<qint64>(lowered + 1, 1);
+    if (first > counter)
+        return QStringLiteral("O contador de %1 passará de %2 para %3. Confirma?")
+            .arg(name)
+            .arg(counter)
+            .arg(lowered);
+    if (first == counter)
+        return QStringLiteral("O número %1 de %2 voltará a ser emitido. Confirma?")
+            .arg(StrZero(counter, 5), name);
+    return QStringLiteral("Os números %1 a %2 de %3 voltarão a ser emitidos. Confirma?")
+        .arg(StrZero(first, 5), StrZero(counter, 5), name);
+}
+
 void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
                   bool secondCopy)
 {

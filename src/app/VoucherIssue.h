@@ -22,6 +22,10 @@ QString VoucherProductLine(const QString& produto, qint64 precoCurrency, bool im
 // The price with two decimals and the locale's separators (",##0.00"), halves away from zero.
 QString FormatMoney(qint64 currency);
 
+// The question before a negative quantity lowers counter: the numbers that will print
+// again, or the counter's new value when no number is given back.
+QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quantity);
+
 // One voucher of an issue as printed: its number and its position in the issue.
 struct PrintedVoucher
 {

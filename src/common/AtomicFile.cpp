@@ -1,5 +1,6 @@
 #include "common/AtomicFile.h"
 
+#include "common/DataFileLink.h"
 #include "common/SystemError.h"
 
 #include <QFileInfo>
@@ -81,54 +82,68 @@ QString SyncDirectory(const QString& filePath)
 }
 } // namespace
 
-QString WriteFileAtomically(const QString& path, const QByteArray& data)
+QString WriteFileAtomically(const QString& path, const QByteArray& data,
+                            const std::function<QString()>& mayReplace)
 {
+    // QSaveFile replaces the target of a link in path's place; only a trusted link may
+    // lead it elsewhere. Its temporary file is created exclusively, never through a link.
+    if (QString refused = ForeignLinkError(path); !refused.isEmpty())
+        return refused;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (Injected(AtomicStep::Open))
-        return QStringLiteral("cannot open %1: injected fault").arg(path);
+        return QStringLiteral("Não foi possível abrir %1 para gravação: falha simulada").arg(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int error = errno;
-        return QStringLiteral("cannot open %1: %2").arg(path, FailureCause(path, file, error));
+        return QStringLiteral("Não foi possível abrir %1 para gravação: %2")
+            .arg(path, FailureCause(path, file, error));
     }
 
     for (qsizetype offset = 0; offset < data.size(); offset += ChunkSize) {
         const qsizetype length = qMin(ChunkSize, data.size() - offset);
         if (Injected(AtomicStep::Write)) {
             file.cancelWriting();
-            return QStringLiteral("cannot write %1: injected fault").arg(path);
+            return QStringLiteral("Não foi possível gravar %1: falha simulada").arg(path);
         }
         if (const int error = WriteAll(file.handle(), data.constData() + offset, length)) {
             file.cancelWriting();
-            return QStringLiteral("cannot write %1: %2").arg(path, SystemErrorText(error));
+            return QStringLiteral("Não foi possível gravar %1: %2")
+                .arg(path, SystemErrorText(error));
         }
     }
 
     // QSaveFile ignores a failed sync, and only a synced file may replace the old one.
     QString syncError;
     if (Injected(AtomicStep::Sync))
-        syncError = QStringLiteral("injected fault");
+        syncError = QStringLiteral("falha simulada");
     else if (::fsync(file.handle()) != 0)
         syncError = SystemErrorText(errno);
     if (!syncError.isEmpty()) {
         file.cancelWriting();
-        return QStringLiteral("cannot write %1 to disk: %2").arg(path, syncError);
+        return QStringLiteral("Não foi possível gravar %1 no disco: %2").arg(path, syncError);
+    }
+    if (mayReplace) {
+        if (QString refused = mayReplace(); !refused.isEmpty()) {
+            file.cancelWriting();
+            return refused;
+        }
     }
     if (Injected(AtomicStep::Commit)) {
         file.cancelWriting();
-        return QStringLiteral("cannot replace %1: injected fault").arg(path);
+        return QStringLiteral("Não foi possível substituir %1: falha simulada").arg(path);
     }
     errno = 0;
     if (!file.commit()) {
         const int error = errno;
-        return QStringLiteral("cannot replace %1: %2").arg(path, FailureCause(path, file, error));
+        return QStringLiteral("Não foi possível substituir %1: %2")
+            .arg(path, FailureCause(path, file, error));
     }
 
     // The new content is in place; only its survival of a power cut is in doubt.
     const QString dirError = SyncDirectory(path);
     if (!dirError.isEmpty())
-        return QStringLiteral("%1 was replaced, but its directory could not be flushed to disk: %2")
+        return QStringLiteral("%1 foi substituído, mas a pasta não pôde ser gravada no disco: %2")
             .arg(path, dirError);
     return QString();
 }

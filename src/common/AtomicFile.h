@@ -19,7 +19,10 @@ enum class AtomicStep
 // disk, renamed over the old one, and the directory is flushed. The directory is never
 // created. Returns an empty text on success, otherwise what failed and the system's word
 // for why ("No space left on device").
-QString WriteFileAtomically(const QString& path, const QByteArray& data);
+// mayReplace, when given, is asked right before the old file is replaced; a non-empty
+// answer cancels the write and is returned.
+QString WriteFileAtomically(const QString& path, const QByteArray& data,
+                            const std::function<QString()>& mayReplace = {});
 
 // Test seam: when set, it is asked before each step and a true answer makes that step fail.
 void SetAtomicFaultHook(std::function<bool(AtomicStep)> hook);

@@ -1,6 +1,7 @@
 #include "dataset/CatalogueFile.h"
 
 #include "common/AppError.h"
+#include "common/DataFileLink.h"
 #include "common/SystemError.h"
 #include "dataset/TProductPacketReader.h"
 
@@ -24,10 +25,11 @@ FileStamp StampOf(const struct stat& info)
     return stamp;
 }
 
-// O_NONBLOCK keeps a FIFO put in the catalogue's place from hanging the open.
+// O_NONBLOCK keeps a FIFO put in the catalogue's place from hanging the open. Another
+// user's link in its place raises AppError.
 int OpenForReading(const QString& path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return OpenDataFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
 class Descriptor
@@ -48,6 +50,10 @@ private:
 
 FileStamp FileStamp::Of(const QString& path)
 {
+    // Whatever keeps the file from being opened, a foreign link included, is for the read
+    // that an unknown stamp brings on to tell.
+    if (!ForeignLinkError(path).isEmpty())
+        return Unknown();
     const Descriptor fd(OpenForReading(path));
     struct stat info
     {};
@@ -65,19 +71,19 @@ CatalogueFile ReadCatalogueFile(const QString& path)
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return file;
-        throw AppError(QStringLiteral("Cannot open the catalogue file \"%1\": %2")
+        throw AppError(QStringLiteral("Não foi possível abrir o arquivo de produtos \"%1\": %2")
                            .arg(path, SystemErrorText(errno)));
     }
     struct stat info
     {};
     if (::fstat(fd.get(), &info) != 0)
-        throw AppError(QStringLiteral("Cannot read the catalogue file \"%1\": %2")
+        throw AppError(QStringLiteral("Não foi possível ler o arquivo de produtos \"%1\": %2")
                            .arg(path, SystemErrorText(errno)));
     if (!S_ISREG(info.st_mode))
-        throw AppError(QStringLiteral("The catalogue file \"%1\" is not a regular file").arg(path));
+        throw AppError(QStringLiteral("O arquivo de produtos \"%1\" não é um arquivo comum").arg(path));
     if (info.st_size > MaxFileBytes)
-        throw AppError(QStringLiteral("The catalogue file \"%1\" is too large (%2 bytes, at "
-                                      "most %3)")
+        throw AppError(QStringLiteral("O arquivo de produtos \"%1\" é grande demais (%2 bytes, "
+                                      "no máximo %3)")
                            .arg(path)
                            .arg(qint64(info.st_size))
                            .arg(MaxFileBytes));
@@ -91,13 +97,13 @@ CatalogueFile ReadCatalogueFile(const QString& path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw AppError(QStringLiteral("Cannot read the catalogue file \"%1\": %2")
+            throw AppError(QStringLiteral("Não foi possível ler o arquivo de produtos \"%1\": %2")
                                .arg(path, SystemErrorText(errno)));
         if (n == 0)
             break;
         done += n;
         if (done > MaxFileBytes)
-            throw AppError(QStringLiteral("The catalogue file \"%1\" is too large").arg(path));
+            throw AppError(QStringLiteral("O arquivo de produtos \"%1\" é grande demais").arg(path));
     }
     bytes.truncate(done);
     file.records = TProductPacketReader::Read(bytes, path);

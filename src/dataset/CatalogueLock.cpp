@@ -1,9 +1,11 @@
 #include "dataset/CatalogueLock.h"
 
 #include "common/AppError.h"
+#include "common/DataFileLink.h"
 #include "common/SystemError.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cerrno>
 #include <fcntl.h>
@@ -31,45 +33,90 @@ void CatalogueLock::SetWaitLimit(std::chrono::milliseconds limit)
     g_wait = limit;
 }
 
-CatalogueLock::CatalogueLock(const QString& catalogueFile)
+CatalogueLock::CatalogueLock(const QString& catalogueFile) : m_path(LockFileFor(catalogueFile))
 {
-    m_path = LockFileFor(catalogueFile);
-    const QString& path = m_path;
-    const QByteArray name = QFile::encodeName(path);
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (m_fd >= 0)
-        ::fchmod(m_fd, 0666); // every station's user must open it for writing, whatever the umask
-    else if (errno == EEXIST)
-        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    if (m_fd < 0)
-        throw AppError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio %1: %2")
-                           .arg(path, SystemErrorText(errno)));
-
-    struct flock lock
-    {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
     // Polled rather than F_OFD_SETLKW, which cannot be given a time limit.
     const auto deadline = std::chrono::steady_clock::now() + WaitLimit();
     for (;;) {
+        OpenLockFile();
+        struct flock lock
+        {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
         if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
-            ReadGeneration();
-            return;
-        }
-        const int error = errno;
-        if (error != EAGAIN && error != EACCES && error != EINTR) {
-            ::close(m_fd);
+            // A lock on a file that is no longer the one at the path keeps nobody out: the
+            // next station locks the file now there.
+            if (Held()) {
+                ReadGeneration();
+                return;
+            }
+        } else if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            const int error = errno;
+            Release();
             throw AppError(QStringLiteral("Não foi possível bloquear o arquivo %1: %2")
-                               .arg(path, SystemErrorText(error)));
+                               .arg(m_path, SystemErrorText(error)));
         }
+        Release();
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         QThread::msleep(20);
     }
-    ::close(m_fd);
     throw AppError(QStringLiteral("O cadastro de produtos está em uso em outro computador "
                                   "e não pôde ser alterado agora. Tente novamente em "
                                   "alguns instantes."));
+}
+
+void CatalogueLock::OpenLockFile()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    // O_EXCL never follows a link; an existing file is opened by the data folder's rule. A
+    // file deleted between the two opens is made again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            ::fchmod(m_fd, 0666); // every station's user must open it for writing, whatever the umask
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+        m_fd = OpenDataFile(m_path, O_RDWR | O_CLOEXEC);
+        if (m_fd >= 0 || errno != ENOENT)
+            break;
+    }
+    if (m_fd < 0)
+        throw AppError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio %1: %2")
+                           .arg(m_path, SystemErrorText(errno)));
+}
+
+void CatalogueLock::Release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CatalogueLock::Held() const
+{
+    struct stat locked
+    {};
+    struct stat named
+    {};
+    if (m_fd < 0 || ::fstat(m_fd, &locked) != 0 || locked.st_nlink == 0)
+        return false;
+    if (!ForeignLinkError(m_path).isEmpty())
+        return false;
+    return ::stat(QFile::encodeName(m_path).constData(), &named) == 0 &&
+           named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
+}
+
+QString CatalogueLock::CheckHeld() const
+{
+    if (Held())
+        return QString();
+    return QStringLiteral("O arquivo de bloqueio %1 foi apagado ou substituído durante a "
+                          "alteração do cadastro de produtos, que por isso não foi gravada. "
+                          "Tente novamente.")
+        .arg(m_path);
 }
 
 void CatalogueLock::ReadGeneration()
@@ -78,28 +125,31 @@ void CatalogueLock::ReadGeneration()
     const ssize_t n = ::pread(m_fd, text, sizeof text - 1, 0);
     if (n < 0) {
         const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
+        Release();
         throw AppError(QStringLiteral("Não foi possível ler o arquivo de bloqueio %1: %2")
                            .arg(m_path, SystemErrorText(error)));
     }
-    // An empty or foreign lock file counts as generation 0.
+    // An empty or foreign lock file tells nothing: Unknown.
     m_generation = QByteArray(text, int(n)).trimmed().toULongLong();
 }
 
 void CatalogueLock::Advance()
 {
-    const QByteArray text = QByteArray::number(m_generation + 1) + '\n';
+    // A lock file made anew starts at a random generation, so that it cannot repeat one
+    // that a station saw in the file it replaced.
+    const quint64 next = m_generation != Unknown
+                             ? m_generation + 1
+                             : (QRandomGenerator::system()->generate64() >> 2) + 1;
+    const QByteArray text = QByteArray::number(next) + '\n';
     if (::pwrite(m_fd, text.constData(), size_t(text.size()), 0) != text.size() ||
         ::ftruncate(m_fd, text.size()) != 0)
         throw AppError(QStringLiteral("Não foi possível gravar o arquivo de bloqueio %1: %2")
                            .arg(m_path, SystemErrorText(errno)));
-    ++m_generation;
+    m_generation = next;
 }
 
 CatalogueLock::~CatalogueLock()
 {
     // Closing the only descriptor of the open file description releases its lock.
-    if (m_fd >= 0)
-        ::close(m_fd);
+    Release();
 }

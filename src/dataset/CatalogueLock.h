@@ -12,7 +12,9 @@
 // The lock file also holds the catalogue's generation, raised by every writer before it
 // writes. A file's size, time and inode can come back as they were two writes earlier
 // (a freed inode is reused, a coarse clock gives the same time); the generation cannot,
-// so a station that sees it unchanged knows its copy is the file's.
+// so a station that sees it unchanged knows its copy is the file's. A lock file deleted by
+// hand costs a refused change, never two writers: the lock counts only while the path still
+// names the locked file.
 class CatalogueLock
 {
 public:
@@ -22,8 +24,13 @@ public:
     CatalogueLock(const CatalogueLock&) = delete;
     CatalogueLock& operator=(const CatalogueLock&) = delete;
 
+    // A new or emptied lock file: nothing is known of the catalogue's history.
+    static constexpr quint64 Unknown = 0;
     // The generation read when the lock was taken, or the one Advance() wrote.
     quint64 Generation() const { return m_generation; }
+    // Empty while the lock file at the path is still the locked one, else why the change
+    // must not be written.
+    QString CheckHeld() const;
     // Raises the generation in the lock file; called before the catalogue is written.
     void Advance();
 
@@ -34,6 +41,9 @@ public:
     static void SetWaitLimit(std::chrono::milliseconds limit);
 
 private:
+    void OpenLockFile();
+    void Release();
+    bool Held() const;
     void ReadGeneration();
 
     QString m_path;

@@ -36,7 +36,8 @@ qint32 CheckInt32(qint64 value, ProductField field)
     constexpr qint64 Max = std::numeric_limits<qint32>::max();
     if (value < Min || value > Max)
         throw AppError(
-            QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+            QStringLiteral(
+                "%1 não é um valor válido para o campo '%2'. O intervalo permitido é de %3 a %4")
                 .arg(value)
                 .arg(QLatin1String(FieldName(field)))
                 .arg(Min)
@@ -51,7 +52,7 @@ qint64 RoundToInt64(double value)
     // 2^63 is exact as a double; anything at or beyond it does not fit.
     if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0 ||
         rounded < -9223372036854775808.0)
-        throw AppError(QStringLiteral("Floating point value out of range"));
+        throw AppError(QStringLiteral("Valor de ponto flutuante fora do intervalo"));
     return qint64(rounded);
 }
 
@@ -83,7 +84,7 @@ qint64 TextToInt(const QString& text)
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw AppError(QStringLiteral("'%1' não é um número inteiro válido").arg(text));
     return value;
 }
 
@@ -187,7 +188,7 @@ int TProductDataSet::Follow(const RowRef& ref) const
 void TProductDataSet::CheckActive() const
 {
     if (!Active())
-        throw AppError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+        throw AppError(QStringLiteral("Operação impossível: o cadastro de produtos está fechado"));
 }
 
 void TProductDataSet::CheckBrowse()
@@ -209,7 +210,7 @@ void TProductDataSet::SetRecNo(int row)
 {
     CheckBrowse();
     if (row < 0 || row >= RecordCount())
-        throw AppError(QStringLiteral("Record %1 does not exist").arg(row));
+        throw AppError(QStringLiteral("O registro %1 não existe").arg(row));
     m_eof = false;
     SetCurrent(row);
 }
@@ -314,7 +315,7 @@ void TProductDataSet::Delete()
     }
     m_state = State::Browse;
     if (m_records.isEmpty())
-        throw AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        throw AppError(QStringLiteral("Operação impossível: o cadastro de produtos está vazio"));
     const int row = m_current;
     emit recordAboutToBeRemoved(row);
     m_records.removeAt(row);
@@ -347,7 +348,7 @@ TProductRecord& TProductDataSet::Target(ProductField)
 {
     CheckActive();
     if (m_state == State::Browse)
-        throw AppError(QStringLiteral("Dataset not in edit or insert mode"));
+        throw AppError(QStringLiteral("O cadastro de produtos não está em edição nem em inclusão"));
     return m_buffer;
 }
 
@@ -514,10 +515,11 @@ QVariant TProductDataSet::Value(int row, ProductField field) const
     return QVariant();
 }
 
-void TProductDataSet::SaveToFile()
+void TProductDataSet::SaveToFile(const std::function<QString()>& mayReplace)
 {
     CheckBrowse();
-    const QString error = WriteFileAtomically(m_fileName, TProductPacketWriter::Write(m_records));
+    const QString error =
+        WriteFileAtomically(m_fileName, TProductPacketWriter::Write(m_records), mayReplace);
     if (!error.isEmpty()) {
         // The old file may or may not still be there; only a fresh look can tell.
         m_stamp = FileStamp::Unknown();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 // The catalogue table: records in the order they were loaded or appended, one current
 // record, and an edit buffer while a record is being edited or inserted. Field reads go to
@@ -93,8 +94,8 @@ public:
 
     bool Changed() const { return m_changed; }
     // Writes the catalogue to FileName() atomically; on failure raises AppError and the
-    // old file stays as it was.
-    void SaveToFile();
+    // old file stays as it was. mayReplace as WriteFileAtomically's.
+    void SaveToFile(const std::function<QString()>& mayReplace = {});
     // Writes when the data changed or the file is missing, then becomes inactive. A pending
     // edit is discarded. When the write fails the set stays open and AppError is raised.
     void Close();

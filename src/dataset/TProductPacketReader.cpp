@@ -98,8 +98,9 @@ QByteArray CheckMarkup(const QByteArray& bytes)
             i += 2;
             skipTo("?>");
         } else if (rest.starts_with("<!DOCTYPE")) {
-            throw ByteError{qsizetype(tag),
-                            QStringLiteral("a document type declaration is not allowed")};
+            throw ByteError{
+                qsizetype(tag),
+                QStringLiteral("declaração de tipo de documento (DOCTYPE) não é permitida")};
         } else if (rest.starts_with("<!")) {
             return result;
         } else if (rest.starts_with("</")) {
@@ -120,7 +121,7 @@ QByteArray CheckMarkup(const QByteArray& bytes)
                     const QByteArray name = bytes.mid(
                         qsizetype(tag + 1), qsizetype(qMin(nameEnd, data.size()) - tag - 1));
                     throw ByteError{qsizetype(tag),
-                                    QStringLiteral("the element <%1> has more than %2 attributes")
+                                    QStringLiteral("o elemento <%1> tem mais de %2 atributos")
                                         .arg(Shown(CodePageToWide(name.left(64), CP_WINDOWS1252)))
                                         .arg(TProductPacketReader::MaxAttributes)};
                 }
@@ -172,7 +173,7 @@ qint32 ParseI4(QStringView text, const char* field)
 {
     const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
     if (!AllDigits(digits))
-        throw PacketError{QStringLiteral("value \"%1\" of field %2 is not an integer")
+        throw PacketError{QStringLiteral("o valor \"%1\" do campo %2 não é um número inteiro")
                               .arg(Shown(text), QLatin1String(field))};
     qint64 value = 0;
     for (const QChar c : digits) {
@@ -183,8 +184,9 @@ qint32 ParseI4(QStringView text, const char* field)
     if (text.startsWith(u'-'))
         value = -value;
     if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        throw PacketError{QStringLiteral("value \"%1\" of field %2 is out of range")
-                              .arg(Shown(text), QLatin1String(field))};
+        throw PacketError{
+            QStringLiteral("o valor \"%1\" do campo %2 está fora do intervalo permitido")
+                .arg(Shown(text), QLatin1String(field))};
     return qint32(value);
 }
 
@@ -217,7 +219,7 @@ double ParseR8(QStringView text, const char* field)
         }
     }
     if (!valid || !digitSeen || !std::isfinite(value))
-        throw PacketError{QStringLiteral("value \"%1\" of field %2 is not a number")
+        throw PacketError{QStringLiteral("o valor \"%1\" do campo %2 não é um número")
                               .arg(Shown(text), QLatin1String(field))};
     return value;
 }
@@ -240,12 +242,14 @@ public:
                 break;
             case QXmlStreamReader::Characters:
                 if (!m_xml.isWhitespace())
-                    throw PacketError{QStringLiteral("unexpected text")};
+                    throw PacketError{QStringLiteral("texto inesperado")};
                 break;
             case QXmlStreamReader::DTD:
-                throw PacketError{QStringLiteral("a document type declaration is not allowed")};
+                throw PacketError{
+                    QStringLiteral("declaração de tipo de documento (DOCTYPE) não é permitida")};
             case QXmlStreamReader::EntityReference:
-                throw PacketError{QStringLiteral("unknown entity \"%1\"").arg(Shown(m_xml.name()))};
+                throw PacketError{
+                    QStringLiteral("entidade desconhecida \"%1\"").arg(Shown(m_xml.name()))};
             default:
                 break;
             }
@@ -253,7 +257,7 @@ public:
         if (m_xml.hasError())
             throw PacketError{Shown(m_xml.errorString(), 200)};
         if (!m_rowDataSeen)
-            throw PacketError{QStringLiteral("the packet has no ROWDATA element")};
+            throw PacketError{QStringLiteral("o pacote de dados não tem o elemento ROWDATA")};
         return records;
     }
 
@@ -292,9 +296,9 @@ private:
             element = Row;
         else if (m_path.isEmpty())
             throw PacketError{
-                QStringLiteral("the root element is <%1>, not <DATAPACKET>").arg(Shown(name))};
+                QStringLiteral("o elemento raiz é <%1>, e não <DATAPACKET>").arg(Shown(name))};
         else
-            throw PacketError{QStringLiteral("unexpected element <%1>").arg(Shown(name))};
+            throw PacketError{QStringLiteral("elemento inesperado <%1>").arg(Shown(name))};
 
         switch (element) {
         case MetaData:
@@ -333,14 +337,16 @@ private:
             }
         }
         if (!hasName || !hasType)
-            throw PacketError{QStringLiteral("a FIELD lacks its attrname or fieldtype")};
+            throw PacketError{
+                QStringLiteral("um elemento FIELD está sem o atributo attrname ou fieldtype")};
         const int index = FieldIndex(attrName);
         if (index < 0)
-            throw PacketError{QStringLiteral("unknown field \"%1\"").arg(Shown(attrName))};
+            throw PacketError{QStringLiteral("campo desconhecido \"%1\"").arg(Shown(attrName))};
         if (m_fieldDefined[index])
-            throw PacketError{QStringLiteral("field \"%1\" is defined twice").arg(Shown(attrName))};
+            throw PacketError{
+                QStringLiteral("o campo \"%1\" está definido duas vezes").arg(Shown(attrName))};
         if (!Is(fieldType, FieldTypes[index]))
-            throw PacketError{QStringLiteral("field %1 has type \"%2\" instead of \"%3\"")
+            throw PacketError{QStringLiteral("o campo %1 tem o tipo \"%2\" em vez de \"%3\"")
                                   .arg(QLatin1String(FieldNames[index]), Shown(fieldType),
                                        QLatin1String(FieldTypes[index]))};
         m_fieldDefined[index] = true;
@@ -350,7 +356,7 @@ private:
     {
         for (int i = 0; i < ProductFieldCount; ++i) {
             if (!m_fieldDefined[i])
-                throw PacketError{QStringLiteral("the field list lacks the field %1")
+                throw PacketError{QStringLiteral("a lista de campos não contém o campo %1")
                                       .arg(QLatin1String(FieldNames[i]))};
         }
     }
@@ -371,7 +377,7 @@ private:
             }
             const auto field = ProductField(index);
             if (record.nulls & 0x10 << index)
-                throw PacketError{QStringLiteral("field %1 appears twice in a row")
+                throw PacketError{QStringLiteral("o campo %1 aparece duas vezes no mesmo registro")
                                       .arg(QLatin1String(FieldNames[index]))};
             record.nulls |= quint8(0x10 << index);
             if (value.isEmpty())
@@ -402,12 +408,15 @@ private:
     static quint32 ParseRowState(QStringView value)
     {
         if (!AllDigits(value))
-            throw PacketError{QStringLiteral("RowState \"%1\" is not a number").arg(Shown(value))};
+            throw PacketError{
+                QStringLiteral("o valor \"%1\" de RowState não é um número").arg(Shown(value))};
         QStringView digits = value;
         while (digits.size() > 1 && digits.front() == u'0')
             digits = digits.mid(1);
         if (digits.size() > 9)
-            throw PacketError{QStringLiteral("RowState \"%1\" is out of range").arg(Shown(value))};
+            throw PacketError{
+                QStringLiteral("o valor \"%1\" de RowState está fora do intervalo permitido")
+                    .arg(Shown(value))};
         return digits.toUInt();
     }
 
@@ -421,7 +430,8 @@ private:
 
 QString Where(const QString& fileName, const QString& what, qint64 line, qint64 column)
 {
-    return QStringLiteral("Cannot read the catalogue file \"%1\": %2 (line %3, column %4)")
+    return QStringLiteral(
+               "Não foi possível ler o arquivo de produtos \"%1\": %2 (linha %3, coluna %4)")
         .arg(fileName, what)
         .arg(line)
         .arg(column);
@@ -436,10 +446,10 @@ QVector<TProductRecord> TProductPacketReader::Read(const QByteArray& bytes, cons
         if (bytes.size() > MaxCatalogueBytes)
             throw ByteError{
                 MaxCatalogueBytes,
-                QStringLiteral("the file holds more than %1 bytes").arg(MaxCatalogueBytes)};
+                QStringLiteral("o arquivo tem mais de %1 bytes").arg(MaxCatalogueBytes)};
         const qsizetype nul = bytes.indexOf('\0');
         if (nul >= 0)
-            throw ByteError{nul, QStringLiteral("the file holds a NUL byte")};
+            throw ByteError{nul, QStringLiteral("o arquivo contém um byte NUL")};
         markup = CheckMarkup(bytes);
     } catch (const ByteError& error) {
         const auto [line, column] = PositionOf(bytes, error.offset);

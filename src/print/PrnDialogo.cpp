@@ -1,7 +1,9 @@
 #include "print/PrnDialogo.h"
 
 #include "common/TextUtils.h"
+#include "print/TClassPrinter.h"
 #include "print/TFrmPrnDialogo.h"
+#include "settings/SettingRanges.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
@@ -69,6 +71,14 @@ TPrnDialogoResult LoadPrnConfig()
     result.Copies = 1;
     result.NumCol = 0;
     return result;
+}
+
+void CheckPrintSetup()
+{
+    CheckSettingRanges();
+    const TPrnDialogoResult saved = LoadPrnConfig();
+    if (saved.PrinterType == tiDireta)
+        TClassPrinter::CheckPort(saved.Port);
 }
 
 const QStringList& PrnPortas()

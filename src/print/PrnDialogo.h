@@ -14,6 +14,11 @@ class TFrmPrnDialogo;
 TPrnDialogoResult ShowPrnDialogo(const QString& caption);
 // The choice saved by the dialog's last close, without a window; tiCancelar until then.
 TPrnDialogoResult LoadPrnConfig();
+// Raises the first problem of the saved print setup that a print would meet: a number of the
+// settings outside its range, another user's link in place of FILE.TXT, a device named for
+// the saved port that is no printer. Opens nothing, so it can run before voucher numbers
+// are taken.
+void CheckPrintSetup();
 
 // The nine entries of the port list, in order.
 const QStringList& PrnPortas();

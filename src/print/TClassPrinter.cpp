@@ -4,14 +4,17 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/CodePage.h"
+#include "common/DataFileLink.h"
 #include "common/SystemError.h"
 #include "common/TextUtils.h"
 #include "print/TDirectOutput.h"
 #include "print/TPrinterPort.h"
+#include "settings/SettingRanges.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -39,14 +42,23 @@ std::function<void(const QString&)>& FileOpener()
     return opener;
 }
 
-// A device the operator may not open is most often a printer of a group the operator is not
-// in; the system's reason, beneath the usual message, points there. Any other failure keeps
-// the message alone.
-QString PortOpenError(const QString& target, int error)
+std::function<bool(const QString&)>& ViewerLauncher()
+{
+    static std::function<bool(const QString&)> launcher;
+    return launcher;
+}
+
+// A viewer that cannot start fails the same way at every print; the operator hears of it
+// once per run, when the caller takes the warning.
+bool g_viewerFailed = false;
+bool g_viewerWarningPending = false;
+
+// The usual message, and beneath it the device, address or file and why it did not open.
+QString PortOpenError(const QString& failure)
 {
     QString message = QStringLiteral("@Erro ao abrir a porta da impressora!");
-    if (error == EACCES || error == EPERM)
-        message += QStringLiteral("\n%1: %2").arg(target, SystemErrorText(error));
+    if (!failure.isEmpty())
+        message += u'\n' + failure;
     return message;
 }
 
@@ -61,6 +73,18 @@ QString TrimControl(const QString& text)
     while (end > begin && text.at(end - 1).unicode() <= 32)
         --end;
     return text.mid(begin, end - begin);
+}
+
+// Port as Open normalises it: "NONE" for none (a print job), "FILE.TXT" for the file; any
+// other name stays as it is, untrimmed.
+QString NormalisedPort(const QString& port)
+{
+    const QString trimmed = TrimControl(port);
+    if (trimmed.isEmpty())
+        return kNone;
+    if (trimmed == QLatin1String("FILE"))
+        return kFileTxt;
+    return port;
 }
 
 // The number of a line command: every decimal digit of the line, in order; 0 when there
@@ -214,18 +238,41 @@ void TClassPrinter::SetFileOpener(std::function<void(const QString&)> opener)
     FileOpener() = std::move(opener);
 }
 
+void TClassPrinter::SetViewerLauncher(std::function<bool(const QString&)> launcher)
+{
+    ViewerLauncher() = std::move(launcher);
+}
+
+QString TClassPrinter::TakeViewerWarning()
+{
+    if (!g_viewerWarningPending)
+        return QString();
+    g_viewerWarningPending = false;
+    return QStringLiteral("O arquivo FILE.TXT foi gravado, mas não foi possível abri-lo no "
+                          "visualizador de textos. Abra-o pela pasta do programa: %1")
+        .arg(QDir::toNativeSeparators(AppPath() + kFileTxt));
+}
+
+void TClassPrinter::CheckPort(const QString& port)
+{
+    const QString normalised = NormalisedPort(port);
+    if (normalised == kFileTxt)
+        RequireNoForeignLink(AppPath() + kFileTxt);
+    else if (normalised != kNone)
+        TPrinterPort::CheckDevice(normalised);
+}
+
 void TClassPrinter::LoadPrinterSetup()
 {
-    const int numCol = GetConfigInt(SettingsKeys::NumCol, 40);
-    // At least one character per printed line, or a long line would never end.
-    FColumn = qMax(1, numCol);
+    const int numCol = GetConfigIntInRange(SettingsKeys::NumCol, 40);
+    FColumn = numCol;
     FSeparateLines = GetConfigBool(SettingsKeys::SepararLinhas, true);
-    FLineJump = GetConfigInt(SettingsKeys::PularLinhas, 7);
+    FLineJump = GetConfigIntInRange(SettingsKeys::PularLinhas, 7);
     FPartialCut = GetConfigStr(SettingsKeys::CorteParcial, QStringLiteral("#27,#109"));
     FCutTotal = GetConfigStr(SettingsKeys::CorteTotal, QStringLiteral("#27,#119"));
     FFontName = GetConfigStr(SettingsKeys::NomeFonte, QStringLiteral("Consolas"));
     FFontBold = GetConfigBool(SettingsKeys::Negrito, false);
-    FFontSize = GetConfigInt(SettingsKeys::TamFonte, 8);
+    FFontSize = GetConfigIntInRange(SettingsKeys::TamFonte, 8);
 
     if (ConfigKeyExists(SettingsKeys::Visualizar))
         return;
@@ -250,20 +297,22 @@ void TClassPrinter::Open(QPainter* pCanvas)
 
 void TClassPrinter::OpenOutput(QPainter* pCanvas)
 {
-    const QString trimmed = TrimControl(FPort);
-    if (trimmed.isEmpty())
-        FPort = kNone;
-    else if (trimmed == QLatin1String("FILE"))
-        FPort = kFileTxt;
+    FPort = NormalisedPort(FPort);
     DirectPrinter = FPort != kNone;
 
     if (DirectPrinter) {
-        const QString target =
-            FPort == kFileTxt ? AppPath() + kFileTxt : TPrinterPort::Target(FPort);
-        int error = 0;
-        PrintFile = TDirectOutput::Open(target, FPort, &error);
+        QString target = AppPath() + kFileTxt;
+        TDirectOutput::Target how = TDirectOutput::Target::DataFile;
+        if (FPort != kFileTxt) {
+            target = TPrinterPort::Target(FPort);
+            how = TPrinterPort::ConfiguredDevice(FPort).isEmpty() || TPrinterPort::IsNetwork(target)
+                      ? TDirectOutput::Target::Path
+                      : TDirectOutput::Target::PortDevice;
+        }
+        QString failure;
+        PrintFile = TDirectOutput::Open(target, FPort, how, &failure);
         if (!PrintFile)
-            throw AppError(PortOpenError(target, error));
+            throw AppError(PortOpenError(failure));
     } else {
         OutIsPrinter = pCanvas == nullptr;
         FPrinter =
@@ -339,10 +388,18 @@ void TClassPrinter::CloseOutput()
         PrintFile.reset();
         const QString file = AppPath() + kFileTxt;
         if (FPort == kFileTxt && QFileInfo::exists(file)) {
+            bool started = true;
             if (FileOpener())
                 FileOpener()(file);
+            else if (ViewerLauncher())
+                started = ViewerLauncher()(file);
             else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+                started = QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+            // The voucher is printed whatever the viewer does, so this is no error of the print.
+            if (!started && !g_viewerFailed) {
+                g_viewerFailed = true;
+                g_viewerWarningPending = true;
+            }
         }
         return;
     }

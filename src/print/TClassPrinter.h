@@ -59,6 +59,15 @@ public:
 
     // Test seam: receives FILE.TXT after Close instead of the desktop; null restores it.
     static void SetFileOpener(std::function<void(const QString&)> opener);
+    // Test seam: stands in for the desktop's "Open" of FILE.TXT and answers whether the
+    // viewer started; null restores the desktop. SetFileOpener's opener goes first.
+    static void SetViewerLauncher(std::function<bool(const QString&)> launcher);
+    // The viewer of FILE.TXT that did not start is no print error: the print is complete.
+    // The first time in a run, this gives the operator's message once; empty otherwise.
+    static QString TakeViewerWarning();
+    // Raises what Open would refuse for port without opening anything: another user's link
+    // in place of FILE.TXT, or a device named for the port that is no printer.
+    static void CheckPort(const QString& port);
 
 private:
     void LoadPrinterSetup();

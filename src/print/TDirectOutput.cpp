@@ -1,6 +1,7 @@
 #include "print/TDirectOutput.h"
 
 #include "common/AppError.h"
+#include "common/DataFileLink.h"
 #include "common/SystemError.h"
 #include "print/TPrinterPort.h"
 
@@ -23,7 +24,8 @@ namespace {
 
 // Bytes kept before they go out; a whole voucher fits many times over.
 constexpr qsizetype kBufferSize = 64 * 1024;
-constexpr int kConnectTimeoutMs = 5000;
+constexpr int kDefaultConnectTimeoutMs = 5000;
+int g_connectTimeoutMs = kDefaultConnectTimeoutMs;
 // A network printer that stops reading (out of paper, jammed) fails the print instead
 // of freezing the window.
 constexpr int kSendTimeoutSeconds = 30;
@@ -37,50 +39,97 @@ bool SetBlocking(int fd)
     return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
 }
 
-int ConnectWithTimeout(const addrinfo& address)
+// With the cause in *error when it fails: the connect's own, or ETIMEDOUT when the printer
+// did not answer in time.
+int ConnectWithTimeout(const addrinfo& address, int* error)
 {
     const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                           address.ai_protocol);
-    if (fd == -1)
+    if (fd == -1) {
+        *error = errno;
         return -1;
+    }
     int rc = connect(fd, address.ai_addr, address.ai_addrlen);
+    *error = rc == -1 ? errno : 0;
     if (rc == -1 && errno == EINPROGRESS) {
         pollfd waiting{fd, POLLOUT, 0};
         do
-            rc = poll(&waiting, 1, kConnectTimeoutMs);
+            rc = poll(&waiting, 1, g_connectTimeoutMs);
         while (rc == -1 && errno == EINTR);
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (rc == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
-            rc = 0;
+        int pending = 0;
+        socklen_t length = sizeof pending;
+        if (rc == 0)
+            *error = ETIMEDOUT;
+        else if (rc == -1)
+            *error = errno;
+        else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+            *error = errno;
         else
-            rc = -1;
+            *error = pending;
+        rc = *error == 0 ? 0 : -1;
     }
     if (rc == 0 && SetBlocking(fd)) {
         const timeval timeout{kSendTimeoutSeconds, 0};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         return fd;
     }
+    if (rc == 0)
+        *error = errno;
     close(fd);
     return -1;
 }
 
-int OpenNetwork(const QString& target)
+// The reason, in the operator's words followed by the system's, for a failed connection.
+QString ConnectFailure(int error)
+{
+    QString reason;
+    switch (error) {
+    case ECONNREFUSED:
+        reason = QStringLiteral("conexão recusada");
+        break;
+    case ETIMEDOUT:
+        reason = QStringLiteral("a impressora não respondeu a tempo");
+        break;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+        reason = QStringLiteral("endereço inacessível pela rede");
+        break;
+    default:
+        reason = QStringLiteral("não foi possível conectar");
+        break;
+    }
+    return reason + QStringLiteral(" (") + SystemErrorText(error) + u')';
+}
+
+int OpenNetwork(const QString& target, QString* reason)
 {
     const QUrl url(target);
-    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0)
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0) {
+        *reason =
+            QStringLiteral("endereço de rede incompleto ou inválido; use tcp://ENDEREÇO:PORTA");
         return -1;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(url.host().toUtf8().constData(), QByteArray::number(url.port()).constData(),
-                    &hints, &found) != 0)
+    const int lookup = getaddrinfo(url.host().toUtf8().constData(),
+                                   QByteArray::number(url.port()).constData(), &hints, &found);
+    if (lookup != 0) {
+        const QString cause = lookup == EAI_SYSTEM ? SystemErrorText(errno)
+                                                   : QString::fromLocal8Bit(gai_strerror(lookup));
+        *reason = QStringLiteral("endereço não encontrado (") + cause + u')';
         return -1;
+    }
     int fd = -1;
+    int error = 0;
+    // The last address's cause is given: a name's IPv4 address usually comes last and is
+    // the one a receipt printer has.
     for (addrinfo* address = found; address && fd == -1; address = address->ai_next)
-        fd = ConnectWithTimeout(*address);
+        fd = ConnectWithTimeout(*address, &error);
     freeaddrinfo(found);
+    if (fd == -1)
+        *reason = ConnectFailure(error);
     return fd;
 }
 
@@ -96,21 +145,93 @@ void MakeRaw(int fd)
     tcsetattr(fd, TCSANOW, &settings);
 }
 
-int OpenPath(const QString& path)
+mode_t ModeOf(const QString& path)
+{
+    struct stat info
+    {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// The reason, in the operator's words followed by the system's, for a path that did not
+// open. A refusal of rights keeps the system's words alone, which name the cause plainly.
+QString PathFailure(const QString& path, int error)
+{
+    QString reason;
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return SystemErrorText(error);
+    case ENOENT:
+        reason = QStringLiteral("o dispositivo ou arquivo não existe");
+        break;
+    case ENXIO:
+    case ENODEV:
+        reason = S_ISFIFO(ModeOf(path)) ? QStringLiteral("nenhum programa está lendo o FIFO")
+                                        : QStringLiteral("o dispositivo não está conectado");
+        break;
+    case EISDIR:
+        reason = QStringLiteral("é uma pasta");
+        break;
+    case ENOTDIR:
+        reason = QStringLiteral("uma parte do caminho não é uma pasta");
+        break;
+    case EBUSY:
+        reason = QStringLiteral("o dispositivo está em uso");
+        break;
+    case EROFS:
+        reason = QStringLiteral("o sistema de arquivos é somente para leitura");
+        break;
+    default:
+        reason = QStringLiteral("não foi possível abrir");
+        break;
+    }
+    return reason + QStringLiteral(" (") + SystemErrorText(error) + u')';
+}
+
+int OpenPath(const QString& path, TDirectOutput::Target how, const QString& name, QString* reason)
 {
     // Non-blocking only while opening, so that a serial line without carrier or a pipe
     // without reader cannot hang the program here. A missing device is an error, not a
-    // new file among the devices.
-    int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (!path.startsWith(QLatin1String("/dev/")))
-        flags |= O_CREAT;
-    const int fd = open(QFile::encodeName(path).constData(), flags, 0666);
-    if (fd == -1)
+    // new file among the devices, and a port's device is never created or emptied.
+    int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (how != TDirectOutput::Target::PortDevice) {
+        flags |= O_TRUNC;
+        if (!path.startsWith(QLatin1String("/dev/")))
+            flags |= O_CREAT;
+    } else if (const mode_t mode = ModeOf(path)) {
+        // Named before opening: a directory would otherwise only say "is a directory".
+        *reason = TPrinterPort::DeviceKindError(name, path, mode);
+        if (!reason->isEmpty())
+            return -1;
+    }
+    int fd = -1;
+    if (how == TDirectOutput::Target::DataFile) {
+        try {
+            fd = OpenDataFile(path, flags, 0666);
+        } catch (const AppError& refused) {
+            *reason = refused.message();
+            return -1;
+        }
+    } else {
+        fd = open(QFile::encodeName(path).constData(), flags, 0666);
+    }
+    if (fd == -1) {
+        *reason = path + QStringLiteral(": ") + PathFailure(path, errno);
         return -1;
+    }
+    struct stat info
+    {};
+    if (how == TDirectOutput::Target::PortDevice && fstat(fd, &info) == 0) {
+        // The device may have been replaced since it was looked at.
+        *reason = TPrinterPort::DeviceKindError(name, path, info.st_mode);
+        if (!reason->isEmpty()) {
+            close(fd);
+            return -1;
+        }
+    }
     if (!SetBlocking(fd)) {
-        const int error = errno;
+        *reason = path + QStringLiteral(": ") + PathFailure(path, errno);
         close(fd);
-        errno = error;
         return -1;
     }
     if (isatty(fd))
@@ -189,16 +310,22 @@ void TDirectOutput::SetNetworkCloseWait(int milliseconds)
     g_closeWaitMs = milliseconds < 0 ? kDefaultCloseWaitMs : milliseconds;
 }
 
+void TDirectOutput::SetConnectTimeout(int milliseconds)
+{
+    g_connectTimeoutMs = milliseconds < 0 ? kDefaultConnectTimeoutMs : milliseconds;
+}
+
 std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& target, const QString& name,
-                                                   int* error)
+                                                   Target how, QString* failure)
 {
     const bool network = TPrinterPort::IsNetwork(target);
-    const int fd = network ? OpenNetwork(target) : OpenPath(target);
-    // A network printer's failure has several causes on the way; none is a single errno.
-    if (error)
-        *error = fd == -1 && !network ? errno : 0;
-    if (fd == -1)
+    QString reason;
+    const int fd = network ? OpenNetwork(target, &reason) : OpenPath(target, how, name, &reason);
+    if (fd == -1) {
+        if (failure)
+            *failure = network ? target + QStringLiteral(": ") + reason : reason;
         return nullptr;
+    }
     auto output = std::unique_ptr<TDirectOutput>(new TDirectOutput(fd, name));
     output->FKind = network ? Kind::Socket : IsPipe(fd) ? Kind::Pipe : Kind::File;
     return output;

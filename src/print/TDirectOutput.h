@@ -10,11 +10,26 @@
 class TDirectOutput
 {
 public:
-    // Null when the target cannot be opened, with the system's error number in *error (0
-    // when there is none, as for a malformed network address). name is what error
-    // messages call it.
+    // How a target is reached.
+    enum class Target
+    {
+        // A file or device path used as given: a file is created or emptied, a missing
+        // device under /dev is an error.
+        Path,
+        // A file of the data folder (FILE.TXT): as Path, but another user's symbolic link
+        // in its place is never followed.
+        DataFile,
+        // The device the settings name for a port: only a character device or a FIFO is
+        // written to; nothing is created or emptied.
+        PortDevice
+    };
+
+    // Null when the target cannot be opened, with *failure saying why in a line for the
+    // operator: the device or address and the reason, or the refused link. name is what
+    // messages call it, the port for a PortDevice.
     static std::unique_ptr<TDirectOutput> Open(const QString& target, const QString& name,
-                                               int* error = nullptr);
+                                               Target how = Target::Path,
+                                               QString* failure = nullptr);
     ~TDirectOutput();
     TDirectOutput(const TDirectOutput&) = delete;
     TDirectOutput& operator=(const TDirectOutput&) = delete;
@@ -26,6 +41,9 @@ public:
 
     // Test seam: the wait for a network printer's close; below 0 restores the default.
     static void SetNetworkCloseWait(int milliseconds);
+    // Test seam: the wait for a network printer to accept the connection; below 0 restores
+    // the default.
+    static void SetConnectTimeout(int milliseconds);
 
 private:
     enum class Kind

@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "print/PrnDialogo.h"
+#include "print/TClassPrinter.h"
 #include "print/TMemoModel.h"
 
 #include <QFont>
@@ -123,7 +124,11 @@ void TFrmMemo::Run(const std::function<void()>& handler)
     QString message;
     try {
         handler();
-        return;
+        // A print to FILE.TXT whose viewer did not start is complete; the operator still
+        // needs to know where the text went.
+        message = TClassPrinter::TakeViewerWarning();
+        if (message.isEmpty())
+            return;
     } catch (const AppError& e) {
         message = e.message();
     } catch (const std::exception& e) {

@@ -1,9 +1,12 @@
 #include "print/TPrinterPort.h"
 
+#include "common/AppError.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,11 +19,37 @@ int PortNumber(const QString& port, QLatin1StringView prefix)
     return digit >= u'1' && digit <= u'4' ? digit.unicode() - u'0' : 0;
 }
 
+bool IsMappedPort(const QString& port)
+{
+    return PortNumber(port, QLatin1StringView("LPT")) > 0 ||
+           PortNumber(port, QLatin1StringView("COM")) > 0;
+}
+
+QString KindName(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QStringLiteral("é um arquivo comum");
+    if (S_ISDIR(mode))
+        return QStringLiteral("é uma pasta");
+    if (S_ISBLK(mode))
+        return QStringLiteral("é um dispositivo de bloco (um disco)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("é um soquete local");
+    return QStringLiteral("é de um tipo desconhecido");
+}
+
 } // namespace
 
 bool TPrinterPort::IsNetwork(const QString& target)
 {
     return target.startsWith(QLatin1String("tcp://"));
+}
+
+QString TPrinterPort::ConfiguredDevice(const QString& port)
+{
+    if (!IsMappedPort(port))
+        return QString();
+    return GetConfigStr(SettingsKeys::Dispositivo(port), QString()).trimmed();
 }
 
 QString TPrinterPort::Target(const QString& port)
@@ -30,7 +59,7 @@ QString TPrinterPort::Target(const QString& port)
     if (lpt == 0 && com == 0)
         return port;
 
-    const QString device = GetConfigStr(SettingsKeys::Dispositivo(port), QString()).trimmed();
+    const QString device = ConfiguredDevice(port);
     if (!device.isEmpty())
         return device;
     if (com > 0)
@@ -38,4 +67,26 @@ QString TPrinterPort::Target(const QString& port)
     // USB printers, the common case today, have their own device names.
     const QString usb = QStringLiteral("/dev/usb/lp%1").arg(lpt - 1);
     return QFileInfo::exists(usb) ? usb : QStringLiteral("/dev/lp%1").arg(lpt - 1);
+}
+
+QString TPrinterPort::DeviceKindError(const QString& port, const QString& device, mode_t mode)
+{
+    if (S_ISCHR(mode) || S_ISFIFO(mode))
+        return QString();
+    return QStringLiteral("O dispositivo %1 da porta %2 (%3) não é uma impressora: %4. Use um "
+                          "dispositivo de caractere, um FIFO ou tcp://ENDEREÇO:PORTA.")
+        .arg(device, port, SettingsKeys::Dispositivo(port), KindName(mode));
+}
+
+void TPrinterPort::CheckDevice(const QString& port)
+{
+    const QString device = ConfiguredDevice(port);
+    if (device.isEmpty() || IsNetwork(device))
+        return;
+    struct stat info
+    {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+        return;
+    if (const QString error = DeviceKindError(port, device, info.st_mode); !error.isEmpty())
+        throw AppError(error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <sys/types.h>
 
 // Where the bytes of a printer port go on this system. LPT1..LPT4 and COM1..COM4 map to
 // their devices unless the settings name another device or a network printer for them;
@@ -10,4 +11,14 @@ class TPrinterPort
 public:
     static bool IsNetwork(const QString& target);
     static QString Target(const QString& port);
+    // The device the settings name for port (DispositivoLPT1 .. DispositivoCOM4), empty when
+    // they name none or port is no parallel or serial port.
+    static QString ConfiguredDevice(const QString& port);
+    // Empty when a file of the given type (st_mode) may stand for port's configured device:
+    // a character device or a FIFO. Otherwise the operator's message naming the device,
+    // the port and its key.
+    static QString DeviceKindError(const QString& port, const QString& device, mode_t mode);
+    // Raises DeviceKindError's message when port's configured device exists and is not a
+    // printer; a missing one is left to the opening, which names it.
+    static void CheckDevice(const QString& port);
 };

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/AtomicFile.h"
+#include "common/DataFileLink.h"
 #include "common/TextUtils.h"
 #include "settings/IniText.h"
 
@@ -23,11 +24,24 @@ QString g_section = QStringLiteral("Config");
 // at every call would stall the program.
 constexpr qint64 MaxFileSize = 1024 * 1024;
 
+// A symbolic link of another user in place of the settings file, or of its Config folder,
+// is never followed: reads give the defaults and a write names the link.
+QString ForeignLinkOnTheWay(const QString& path)
+{
+    QString error = ForeignLinkError(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (error.isEmpty() && QFileInfo(folder).fileName() == QLatin1String("Config"))
+        error = ForeignLinkError(folder);
+    return error;
+}
+
 // The settings file's lines, empty for a missing file. Nothing when the file is there
-// but cannot be read whole (no rights, an I/O error, too large, not a plain file): reads
-// then give the defaults, and a write must not replace what it never saw.
+// but cannot be read whole (no rights, an I/O error, too large, not a plain file, another
+// user's link): reads then give the defaults, and a write must not replace what it never saw.
 std::optional<IniText> LoadIni(const QString& path)
 {
+    if (!ForeignLinkOnTheWay(path).isEmpty())
+        return std::nullopt;
     const QByteArray name = QFile::encodeName(path);
     struct stat info;
     if (::stat(name.constData(), &info) != 0)
@@ -36,8 +50,14 @@ std::optional<IniText> LoadIni(const QString& path)
     if (!S_ISREG(info.st_mode) || info.st_size > MaxFileSize)
         return std::nullopt;
 
-    // Checked again on the open file, which may have been replaced since.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Checked again on the open file, which may have been replaced since; a link planted
+    // meanwhile is not followed.
+    int fd = -1;
+    try {
+        fd = OpenDataFile(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
     if (fd < 0)
         return std::nullopt;
     bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MaxFileSize;
@@ -105,6 +125,8 @@ QString ConfigRead(const QString& key)
 void ConfigWrite(const QString& key, const QString& value)
 {
     const QString path = ConfigFileName();
+    if (const QString link = ForeignLinkOnTheWay(path); !link.isEmpty())
+        throw AppError(UnableToWrite(path) + u'\n' + link);
     std::optional<IniText> ini = LoadIni(path);
     if (!ini)
         throw AppError(UnableToWrite(path) +

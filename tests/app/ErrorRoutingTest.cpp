@@ -283,7 +283,10 @@ TEST(ProgramTest, AViewerPrintErrorIsShownAndTheViewerStaysOpen)
     TFrmMemo::SetErrorHandler(nullptr);
 
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(errors, QStringList{"@Erro ao abrir a porta da impressora!"});
+    ASSERT_EQ(errors.size(), 1);
+    // The driver's own line, then the device and why it could not be opened.
+    EXPECT_TRUE(errors[0].startsWith("@Erro ao abrir a porta da impressora!\n" + dir.file("missing/lp1") + ": "))
+        << errors[0].toStdString();
     EXPECT_EQ(viewerAfterError, "open");
 }
 

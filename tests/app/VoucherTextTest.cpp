@@ -34,4 +34,23 @@ TEST(VoucherText, ProductLine)
               QStringLiteral("MAÇÃ CRèMER$ 0,00"));
 }
 
+TEST(VoucherText, TheQuestionBeforeLoweringACounterNamesTheNumbersThatPrintAgain)
+{
+    const struct
+    {
+        qint64 counter;
+        qint32 quantity;
+        const char* expected;
+    } cases[] = {
+        {2052, -3, "Os números 02050 a 02052 de PASTEL voltarão a ser emitidos. Confirma?"},
+        {2052, -1, "O número 02052 de PASTEL voltará a ser emitido. Confirma?"},
+        {2, -5, "Os números 00001 a 00002 de PASTEL voltarão a ser emitidos. Confirma?"},
+        {0, -2, "O contador de PASTEL passará de 0 para -2. Confirma?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LowerCounterQuestion("Pastel", c.counter, c.quantity),
+                  QString::fromUtf8(c.expected))
+            << c.counter << " " << c.quantity;
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 #include "common/AtomicFile.h"
 
 #include "TempAppDir.h"
+#include "Unprivileged.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -108,16 +110,20 @@ TEST(AtomicFile, EveryFailingStepKeepsTheOldFile)
 TEST(AtomicFile, MissingDirectoryIsNeverCreated)
 {
     TempAppDir dir;
-    EXPECT_EQ(
-        WriteFileAtomically(dir.file("missing/a.txt"), "x").toStdString(),
-        ("cannot open " + dir.file("missing/a.txt") + ": No such file or directory").toStdString());
+    EXPECT_EQ(WriteFileAtomically(dir.file("missing/a.txt"), "x").toStdString(),
+              ("Não foi possível abrir " + dir.file("missing/a.txt") +
+               " para gravação: No such file or directory")
+                  .toStdString());
     EXPECT_FALSE(QDir(dir.file("missing")).exists());
     dir.write("plain", "file");
-    EXPECT_EQ(WriteFileAtomically(dir.file("plain/a.txt"), "x").toStdString(),
-              ("cannot open " + dir.file("plain/a.txt") + ": Not a directory").toStdString());
+    EXPECT_EQ(
+        WriteFileAtomically(dir.file("plain/a.txt"), "x").toStdString(),
+        ("Não foi possível abrir " + dir.file("plain/a.txt") + " para gravação: Not a directory")
+            .toStdString());
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     EXPECT_EQ(WriteFileAtomically(dir.file("folder"), "x").toStdString(),
-              ("cannot open " + dir.file("folder") + ": Is a directory").toStdString());
+              ("Não foi possível abrir " + dir.file("folder") + " para gravação: Is a directory")
+                  .toStdString());
 }
 
 TEST(AtomicFile, FullDiskSaysSoAndKeepsTheOldFile)
@@ -148,7 +154,7 @@ TEST(AtomicFile, FullDiskSaysSoAndKeepsTheOldFile)
             ASSERT_TRUE(fill.resize(fill.size() - c.freeBytes));
         }
         const QString error = WriteFileAtomically(disk.file("a.txt"), QByteArray(c.size, 'n'));
-        EXPECT_TRUE(error.startsWith("cannot ")) << error.toStdString();
+        EXPECT_TRUE(error.startsWith("Não foi possível ")) << error.toStdString();
         EXPECT_TRUE(error.contains(disk.file("a.txt"))) << error.toStdString();
         EXPECT_TRUE(error.endsWith(": No space left on device")) << error.toStdString();
         EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
@@ -164,8 +170,9 @@ TEST(AtomicFile, ReadOnlyFolderSaysSo)
     ASSERT_TRUE(disk.makeReadOnly());
     for (const QString name : {"a.txt", "new.txt"}) {
         const QString error = WriteFileAtomically(disk.file(name), "x");
-        EXPECT_EQ(error.toStdString(),
-                  ("cannot open " + disk.file(name) + ": Read-only file system").toStdString());
+        EXPECT_EQ(error.toStdString(), ("Não foi possível abrir " + disk.file(name) +
+                                        " para gravação: Read-only file system")
+                                           .toStdString());
     }
     EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
     EXPECT_FALSE(QFile::exists(disk.file("new.txt")));
@@ -191,13 +198,48 @@ TEST(AtomicFile, ImmutableFolderSaysSoAtEveryStep)
         const QString error = WriteFileAtomically(dir.file("a.txt"), "new");
         SetAtomicFaultHook(nullptr);
         SetImmutable(dir.path(), false);
-        const QString step = lockAt == AtomicStep::Open ? "open" : "replace";
-        EXPECT_EQ(error.toStdString(),
-                  ("cannot " + step + " " + dir.file("a.txt") + ": Operation not permitted")
-                      .toStdString());
+        const QString expected =
+            lockAt == AtomicStep::Open
+                ? "Não foi possível abrir " + dir.file("a.txt") +
+                      " para gravação: Operation not permitted"
+                : "Não foi possível substituir " + dir.file("a.txt") + ": Operation not permitted";
+        EXPECT_EQ(error.toStdString(), expected.toStdString());
         EXPECT_EQ(dir.read("a.txt"), "old");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
     }
+}
+
+TEST(AtomicFile, AnotherUsersLinkIsNeverWrittenThrough)
+{
+    TempAppDir shared;
+    TempAppDir elsewhere; // a folder only root may write
+    elsewhere.write("bashrc", "mine");
+    for (const QString target : {"bashrc", "created-by-the-link"}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString link = shared.file("Produtos.xml");
+        QFile::remove(link);
+        const std::string planted = PlantForeignLink(link, elsewhere.file(target));
+        if (planted.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << planted;
+        ASSERT_EQ(planted, "");
+        const QString error = WriteFileAtomically(link, "catalogue");
+        EXPECT_TRUE(error.contains(link) && error.contains("link simbólico de outro usuário"))
+            << error.toStdString();
+        EXPECT_EQ(elsewhere.read("bashrc"), "mine");
+        EXPECT_FALSE(QFile::exists(elsewhere.file("created-by-the-link")));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+}
+
+TEST(AtomicFile, TheOperatorsOwnLinkIsFollowed)
+{
+    TempAppDir shared;
+    TempAppDir elsewhere;
+    elsewhere.write("Produtos.xml", "old");
+    ASSERT_TRUE(QFile::link(elsewhere.file("Produtos.xml"), shared.file("Produtos.xml")));
+    EXPECT_EQ(WriteFileAtomically(shared.file("Produtos.xml"), "new"), QString());
+    EXPECT_EQ(elsewhere.read("Produtos.xml"), "new");
+    EXPECT_TRUE(QFileInfo(shared.file("Produtos.xml")).isSymLink());
 }
 
 } // namespace

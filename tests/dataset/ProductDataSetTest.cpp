@@ -112,7 +112,7 @@ TEST_F(ProductDataSet, SettingAFieldOutsideEditStateRaises)
         set.SetAsInteger(F::Contador, 5);
         FAIL();
     } catch (const AppError& error) {
-        EXPECT_EQ(error.message(), "Dataset not in edit or insert mode");
+        EXPECT_EQ(error.message(), "O cadastro de produtos não está em edição nem em inclusão");
     }
     EXPECT_THROW(set.SetNull(F::Id), AppError);
     EXPECT_EQ(set.AsInteger(F::Contador), 0);
@@ -328,7 +328,7 @@ TEST_F(ProductDataSet, UnreadableFileLeavesTheSetClosedAndTheFileUntouched)
     } catch (const AppError& error) {
         EXPECT_TRUE(error.message().contains(dir.file("Produtos.xml")))
             << error.message().toStdString();
-        EXPECT_TRUE(error.message().contains("line 1")) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains("linha 1")) << error.message().toStdString();
     }
     EXPECT_FALSE(set.Active());
     EXPECT_THROW(set.Append(), AppError);
@@ -368,15 +368,15 @@ TEST_F(ProductDataSet, AFileThatIsNoCatalogueIsRefusedAtOnceAndLeftAlone)
     } cases[] = {
         // A FIFO would hang a plain open until a writer came.
         {"fifo", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
-         "not a regular file"},
-        {"directory", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, "not a regular file"},
+         "não é um arquivo comum"},
+        {"directory", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, "não é um arquivo comum"},
         {"far too large",
          [&] {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              ASSERT_TRUE(file.resize(TProductPacketReader::MaxCatalogueBytes + 1)); // sparse
          },
-         "too large"},
+         "grande demais"},
     };
     for (const auto& c : cases) {
         c.make();

@@ -47,11 +47,11 @@ TEST(ProductFileSafety, AFailureAtAnyStepOfTheSaveKeepsTheOldFile)
     ASSERT_GT(expected.size(), 3 * 64 * 1024);
 
     // Open, one write per 64 KiB chunk, sync, rename.
-    QStringList failures{"cannot open"};
+    QStringList failures{"Não foi possível abrir"};
     for (qsizetype written = 0; written < expected.size(); written += 64 * 1024)
-        failures.append("cannot write");
-    failures << "to disk"
-             << "cannot replace";
+        failures.append("Não foi possível gravar");
+    failures << "no disco"
+             << "Não foi possível substituir";
     int failAt = 1;
     for (;; ++failAt) {
         int step = 0;
@@ -66,7 +66,7 @@ TEST(ProductFileSafety, AFailureAtAnyStepOfTheSaveKeepsTheOldFile)
         if (error.isEmpty())
             break;
         ASSERT_LE(failAt, failures.size());
-        EXPECT_TRUE(error.contains(failures[failAt - 1]) && error.contains("injected fault"))
+        EXPECT_TRUE(error.contains(failures[failAt - 1]) && error.contains("falha simulada"))
             << failAt << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
         EXPECT_EQ(dir.read("Produtos.xml"), original) << "failing step " << failAt;

@@ -156,8 +156,8 @@ TEST(ProductPacketReader, FileSizeIsCapped)
     EXPECT_EQ(TProductPacketReader::Read(bytes, "m").size(), 1);
     bytes.append(' ');
     const QString message = ReadError(bytes);
-    EXPECT_TRUE(message.contains("\"/tmp/x/Produtos.xml\": the file holds more than 67108864 "
-                                 "bytes (line 1, column 67108865)"))
+    EXPECT_TRUE(message.contains("\"/tmp/x/Produtos.xml\": o arquivo tem mais de 67108864 "
+                                 "bytes (linha 1, coluna 67108865)"))
         << message.toStdString();
 }
 
@@ -191,7 +191,7 @@ TEST_P(BadPacket, RaisesAnErrorNamingTheFileWhatAndWhere)
 {
     const QString message = ReadError(GetParam().bytes);
     EXPECT_TRUE(message.contains("\"/tmp/x/Produtos.xml\"")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QLatin1String(GetParam().what), Qt::CaseInsensitive))
+    EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().what), Qt::CaseInsensitive))
         << message.toStdString();
     EXPECT_TRUE(message.contains(GetParam().where)) << message.toStdString();
     // The message goes to a message box, whatever the file holds.
@@ -199,79 +199,81 @@ TEST_P(BadPacket, RaisesAnErrorNamingTheFileWhatAndWhere)
 }
 
 // Where the first ROW of a packet starts.
-const QString FirstRow = QStringLiteral("line 1, column %1").arg(CataloguePacketHead.size() + 1);
+const QString FirstRow = QStringLiteral("linha 1, coluna %1").arg(CataloguePacketHead.size() + 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPacket,
     testing::Values(
-        BadCase{"Empty", "", "premature end", "line 1"},
-        BadCase{"NotXml", "Id;Produto;Preco\n1;a;2\n", "start tag expected", "line 1"},
-        BadCase{"OtherRoot", "<?xml version=\"1.0\"?>\n<ROOT/>", "root element is <ROOT>",
-                "line 2"},
-        BadCase{"Truncated", Valid.left(Valid.size() - 20), "premature end", "line 1"},
-        BadCase{"NoRowData", Fields + "</DATAPACKET>", "no ROWDATA", "line 1"},
+        BadCase{"Empty", "", "premature end", "linha 1"},
+        BadCase{"NotXml", "Id;Produto;Preco\n1;a;2\n", "start tag expected", "linha 1"},
+        BadCase{"OtherRoot", "<?xml version=\"1.0\"?>\n<ROOT/>", "elemento raiz é <ROOT>",
+                "linha 2"},
+        BadCase{"Truncated", Valid.left(Valid.size() - 20), "premature end", "linha 1"},
+        BadCase{"NoRowData", Fields + "</DATAPACKET>", "não tem o elemento ROWDATA", "linha 1"},
         BadCase{"NulByte", QByteArray("<?xml version=\"1.0\"?>\n<DATA") + '\0' + "PACKET/>",
-                "NUL byte", "line 2, column 6"},
+                "byte NUL", "linha 2, coluna 6"},
         BadCase{"IntegerNotANumber", Packet("\n<ROW Id=\"12a\"/>"),
-                "value \"12a\" of field Id is not an integer", "line 2"},
-        BadCase{"IntegerBlank", Packet("<ROW Contador=\" 1\"/>"), "field Contador", "line 1"},
-        BadCase{"IntegerOverflow", Packet("<ROW Id=\"2147483648\"/>"), "out of range", ""},
+                "o valor \"12a\" do campo Id não é um número inteiro", "linha 2"},
+        BadCase{"IntegerBlank", Packet("<ROW Contador=\" 1\"/>"), "campo Contador", "linha 1"},
+        BadCase{"IntegerOverflow", Packet("<ROW Id=\"2147483648\"/>"), "fora do intervalo", ""},
         BadCase{"IntegerHugeOverflow", Packet("<ROW Contador=\"-99999999999999999999\"/>"),
-                "out of range", ""},
-        BadCase{"FloatWithComma", Packet("<ROW Preco=\"1,5\"/>"), "field Preco is not a number",
+                "fora do intervalo", ""},
+        BadCase{"FloatWithComma", Packet("<ROW Preco=\"1,5\"/>"), "campo Preco não é um número",
                 ""},
-        BadCase{"FloatOverflow", Packet("<ROW Preco=\"1e999\"/>"), "not a number", ""},
-        BadCase{"FloatNan", Packet("<ROW Preco=\"nan\"/>"), "not a number", ""},
-        BadCase{"FloatInfinite", Packet("<ROW Preco=\"-inf\"/>"), "not a number", ""},
-        BadCase{"FloatHex", Packet("<ROW Preco=\"0x10\"/>"), "not a number", ""},
-        BadCase{"FloatOnlySign", Packet("<ROW Preco=\"-\"/>"), "not a number", ""},
+        BadCase{"FloatOverflow", Packet("<ROW Preco=\"1e999\"/>"), "não é um número", ""},
+        BadCase{"FloatNan", Packet("<ROW Preco=\"nan\"/>"), "não é um número", ""},
+        BadCase{"FloatInfinite", Packet("<ROW Preco=\"-inf\"/>"), "não é um número", ""},
+        BadCase{"FloatHex", Packet("<ROW Preco=\"0x10\"/>"), "não é um número", ""},
+        BadCase{"FloatOnlySign", Packet("<ROW Preco=\"-\"/>"), "não é um número", ""},
         BadCase{"RowStateText", Packet("<ROW RowState=\"x\" Id=\"1\"/>"),
-                "RowState \"x\" is not a number", ""},
+                "valor \"x\" de RowState não é um número", ""},
         BadCase{"RowStateNegative", Packet("<ROW RowState=\"-1\"/>"), "RowState", ""},
-        BadCase{"RowStateOverflow", Packet("<ROW RowState=\"99999999999\"/>"), "out of range", ""},
+        BadCase{"RowStateOverflow", Packet("<ROW RowState=\"99999999999\"/>"), "fora do intervalo",
+                ""},
         BadCase{"DuplicateField",
                 Fields.left(Fields.indexOf("</FIELDS>")) +
                     R"(<FIELD attrname="ID" fieldtype="i4"/></FIELDS><ROWDATA/></DATAPACKET>)",
-                "field \"ID\" is defined twice", ""},
+                "campo \"ID\" está definido duas vezes", ""},
         BadCase{"MissingField",
                 QByteArray(R"(<DATAPACKET><METADATA><FIELDS>)"
                            R"(<FIELD attrname="Id" fieldtype="i4"/></FIELDS></METADATA>)"
                            R"(<ROWDATA></ROWDATA></DATAPACKET>)"),
-                "lacks the field Produto", ""},
+                "não contém o campo Produto", ""},
         BadCase{"UnknownField",
                 QByteArray(R"(<DATAPACKET><METADATA><FIELDS>)"
                            R"(<FIELD attrname="Peso" fieldtype="r8"/></FIELDS></METADATA>)"
                            R"(</DATAPACKET>)"),
-                "unknown field \"Peso\"", ""},
+                "campo desconhecido \"Peso\"", ""},
         BadCase{"WrongType",
                 QByteArray(R"(<DATAPACKET><METADATA><FIELDS>)"
                            R"(<FIELD attrname="Preco" fieldtype="string" WIDTH="9"/>)"
                            R"(</FIELDS></METADATA></DATAPACKET>)"),
-                "field Preco has type \"string\"", ""},
-        BadCase{"FieldAppearsTwiceInARow", Packet(R"(<ROW Id="1" id="2"/>)"), "appears twice", ""},
+                "campo Preco tem o tipo \"string\"", ""},
+        BadCase{"FieldAppearsTwiceInARow", Packet(R"(<ROW Id="1" id="2"/>)"), "aparece duas vezes",
+                ""},
         BadCase{"UndeclaredEntity", Packet(R"(<ROW Produto="&nbsp;"/>)"), "nbsp", ""},
         BadCase{"Doctype",
                 "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaa\">]>"
                 "<DATAPACKET/>",
                 // Where the declaration starts: refused before its contents are parsed.
-                "document type", "line 1, column 22"},
+                "tipo de documento", "linha 1, coluna 22"},
         BadCase{"AttributesBeyondTheCap",
                 Packet("<ROW" + ExtraAttributes(TProductPacketReader::MaxAttributes + 1) + "/>"),
-                "the element <ROW> has more than 32 attributes", FirstRow},
+                "o elemento <ROW> tem mais de 32 atributos", FirstRow},
         BadCase{"RowOfThreeHundredThousandAttributes",
                 Packet("<ROW" + ExtraAttributes(300000) + "/>"),
-                "the element <ROW> has more than 32 attributes", FirstRow},
+                "o elemento <ROW> tem mais de 32 atributos", FirstRow},
         BadCase{"RootAttributesBeyondTheCapAfterLineBreaks",
                 "<?xml version=\"1.0\"?>\r\r\n <DATAPACKET" + ExtraAttributes(33) + ">",
-                "the element <DATAPACKET> has more", "line 3, column 2"},
+                "o elemento <DATAPACKET> tem mais", "linha 3, coluna 2"},
         BadCase{"MegabyteValue", Packet("<ROW Id=\"" + QByteArray(1 << 20, '7') + "x\"/>"),
-                "is not an integer", "line 1"},
+                "não é um número inteiro", "linha 1"},
         BadCase{"ControlBytesKeepTheColumnsOfLaterErrors",
-                Packet("\n<ROW Produto=\"\x01\x02\"/><ROW Id=\"x\"/>"), "value \"x\"",
-                "line 2, column 33"},
-        BadCase{"ElementInsideRow", Packet("<ROW><X/></ROW>"), "unexpected element <X>", ""},
-        BadCase{"TextInsideRowData", Packet("abc"), "unexpected text", ""},
-        BadCase{"RawControlByteOutsideAValue", Packet("<ROW/>\x01"), "unexpected", "line 1"}),
+                Packet("\n<ROW Produto=\"\x01\x02\"/><ROW Id=\"x\"/>"), "valor \"x\"",
+                "linha 2, coluna 33"},
+        BadCase{"ElementInsideRow", Packet("<ROW><X/></ROW>"), "elemento inesperado <X>", ""},
+        BadCase{"TextInsideRowData", Packet("abc"), "texto inesperado", ""},
+        BadCase{"RawControlByteOutsideAValue", Packet("<ROW/>\x01"), "unexpected", "linha 1"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 } // namespace

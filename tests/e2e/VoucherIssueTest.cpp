@@ -3,6 +3,8 @@
 #include "VoucherText.h"
 #include "common/AtomicFile.h"
 #include "common/CodePage.h"
+#include "common/widgets/MessDlgs.h"
+#include "common/widgets/TMessageForm.h"
 #include "dataset/CatalogueLock.h"
 #include "print/PrnDialogo.h"
 #include "print/TClassPrinter.h"
@@ -11,7 +13,9 @@
 #include "settings/Settings.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -212,7 +216,11 @@ TEST_F(NetworkVoucherTest, APortThatFailsMidIssueCountsThePrintedVouchers)
             SetConfigStr("DispositivoCOM1", dir.file("missing/printer"));
     });
     IssueThroughWindows(*this, 0, "3", ChooseCom1);
-    EXPECT_EQ(errors, QStringList{"@Erro ao abrir a porta da impressora!"});
+    ASSERT_EQ(errors.size(), 1);
+    // The driver's own line, then the device and why it could not be opened.
+    EXPECT_TRUE(errors[0].startsWith("@Erro ao abrir a porta da impressora!\n" +
+                                     dir.file("missing/printer") + ": "))
+        << errors[0].toStdString();
     EXPECT_EQ(PrintedLines(1).filter(QStringLiteral("VALE N°: 00042 - 001/003")).size(), 1);
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 42);
     EXPECT_TRUE(StoredCatalogue().contains("Contador=\"42\""));
@@ -220,23 +228,39 @@ TEST_F(NetworkVoucherTest, APortThatFailsMidIssueCountsThePrintedVouchers)
 
 TEST_F(VoucherIssueTest, CounterRulesWithoutPrinting)
 {
+    // A negative quantity first asks, "Não" preselected, naming the numbers that will
+    // print again; the quantity 0 asks nothing.
+    const QString question =
+        QStringLiteral("Os números 00040 a 00041 de PASTEL voltarão a ser emitidos. Confirma?");
     const struct
     {
         const char* name;
         QString quantity;
         bool confirmDestination;
+        int answer; // to the question, 0 when none may come
         int expected;
     } cases[] = {
-        {"cancelled destination still counts", "3", false, 44},
-        {"quantity 0 keeps the counter", "0", true, 41},
-        {"a negative quantity lowers it", "-2", true, 39},
+        {"cancelled destination still counts", "3", false, 0, 44},
+        {"quantity 0 keeps the counter", "0", true, 0, 41},
+        {"a negative quantity lowers it when confirmed", "-2", true, mrYes, 39},
+        {"a negative quantity not confirmed keeps it", "-2", true, mrNo, 41},
+        {"a cancelled destination asks too", "-2", false, mrYes, 39},
     };
     dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
     for (const auto& c : cases) {
         dir.copyData("e2e/Produtos.xml", "Produtos.xml");
         Start();
+        QStringList asked;
+        SetMessDlgHook([&](TMessageForm& form) {
+            asked << form.findChild<QLabel*>("Message")->text();
+            EXPECT_EQ(form.DefaultButton()->objectName(), "No") << c.name;
+            EXPECT_EQ(form.focusWidget(), form.DefaultButton()) << c.name;
+            return c.answer;
+        });
         IssueThroughWindows(*this, 0, c.quantity,
                             [&](TFrmPrnDialogo&) { return c.confirmDestination; });
+        SetMessDlgHook(nullptr);
+        EXPECT_EQ(asked, c.answer ? QStringList{question} : QStringList()) << c.name;
         EXPECT_EQ(Data().Value(0, ProductField::Contador), c.expected) << c.name;
         EXPECT_TRUE(StoredCatalogue().contains(
             QStringLiteral("Contador=\"%1\"").arg(c.expected).toLatin1()))
@@ -295,6 +319,37 @@ TEST_F(VoucherIssueTest, NumbersThatCannotBeReservedPrintNothing)
     EXPECT_FALSE(QFile::exists(dir.file("FILE.TXT")));
     EXPECT_EQ(StoredCatalogue(), before);
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 41);
+}
+
+TEST_F(VoucherIssueTest, AHandTypedSettingThatCannotPrintIsRefusedBeforeTheNumbersAreTaken)
+{
+    dir.write("plain-file", "");
+    const struct
+    {
+        const char* setting;
+        const char* says;
+    } cases[] = {
+        {"NumCol=2000000000", "NumCol=2000000000"},
+        {"PularLinhas=2000000000", "PularLinhas=2000000000"},
+        {"DispositivoCOM1=plain-file", "plain-file"},
+    };
+    for (const auto& c : cases) {
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        QByteArray settings = "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n";
+        settings +=
+            QByteArray(c.setting).replace("plain-file", QFile::encodeName(dir.file("plain-file")));
+        dir.write("Caixa01.ini", settings + "\r\n");
+        errors.clear();
+        Start();
+        const QByteArray before = StoredCatalogue();
+        IssueThroughWindows(*this, 0, "2", ChooseCom1);
+        ASSERT_EQ(errors.size(), 1) << c.setting;
+        EXPECT_TRUE(errors[0].contains(c.says)) << errors[0].toStdString();
+        EXPECT_EQ(StoredCatalogue(), before) << c.setting;
+        EXPECT_EQ(Data().Value(0, ProductField::Contador), 41) << c.setting;
+        EXPECT_FALSE(QFile::exists(dir.file("FILE.TXT"))) << c.setting;
+        Stop();
+    }
 }
 
 } // namespace

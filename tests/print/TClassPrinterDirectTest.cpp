@@ -2,6 +2,7 @@
 #include "TempAppDir.h"
 #include "Unprivileged.h"
 #include "common/AppError.h"
+#include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "print/TClassPrinter.h"
 #include "print/TDirectOutput.h"
@@ -20,8 +21,10 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -147,9 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                                QByteArray(" \r\n").repeated(2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DirectPrinterTest, ColumnCountBelowOneStillPrintsOneCharacterPerLine)
+// The narrowest page the settings allow; below it the setup is refused (see the range
+// tests).
+TEST_F(DirectPrinterTest, ColumnCountOfOnePrintsOneCharacterPerLine)
 {
-    SetConfigInt(SettingsKeys::NumCol, -3);
+    SetConfigInt(SettingsKeys::NumCol, 1);
     EXPECT_EQ(PrintToFile({QStringLiteral("abc")}), "a\r\nb\r\nc\r\n" + kTail);
 }
 
@@ -250,39 +255,262 @@ TEST_F(DirectPrinterTest, PortNamesAreNormalisedExactly)
     QDir::setCurrent(previous);
 }
 
-TEST_F(DirectPrinterTest, UnopenablePortRaisesAndWritesNothing)
+// A loopback listener whose queue is full: a connection to it is neither accepted nor
+// refused, as a printer that does not answer.
+class SilentListener
 {
-    SetConfigStr(SettingsKeys::Dispositivo("LPT2"), dir.file("missing/lp1"));
-    SetConfigStr(SettingsKeys::Dispositivo("COM3"),
-                 QStringLiteral("tcp://127.0.0.1:%1").arg(ClosedLoopbackPort()));
-    SetConfigStr(SettingsKeys::Dispositivo("COM4"), QStringLiteral("tcp://127.0.0.1"));
+public:
+    SilentListener()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_listener, 0) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no loopback listener: " << std::strerror(errno);
+        m_port = ntohs(address.sin_port);
+        // The one connection the queue holds.
+        m_filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "cannot fill the queue: " << std::strerror(errno);
+    }
+    ~SilentListener()
+    {
+        close(m_filler);
+        close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_port = 0;
+};
+
+// Every failure names, beneath the usual message, the device, file or address and why.
+TEST_F(DirectPrinterTest, UnopenablePortRaisesWithItsCauseAndWritesNothing)
+{
     const QString missingDevice = QStringLiteral("/dev/fichas-impressora-inexistente");
-    SetConfigStr(SettingsKeys::Dispositivo("LPT4"), missingDevice);
+    const QByteArray fifo = QFile::encodeName(dir.file("fila"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
-    const QString ports[] = {
-        dir.file("missing/out.prn"), dir.file("pasta"), "LPT2", "COM3", "COM4", "LPT4"};
-    for (const QString& port : ports) {
+    SilentListener silent;
+    TDirectOutput::SetConnectTimeout(200);
+    const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(ClosedLoopbackPort());
+    const QString noAnswer = QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port());
+    const auto because = [](const QString& what, const QString& reason, int error) {
+        return what + QStringLiteral(": ") + reason + QStringLiteral(" (") +
+               QString::fromLocal8Bit(std::strerror(error)) + u')';
+    };
+    const QString missing = QStringLiteral("o dispositivo ou arquivo não existe");
+    const struct
+    {
+        QString port;
+        QString device; // DispositivoX for a port name; empty for a path or a plain port
+        QString cause;  // the line beneath the usual message
+    } cases[] = {
+        {dir.file("missing/out.prn"), {}, because(dir.file("missing/out.prn"), missing, ENOENT)},
+        {dir.file("pasta"), {}, because(dir.file("pasta"), "é uma pasta", EISDIR)},
+        {dir.file("fila"),
+         {},
+         because(dir.file("fila"), "nenhum programa está lendo o FIFO", ENXIO)},
+        {"LPT2", dir.file("missing/lp1"), because(dir.file("missing/lp1"), missing, ENOENT)},
+        {"LPT3", dir.file("fila"),
+         because(dir.file("fila"), "nenhum programa está lendo o FIFO", ENXIO)},
+        {"LPT4", missingDevice, because(missingDevice, missing, ENOENT)},
+        {missingDevice, {}, because(missingDevice, missing, ENOENT)},
+        {"COM3", refused, because(refused, "conexão recusada", ECONNREFUSED)},
+        {"COM1", noAnswer, because(noAnswer, "a impressora não respondeu a tempo", ETIMEDOUT)},
+        {"COM4", "tcp://127.0.0.1",
+         "tcp://127.0.0.1: endereço de rede incompleto ou inválido; use tcp://ENDEREÇO:PORTA"},
+        // Which words the resolver gives depends on the machine; they follow in brackets.
+        {"COM2", "tcp://nao-existe.invalid:9100",
+         "tcp://nao-existe.invalid:9100: endereço não encontrado ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString() + " " + c.device.toStdString());
+        if (!c.device.isEmpty())
+            SetConfigStr(SettingsKeys::Dispositivo(c.port), c.device);
         TClassPrinter printer;
-        printer.SetPort(port);
+        printer.SetPort(c.port);
         try {
             printer.Open();
-            ADD_FAILURE() << "opened " << port.toStdString();
+            ADD_FAILURE() << "opened";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), kOpenError) << port.toStdString();
+            EXPECT_EQ(e.message().section(u'\n', 0, 0), kOpenError);
+            const QString cause = e.message().section(u'\n', 1);
+            if (c.cause.endsWith(u'('))
+                EXPECT_TRUE(cause.startsWith(c.cause) && cause.endsWith(u')') &&
+                            cause.size() > c.cause.size() + 1)
+                    << cause.toStdString();
+            else
+                EXPECT_EQ(cause, c.cause);
         }
     }
+    TDirectOutput::SetConnectTimeout(-1);
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
     EXPECT_FALSE(QFileInfo::exists(missingDevice));
     EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
+}
+
+// A device named for a port is written to only when it is a character device or a FIFO; a
+// plain file there is refused before it is opened, so it is neither emptied nor written.
+TEST_F(DirectPrinterTest, DeviceNamedForAPortMustBeAPrinter)
+{
+    dir.write("impressora.txt", "não apague");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
+    const QByteArray fifo = QFile::encodeName(dir.file("fila"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    const QString advice =
+        QStringLiteral(". Use um dispositivo de caractere, um FIFO ou tcp://ENDEREÇO:PORTA.");
+    const struct
+    {
+        QString port;
+        QString device;
+        QString refusal; // empty when the device is taken
+    } cases[] = {
+        {"LPT1", dir.file("impressora.txt"),
+         "O dispositivo " + dir.file("impressora.txt") +
+             " da porta LPT1 (DispositivoLPT1) não é uma impressora: é um arquivo comum" + advice},
+        {"COM2", dir.file("pasta"),
+         "O dispositivo " + dir.file("pasta") +
+             " da porta COM2 (DispositivoCOM2) não é uma impressora: é uma pasta" + advice},
+        {"LPT3", dir.file("fila"), {}},
+        {"COM1", "/dev/null", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        SetConfigStr(SettingsKeys::Dispositivo(c.port), c.device);
+        if (c.refusal.isEmpty()) {
+            EXPECT_NO_THROW(TClassPrinter::CheckPort(c.port));
+            TClassPrinter printer;
+            printer.SetPort(c.port);
+            printer.Open();
+            printer.PrintLn(QStringLiteral("ok"));
+            printer.Close();
+            continue;
+        }
+        try {
+            TClassPrinter::CheckPort(c.port);
+            ADD_FAILURE() << "the check let it pass";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+        TClassPrinter printer;
+        printer.SetPort(c.port);
+        try {
+            printer.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), kOpenError + u'\n' + c.refusal);
+        }
+    }
+    char received[64] = {};
+    EXPECT_EQ(read(reader, received, sizeof received), 4 + kTail.size());
+    close(reader);
+    EXPECT_EQ(dir.read("impressora.txt"), "não apague");
+    EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
+}
+
+// FILE.TXT lies in the data folder, which other users may write: their link in its place is
+// not followed, whether it leads to a file or to nothing yet, and the operator is told why.
+TEST_F(DirectPrinterTest, AnotherUsersLinkInPlaceOfFileTxtIsNeverWrittenThrough)
+{
+    TempAppDir elsewhere; // the operator's own files, out of the shared folder
+    SetAppPathOverride(dir.path());
+    SetComputerNameOverride(QStringLiteral("caixa01"));
+    elsewhere.write("meu.txt", "meu");
+    for (const QString target : {"meu.txt", "criado-pelo-link"}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(dir.file("FILE.TXT"));
+        const std::string planted = PlantForeignLink(dir.file("FILE.TXT"), elsewhere.file(target));
+        if (planted.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << planted;
+        ASSERT_EQ(planted, "");
+
+        try {
+            TClassPrinter::CheckPort(QStringLiteral("FILE"));
+            ADD_FAILURE() << "the check let it pass";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(dir.file("FILE.TXT")) &&
+                        e.message().contains("link simbólico de outro usuário"))
+                << e.message().toStdString();
+        }
+        TClassPrinter printer;
+        printer.SetPort(QStringLiteral("FILE"));
+        try {
+            printer.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message().section(u'\n', 0, 0), kOpenError);
+            const QString cause = e.message().section(u'\n', 1);
+            EXPECT_TRUE(cause.contains(dir.file("FILE.TXT")) &&
+                        cause.contains("link simbólico de outro usuário"))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(elsewhere.read("meu.txt"), "meu");
+        EXPECT_FALSE(QFile::exists(elsewhere.file("criado-pelo-link")));
+        EXPECT_TRUE(QFileInfo(dir.file("FILE.TXT")).isSymLink());
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(DirectPrinterTest, TheOperatorsOwnLinkInPlaceOfFileTxtIsFollowed)
+{
+    TempAppDir elsewhere;
+    SetAppPathOverride(dir.path());
+    SetComputerNameOverride(QStringLiteral("caixa01"));
+    elsewhere.write("meu.txt", "antigo, mais longo");
+    ASSERT_TRUE(QFile::link(elsewhere.file("meu.txt"), dir.file("FILE.TXT")));
+    EXPECT_NO_THROW(TClassPrinter::CheckPort(QStringLiteral("FILE")));
+    EXPECT_EQ(PrintToFile({QStringLiteral("novo")}), "novo\r\n" + kTail);
+    EXPECT_EQ(elsewhere.read("meu.txt"), "novo\r\n" + kTail);
+}
+
+// A viewer that does not start leaves the print complete: the driver raises nothing and
+// keeps one warning for the operator, given once in the run however often it happens.
+TEST_F(DirectPrinterTest, ViewerThatDoesNotStartIsToldOnceAndFailsNoPrint)
+{
+    TClassPrinter::SetFileOpener(nullptr);
+    bool starts = true;
+    int launched = 0;
+    TClassPrinter::SetViewerLauncher([&](const QString& file) {
+        EXPECT_EQ(file, dir.file("FILE.TXT"));
+        ++launched;
+        return starts;
+    });
+    EXPECT_EQ(PrintToFile({QStringLiteral("um")}), "um\r\n" + kTail);
+    EXPECT_EQ(TClassPrinter::TakeViewerWarning(), "");
+
+    starts = false;
+    EXPECT_EQ(PrintToFile({QStringLiteral("dois")}), "dois\r\n" + kTail);
+    EXPECT_EQ(TClassPrinter::TakeViewerWarning(),
+              "O arquivo FILE.TXT foi gravado, mas não foi possível abri-lo no visualizador de "
+              "textos. Abra-o pela pasta do programa: " +
+                  dir.file("FILE.TXT"));
+    EXPECT_EQ(TClassPrinter::TakeViewerWarning(), "");
+    EXPECT_EQ(PrintToFile({QStringLiteral("três")}), "tr\xeas\r\n" + kTail);
+    EXPECT_EQ(TClassPrinter::TakeViewerWarning(), "");
+    EXPECT_EQ(launched, 3);
+    TClassPrinter::SetViewerLauncher(nullptr);
 }
 
 // A printer device of a group the operator is not in: the usual message, and beneath it
 // the device and the system's reason, so that the operator knows what to fix.
 TEST_F(DirectPrinterTest, PortWithoutPermissionGivesTheSystemsReason)
 {
+    // A FIFO stands in for the device; its reader would get whatever reached it.
     const QString device = dir.file(QStringLiteral("lp0"));
-    dir.write(QStringLiteral("lp0"), QByteArray());
-    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0), 0);
+    const QByteArray fifo = QFile::encodeName(device);
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    ASSERT_EQ(::chmod(fifo.constData(), 0), 0);
     // Only the device is closed to the operator, not the folder or the settings.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     SetConfigStr(SettingsKeys::Dispositivo("LPT1"), device);
@@ -297,12 +525,15 @@ TEST_F(DirectPrinterTest, PortWithoutPermissionGivesTheSystemsReason)
             return e.message().toStdString();
         }
     });
+    char received[16];
+    const ssize_t got = read(reader, received, sizeof received);
+    close(reader);
     if (report.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << report;
     const QString expected = kOpenError + u'\n' + device + QStringLiteral(": ") +
                              QString::fromLocal8Bit(strerror(EACCES));
     EXPECT_EQ(report, expected.toStdString());
-    EXPECT_EQ(dir.read(QStringLiteral("lp0")), QByteArray());
+    EXPECT_LE(got, 0) << "bytes reached the device";
 }
 
 TEST_F(DirectPrinterTest, WriteErrorRaisesTheInputOutputErrorAtTheLatestOnClose)

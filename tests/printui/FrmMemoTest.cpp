@@ -16,6 +16,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,7 +237,9 @@ TEST_F(FrmMemoTest, APrintErrorIsShownAndTheViewerStaysOpen)
     });
     doc.Preview();
     ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
-    EXPECT_EQ(errors[0], "@Erro ao abrir a porta da impressora!");
+    EXPECT_EQ(errors[0], "@Erro ao abrir a porta da impressora!\n" + dir.file("missing/lp1") +
+                             ": o dispositivo ou arquivo não existe (" +
+                             QString::fromLocal8Bit(std::strerror(ENOENT)) + ")");
     EXPECT_TRUE(errors[1].startsWith("Unable to write to " +
                                      QDir::toNativeSeparators(dir.file("Caixa01.ini"))))
         << errors[1].toStdString();
@@ -275,6 +279,32 @@ TEST_F(FrmMemoTest, FilePreviewShowsAnExistingFileOnly)
     });
     doc.Preview();
     EXPECT_EQ(status, "");
+}
+
+// A print to FILE.TXT whose viewer does not start is complete, and the viewer window says
+// so once: a second such print in the run is silent.
+TEST_F(FrmMemoTest, ViewerThatDoesNotStartIsShownOnceAfterThePrint)
+{
+    QStringList shown;
+    TFrmMemo::SetErrorHandler([&shown](QWidget*, const QString& message) { shown << message; });
+    TClassPrinter::SetFileOpener(nullptr);
+    TClassPrinter::SetViewerLauncher([](const QString&) { return false; });
+    SaveFileDestination();
+    TMemoPrint doc;
+    doc.AddLine("um");
+    WhileShown(doc, [&](TFrmMemo& v) {
+        Click(v, "BtnImprimir");
+        Click(v, "BtnImprimir");
+        Click(v, "BtnFechar");
+    });
+    doc.Preview();
+    TClassPrinter::SetViewerLauncher(nullptr);
+    EXPECT_EQ(drivers, 2);
+    EXPECT_EQ(dir.read("FILE.TXT"), "um\r\n" + Tail);
+    ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith("O arquivo FILE.TXT foi gravado, mas não foi possível "
+                                    "abri-lo no visualizador de textos."))
+        << shown[0].toStdString();
 }
 
 } // namespace

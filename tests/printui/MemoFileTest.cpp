@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,7 +221,10 @@ TEST_F(MemoFileTest, PrintFailuresReachTheCaller)
         doc.Print(unreachable);
         ADD_FAILURE() << "no error";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), "@Erro ao abrir a porta da impressora!");
+        EXPECT_EQ(e.message(), "@Erro ao abrir a porta da impressora!\n" +
+                                   dir.file("no/such/port") +
+                                   ": o dispositivo ou arquivo não existe (" +
+                                   QString::fromLocal8Bit(std::strerror(ENOENT)) + ")");
     }
     EXPECT_EQ(drivers, 0);
     EXPECT_FALSE(Printed());

@@ -344,13 +344,17 @@ TEST_F(MemoPrintTest, SettingsAreReadOnceWhenTheDocumentIsMade)
     EXPECT_EQ(doc.Lines()[0], Sp(22) + "Topo" + Sp(22));
 }
 
-TEST_F(MemoPrintTest, ANegativeWidthStillWrapsTheLines)
+// Aligned lines wrap at the page width, which must be positive: a negative one is refused
+// when the document is made, and the narrowest allowed still wraps.
+TEST_F(MemoPrintTest, ANegativeWidthIsRefusedAndTheNarrowestStillWraps)
 {
     Setup(-7);
+    EXPECT_THROW({ TMemoPrint refused; }, AppError);
+    Setup(1);
     TMemoPrint doc;
-    ASSERT_GT(doc.Column(), 0);
+    ASSERT_EQ(doc.Column(), 1);
     doc.AddLineL(Letters(3));
-    EXPECT_FALSE(doc.Lines().isEmpty());
+    EXPECT_EQ(doc.Lines(), (QStringList{"a", "b", "c"}));
 }
 
 } // namespace

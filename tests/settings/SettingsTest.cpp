@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -170,8 +171,8 @@ TEST_F(SettingsTest, FailedWriteRaisesAndKeepsTheOldFile)
     } catch (const AppError& e) {
         // The program's own words, then the cause.
         EXPECT_EQ(e.message(), "Unable to write to " + dir.file("Caixa01.ini") +
-                                   "\ncannot replace " + dir.file("Caixa01.ini") +
-                                   ": injected fault");
+                                   "\nNão foi possível substituir " + dir.file("Caixa01.ini") +
+                                   ": falha simulada");
     }
     SetAtomicFaultHook(nullptr);
     EXPECT_EQ(dir.read("Caixa01.ini"), "[Config]\r\nEmpresa=Velha\r\n");
@@ -282,6 +283,66 @@ TEST_F(SettingsTest, FileThatCannotBeReadWholeGivesDefaultsAndIsNeverWritten)
         }
         EXPECT_TRUE(StampOf(file) == before);
     }
+}
+
+// Another user's link in place of the settings file, or of its Config folder, is never
+// followed: the file reads as unreadable (defaults) and a write names the link and leaves
+// whatever it points at as it was.
+TEST_F(SettingsTest, AnotherUsersLinkIsNeverFollowed)
+{
+    TempAppDir elsewhere; // the operator's own files, out of the shared folder
+    SetAppPathOverride(dir.path());
+    elsewhere.write("mine.ini", "[Config]\r\nEmpresa=Alheia\r\n");
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("folder"));
+    const struct
+    {
+        const char* what;
+        QString link;   // in the shared folder
+        QString target; // elsewhere
+        QString named;  // the link the message names
+    } cases[] = {
+        {"file to a file", "Caixa01.ini", "mine.ini", "Caixa01.ini"},
+        {"file to nothing", "Caixa01.ini", "created-by-the-link", "Caixa01.ini"},
+        {"Config folder", "Config", "folder", "Config"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.file("Caixa01.ini"));
+        QFile::remove(dir.file("Config"));
+        const std::string planted = PlantForeignLink(dir.file(c.link), elsewhere.file(c.target));
+        if (planted.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << planted;
+        ASSERT_EQ(planted, "");
+
+        EXPECT_EQ(GetConfigStr("Empresa", "Padrão"), "Padrão");
+        EXPECT_FALSE(ConfigKeyExists("Empresa"));
+        try {
+            SetConfigStr("Empresa", "Nova");
+            ADD_FAILURE() << "the write went through";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message().section(u'\n', 0, 0), "Unable to write to " + ConfigFileName());
+            const QString cause = e.message().section(u'\n', 1);
+            EXPECT_TRUE(cause.contains(dir.file(c.named)) &&
+                        cause.contains("link simbólico de outro usuário"))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(elsewhere.read("mine.ini"), "[Config]\r\nEmpresa=Alheia\r\n");
+        EXPECT_FALSE(QFile::exists(elsewhere.file("created-by-the-link")));
+        EXPECT_TRUE(QDir(elsewhere.file("folder")).isEmpty());
+        EXPECT_TRUE(QFileInfo(dir.file(c.link)).isSymLink());
+    }
+}
+
+TEST_F(SettingsTest, TheOperatorsOwnLinkIsFollowed)
+{
+    TempAppDir elsewhere;
+    SetAppPathOverride(dir.path());
+    elsewhere.write("mine.ini", "[Config]\r\nEmpresa=Minha\r\n");
+    ASSERT_TRUE(QFile::link(elsewhere.file("mine.ini"), dir.file("Caixa01.ini")));
+    EXPECT_EQ(GetConfigStr("Empresa", "Padrão"), "Minha");
+    SetConfigStr("Empresa", "Nova");
+    EXPECT_EQ(elsewhere.read("mine.ini"), "[Config]\r\nEmpresa=Nova\r\n");
+    EXPECT_TRUE(QFileInfo(dir.file("Caixa01.ini")).isSymLink());
 }
 
 } // namespace

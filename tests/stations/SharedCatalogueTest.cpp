@@ -1,4 +1,5 @@
 #include "TempAppDir.h"
+#include "Unprivileged.h"
 #include "app/ProductCatalogue.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,42 +50,86 @@ protected:
         return process;
     }
 
+    // Appends count filler products to the file, as a larger shop's catalogue.
+    void AddProducts(int count) const
+    {
+        TProductDataSet set;
+        set.Open(File());
+        for (int i = 0; i < count; ++i) {
+            set.Append();
+            set.SetAsInteger(ProductField::Id, 200000000 + i);
+            set.SetAsString(ProductField::Produto, QStringLiteral("Produto de estoque %1").arg(i));
+            set.SetAsFloat(ProductField::Preco, 2.5);
+            set.Post();
+        }
+        set.SaveToFile();
+        set.Abandon();
+    }
+    // Runs stations processes at once, each issuing one voucher of the pastel and adding a
+    // product rounds times; then every number must have been given once and every product
+    // kept. products is how many the file held before.
+    void RunStations(const QString& mode, int stations, int rounds, int products) const
+    {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int s = 0; s < stations; ++s)
+            running.push_back(
+                StartStation({mode, QString::number(PastelId), QString::number(rounds),
+                              QStringLiteral("Estação%1").arg(s)}));
+        QList<qint64> numbers;
+        QSet<qint32> added;
+        for (auto& station : running) {
+            ASSERT_TRUE(station->waitForFinished(300000));
+            const QByteArray said = station->readAllStandardError();
+            EXPECT_EQ(station->exitCode(), 0) << said.toStdString();
+            std::printf("station: %s", said.constData());
+            for (const QByteArray& line : station->readAllStandardOutput().split('\n')) {
+                if (line.startsWith("N "))
+                    numbers << line.mid(2).toLongLong();
+                else if (line.startsWith("P "))
+                    added << line.mid(2).toInt();
+            }
+        }
+
+        ASSERT_EQ(numbers.size(), stations * rounds);
+        std::sort(numbers.begin(), numbers.end());
+        for (int i = 0; i < numbers.size(); ++i)
+            ASSERT_EQ(numbers[i], 42 + i) << "every number exactly once, none skipped";
+        EXPECT_EQ(added.size(), stations * rounds)
+            << "every station's products got Ids of their own";
+
+        const auto after = Station();
+        EXPECT_EQ(Counter(*after, PastelId), 41 + stations * rounds);
+        EXPECT_EQ(after->DataSet().RecordCount(), products + stations * rounds);
+        for (qint32 id : added)
+            EXPECT_GE(after->DataSet().FindId(id), 0) << "product " << id << " was lost";
+    }
+
     TempAppDir dir;
 };
 
 TEST_F(SharedCatalogue, ProcessesIssuingAndAddingAtOnceNeverShareANumberNorLoseAProduct)
 {
-    constexpr int Stations = 3;
-    constexpr int Rounds = 40;
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int s = 0; s < Stations; ++s)
-        stations.push_back(
-            StartStation({"mixed", QString::number(PastelId), QString::number(Rounds),
-                          QStringLiteral("Estação%1").arg(s)}));
-    QList<qint64> numbers;
-    QSet<qint32> added;
-    for (auto& station : stations) {
-        ASSERT_TRUE(station->waitForFinished(120000));
-        EXPECT_EQ(station->exitCode(), 0) << station->readAllStandardError().toStdString();
-        for (const QByteArray& line : station->readAllStandardOutput().split('\n')) {
-            if (line.startsWith("N "))
-                numbers << line.mid(2).toLongLong();
-            else if (line.startsWith("P "))
-                added << line.mid(2).toInt();
+    RunStations("mixed", 3, 40, 2);
+}
+
+TEST_F(SharedCatalogue, ALockFileDeletedAgainAndAgainCostsRefusedChangesNeverANumberTwice)
+{
+    AddProducts(2000); // long enough a write for the transactions to overlap the deletions
+    const QByteArray lockFile = QFile::encodeName(CatalogueLock::LockFileFor(File()));
+    // Deleted and made again every few milliseconds for a while; the stations try every
+    // refused change again, and finish once the hand in the folder stops.
+    std::thread vandal([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (std::chrono::steady_clock::now() < end) {
+            ::unlink(lockFile.constData());
+            const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-    }
-
-    ASSERT_EQ(numbers.size(), Stations * Rounds);
-    std::sort(numbers.begin(), numbers.end());
-    for (int i = 0; i < numbers.size(); ++i)
-        ASSERT_EQ(numbers[i], 42 + i) << "every number exactly once, none skipped";
-    EXPECT_EQ(added.size(), Stations * Rounds) << "every station's products got Ids of their own";
-
-    const auto after = Station();
-    EXPECT_EQ(Counter(*after, PastelId), 41 + Stations * Rounds);
-    EXPECT_EQ(after->DataSet().RecordCount(), 2 + Stations * Rounds);
-    for (qint32 id : added)
-        EXPECT_GE(after->DataSet().FindId(id), 0) << "product " << id << " was lost";
+    });
+    RunStations("retry", 3, 25, 2002);
+    vandal.join();
 }
 
 TEST_F(SharedCatalogue, ALockHeldElsewhereRefusesTheChangeAndAKilledHolderBlocksNobody)
@@ -251,6 +297,88 @@ TEST_F(SharedCatalogue, ACounterThatWouldPassTheLargestNumberIsRefusedBeforeAnyt
     EXPECT_THROW(a->Reserve(Pastel(), 2), AppError);
     EXPECT_EQ(dir.read("Produtos.xml"), before);
     EXPECT_EQ(a->Reserve(Pastel(), 1).first, std::numeric_limits<qint32>::max());
+}
+
+TEST_F(SharedCatalogue, ADeletedCatalogueIsWrittenBackOnlyByTheStationThatWroteLast)
+{
+    const auto a = Station();
+    const auto b = Station();
+    EXPECT_EQ(a->Reserve(Pastel(), 2).first, 42);
+    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 44);
+    ASSERT_TRUE(QFile::remove(File()));
+
+    // a last read before b wrote: its copy would give 44 out again.
+    try {
+        a->Reserve(Pastel(), 1);
+        FAIL() << "a stale copy was written back";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), a->MissingFileMessage());
+    }
+    EXPECT_THROW(a->SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0)), AppError);
+    EXPECT_FALSE(QFile::exists(File()));
+
+    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 45) << "b's copy is the file that was lost";
+    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 46);
+}
+
+TEST_F(SharedCatalogue, AFirstStartInAnEmptyFolderCreatesTheCatalogue)
+{
+    TempAppDir empty;
+    ProductCatalogue station;
+    station.Open(empty.file("Produtos.xml"));
+    station.SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0));
+    EXPECT_TRUE(empty.read("Produtos.xml").contains("Caldo de Cana"));
+}
+
+TEST_F(SharedCatalogue, ALockFileReplacedDuringAChangeRefusesTheWrite)
+{
+    const auto a = Station();
+    const QByteArray before = dir.read("Produtos.xml");
+    const QString lockFile = CatalogueLock::LockFileFor(File());
+    SetAtomicFaultHook([&](AtomicStep step) {
+        if (step == AtomicStep::Sync)
+            QFile::remove(lockFile); // as a hand in the folder, while the lock is held
+        return false;
+    });
+    try {
+        a->Reserve(Pastel(), 1);
+        FAIL() << "written without the lock";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().contains("Tente novamente")) << error.message().toStdString();
+    }
+    SetAtomicFaultHook(nullptr);
+    EXPECT_EQ(dir.read("Produtos.xml"), before);
+    EXPECT_EQ(Counter(*a, PastelId), 41);
+    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 42);
+}
+
+TEST_F(SharedCatalogue, AnotherUsersLinkInPlaceOfTheCatalogueOrItsLockIsNeverFollowed)
+{
+    TempAppDir elsewhere; // a folder only root may write
+    elsewhere.write("bashrc", "mine");
+    for (const QString name : {"Produtos.xml", "Produtos.xml.lock"}) {
+        for (const QString target : {"bashrc", "created-by-the-link"}) {
+            SCOPED_TRACE((name + " -> " + target).toStdString());
+            const auto a = Station();
+            QFile::remove(dir.file(name));
+            const std::string planted = PlantForeignLink(dir.file(name), elsewhere.file(target));
+            if (planted.rfind("skip: ", 0) == 0)
+                GTEST_SKIP() << planted;
+            ASSERT_EQ(planted, "");
+            try {
+                a->Reserve(Pastel(), 1);
+                ADD_FAILURE() << "went through the link";
+            } catch (const AppError& error) {
+                EXPECT_TRUE(error.message().contains("link simbólico de outro usuário") &&
+                            error.message().contains(dir.file(name)))
+                    << error.message().toStdString();
+            }
+            EXPECT_EQ(elsewhere.read("bashrc"), "mine");
+            EXPECT_FALSE(QFile::exists(elsewhere.file("created-by-the-link")));
+            QFile::remove(dir.file(name));
+            dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "Unprivileged.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,4 +52,20 @@ std::string RunAsUnprivileged(const std::function<std::string()>& body)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         report += " (the child process failed)";
     return report;
+}
+
+std::string PlantForeignLink(const QString& link, const QString& target)
+{
+    if (::geteuid() != 0)
+        return "skip: only root can act as another user";
+    const QByteArray folder = QFile::encodeName(QFileInfo(link).absolutePath());
+    if (::chmod(folder.constData(), 0777) != 0)
+        return std::string("skip: cannot open the folder to all: ") + std::strerror(errno);
+    const QByteArray from = QFile::encodeName(link);
+    const QByteArray to = QFile::encodeName(target);
+    return RunAsUnprivileged([&]() -> std::string {
+        if (::symlink(to.constData(), from.constData()) != 0)
+            return std::string("symlink: ") + std::strerror(errno);
+        return std::string();
+    });
 }

@@ -446,26 +446,52 @@ TMessageForm* CreateMessDlg(const QString& msg, TMessDlgKind kind, TMessDlgButto
     return form.release();
 }
 
-int MessDlgPosLang(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons, int helpCtx,
-                   int x, int y, int lang)
+namespace {
+
+std::unique_ptr<TMessageForm> BuildMessDlg(const QString& msg, TMessDlgKind kind,
+                                           TMessDlgButtons buttons, int helpCtx, int lang)
 {
-    const std::unique_ptr<TMessageForm> form(CreateMessDlg(msg, kind, buttons, lang));
+    std::unique_ptr<TMessageForm> form(CreateMessDlg(msg, kind, buttons, lang));
     form->SetHelpContext(helpCtx);
     QFont font = form->font();
     font.setFamily(MessDlgFont().family());
     form->setFont(font);
-    if (x >= 0)
-        form->move(x, form->pos().y());
-    if (y >= 0)
-        form->move(form->pos().x(), y);
+    return form;
+}
 
+int RunMessDlg(TMessageForm& form)
+{
     if (const std::optional<int> answer = NextAnswer()) {
         NextAnswer().reset();
         return *answer;
     }
     if (Hook())
-        return Hook()(*form);
-    return form->exec();
+        return Hook()(form);
+    return form.exec();
+}
+
+} // namespace
+
+int MessDlgPosLang(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons, int helpCtx,
+                   int x, int y, int lang)
+{
+    const std::unique_ptr<TMessageForm> form = BuildMessDlg(msg, kind, buttons, helpCtx, lang);
+    if (x >= 0)
+        form->move(x, form->pos().y());
+    if (y >= 0)
+        form->move(form->pos().x(), y);
+    return RunMessDlg(*form);
+}
+
+int MessDlgDefault(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons,
+                   TMessDlgButton defaultButton)
+{
+    const std::unique_ptr<TMessageForm> form = BuildMessDlg(msg, kind, buttons, 0, MessDlgLanguage);
+    if (auto* button = form->findChild<QPushButton*>(MessDlgButtonName(defaultButton))) {
+        form->SetDefaultButton(button);
+        button->setFocus(Qt::OtherFocusReason);
+    }
+    return RunMessDlg(*form);
 }
 
 int MessDlgLang(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons, int helpCtx,

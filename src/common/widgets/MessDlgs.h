@@ -106,6 +106,10 @@ int MessDlgLang(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons, 
 // x or y below 0 keeps the window centred on that axis.
 int MessDlgPosLang(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons, int helpCtx,
                    int x, int y, int lang);
+// As MessDlg, with defaultButton as the default and focused button: for a question whose
+// careless Enter must not do harm.
+int MessDlgDefault(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons,
+                   TMessDlgButton defaultButton);
 // A new dialog, not shown, without parent; the caller shows and deletes it.
 TMessageForm* CreateMessDlg(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons,
                             int lang);

@@ -33,6 +33,8 @@ TMessageForm::~TMessageForm() = default;
 
 void TMessageForm::SetDefaultButton(QPushButton* button)
 {
+    if (FDefaultButton && FDefaultButton != button)
+        FDefaultButton->setDefault(false);
     FDefaultButton = button;
     if (button)
         button->setDefault(true);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The numbers a hand-edited settings file may set, each with the range the program works
+// in; a number outside it would make a print pad or feed without end, so it is refused
+// with the key and the file named instead of being used.
+struct SettingRange
+{
+    QString key;
+    int min;
+    int max;
+};
+
+// The table of every numeric key and its range; the ranges are documented beside it.
+const QList<SettingRange>& SettingRanges();
+
+// GetConfigInt for a key of the table: empty, 0 or not a number gives defaultValue. A number
+// outside the key's range, also one too large for an int, raises AppError naming the key,
+// the number, the range and the settings file.
+int GetConfigIntInRange(const QString& key, int defaultValue);
+// Raises, as GetConfigIntInRange would, for the first key of the table that holds a number
+// outside its range.
+void CheckSettingRanges();

@@ -1,7 +1,8 @@
 #include "BenchFolder.h"
 #include "CatalogueGenerator.h"
-#include "app/ProductCatalogue.h"
 #include "app/VoucherIssue.h"
+#include "dataset/CatalogueFile.h"
+#include "dataset/ProductCatalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,9 +59,8 @@ void BM_BareLoadAndSave(benchmark::State& state)
     SharedFolder folder(int(state.range(0)));
     for (auto _ : state) {
         TProductDataSet data;
-        data.Open(folder.catalogue());
-        data.SaveToFile();
-        data.Close();
+        data.Load(ReadCatalogueFile(folder.catalogue()).records);
+        WriteCatalogueFile(folder.catalogue(), data.Records());
     }
 }
 BENCHMARK(BM_BareLoadAndSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

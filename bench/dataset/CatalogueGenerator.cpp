@@ -1,5 +1,6 @@
 #include "CatalogueGenerator.h"
 
+#include "dataset/CatalogueFile.h"
 #include "dataset/TProductDataSet.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@ void WriteGeneratedCatalogue(const QString& path, int count)
         QStringLiteral("Pastel d'água"),     QStringLiteral("Misto quente\\duplo")};
     QFile::remove(path);
     TProductDataSet set;
-    set.Open(path);
+    set.Load({});
     for (int i = 0; i < count; ++i) {
         set.Append();
         set.SetAsInteger(ProductField::Id, 100000000 + i);
@@ -23,5 +24,5 @@ void WriteGeneratedCatalogue(const QString& path, int count)
         set.SetAsInteger(ProductField::Contador, i % 977);
         set.Post();
     }
-    set.Close();
+    WriteCatalogueFile(path, set.Records());
 }

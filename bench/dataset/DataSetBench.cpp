@@ -1,6 +1,7 @@
 #include "CatalogueGenerator.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
+#include "dataset/CatalogueFile.h"
 #include "dataset/TProductDataSet.h"
 #include "dataset/TProductPacketReader.h"
 #include "dataset/TProductPacketWriter.h"
@@ -46,10 +47,9 @@ void Load(benchmark::State& state)
 {
     for (auto _ : state) {
         TProductDataSet set;
-        set.Open(g_path);
+        set.Load(ReadCatalogueFile(g_path).records);
         if (set.RecordCount() != Products)
             state.SkipWithError("wrong record count");
-        set.Close(); // unchanged: writes nothing
     }
 }
 BENCHMARK(Load)->Unit(benchmark::kMillisecond);
@@ -69,9 +69,9 @@ BENCHMARK(BareSaveFile)->Unit(benchmark::kMillisecond);
 void Save(benchmark::State& state)
 {
     TProductDataSet set;
-    set.Open(g_path);
+    set.Load(ReadCatalogueFile(g_path).records);
     for (auto _ : state)
-        set.SaveToFile();
+        WriteCatalogueFile(g_path, set.Records());
 }
 BENCHMARK(Save)->Unit(benchmark::kMillisecond);
 
@@ -79,7 +79,7 @@ BENCHMARK(Save)->Unit(benchmark::kMillisecond);
 void BuildPacket(benchmark::State& state)
 {
     TProductDataSet set;
-    set.Open(g_path);
+    set.Load(ReadCatalogueFile(g_path).records);
     for (auto _ : state)
         benchmark::DoNotOptimize(TProductPacketWriter::Write(set.Records()));
 }

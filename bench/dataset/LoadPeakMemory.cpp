@@ -1,6 +1,7 @@
 // Generates a catalogue of 100,000 products in a child process, then loads it here and
 // reports this process's peak resident memory.
 #include "CatalogueGenerator.h"
+#include "dataset/CatalogueFile.h"
 #include "dataset/TProductDataSet.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
 
     const long before = PeakKiB();
     TProductDataSet set;
-    set.Open(path);
+    set.Load(ReadCatalogueFile(path).records);
     const long after = PeakKiB();
     std::printf("loaded %d products: peak resident memory %.1f MB (%.1f MB before loading); "
                 "target under 80 MB: %s\n",

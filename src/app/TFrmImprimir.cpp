@@ -1,6 +1,7 @@
 #include "app/TFrmImprimir.h"
 
 #include "app/WindowParts.h"
+#include "common/AppError.h"
 #include "common/widgets/TRealEdit.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
+#include <limits>
 
 TFrmImprimir::TFrmImprimir(QWidget* parent) : QDialog(parent)
 {
@@ -52,6 +55,21 @@ TFrmImprimir::TFrmImprimir(QWidget* parent) : QDialog(parent)
     // Every key goes to the dialog before its controls.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+}
+
+void TFrmImprimir::SetProduct(const QString& description, double price)
+{
+    m_editValor->SetValue(price);
+    m_editDescricao->setText(description);
+    m_editQtde->SetValue(1);
+}
+
+qint32 TFrmImprimir::Quantity() const
+{
+    const double typed = std::trunc(m_editQtde->Value());
+    if (typed < std::numeric_limits<qint32>::min() || typed > std::numeric_limits<qint32>::max())
+        throw AppError(QStringLiteral("Quantidade inválida: %1").arg(typed, 0, 'f', 0));
+    return qint32(typed);
 }
 
 void TFrmImprimir::reject()

@@ -18,6 +18,12 @@ public:
 
     explicit TFrmImprimir(QWidget* parent = nullptr);
 
+    // Shows the product and the quantity 1, as the dialog opens for an issue.
+    void SetProduct(const QString& description, double price);
+    // The quantity confirmed, its fraction cut off toward zero; raises for a number that is
+    // no 32-bit quantity.
+    qint32 Quantity() const;
+
     QLineEdit* EditDescricao() const { return m_editDescricao; }
     TRealEdit* EditValor() const { return m_editValor; }
     TRealEdit* EditQtde() const { return m_editQtde; }

@@ -366,16 +366,10 @@ void TFrmInicial::GidProdutosKeyDown(int key, Qt::KeyboardModifiers)
     if (data.IsEmpty())
         return;
     const ProductCatalogue::RowRef product = data.RefAt(data.RecNo());
-    m_frmImprimir.EditValor()->SetValue(data.AsFloat(ProductField::Preco));
-    m_frmImprimir.EditDescricao()->setText(data.AsString(ProductField::Produto));
-    m_frmImprimir.EditQtde()->SetValue(1);
-    if (m_frmImprimir.exec() != TFrmImprimir::mrOk)
-        return;
-
-    const double typed = std::trunc(m_frmImprimir.EditQtde()->Value());
-    if (typed < std::numeric_limits<qint32>::min() || typed > std::numeric_limits<qint32>::max())
-        throw AppError(QStringLiteral("Quantidade inválida: %1").arg(typed, 0, 'f', 0));
-    PrintVouchers(product, qint32(typed));
+    m_frmImprimir.SetProduct(data.AsString(ProductField::Produto),
+                             data.AsFloat(ProductField::Preco));
+    if (m_frmImprimir.exec() == TFrmImprimir::mrOk)
+        PrintVouchers(product, m_frmImprimir.Quantity());
 }
 
 void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity)
@@ -398,34 +392,13 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
         if (!ConfirmYesDefaultNo(LowerCounterQuestion(produto, counter, quantity)))
             return;
     }
-    // The numbers are taken in the file before the first voucher prints, so that no
-    // other station and no crash can give them out again.
-    const ProductCatalogue::Reservation numbers = m_catalogue.Reserve(product, quantity);
-    if (cancelled || quantity < 0)
-        return;
-    VoucherJob job;
-    job.produto = numbers.produto;
-    job.precoCurrency = numbers.precoCurrency;
-    job.firstNumber = numbers.first;
-    job.quantity = quantity;
-    job.empresa = m_editEmpresa->text();
-    job.imprPreco = m_chkImprPreco->isChecked();
-    int printed = 0;
-    try {
-        IssueVouchers(job, printed);
-        RememberLastVoucher(job, printed);
-        ShowViewerWarning();
-    } catch (const AppError& printError) {
-        RememberLastVoucher(job, printed);
-        // A voucher whose print had begun may be on paper, its number with it.
-        const bool begun = dynamic_cast<const TPrintInterrupted*>(&printError) != nullptr;
-        try {
-            m_catalogue.GiveBack(numbers, printed + (begun ? 1 : 0));
-        } catch (const AppError& writeError) {
-            throw AppError(printError.message() + u'\n' + writeError.message());
-        }
-        throw;
-    }
+    const IssueOutcome outcome =
+        IssueProductVouchers(m_catalogue, product, quantity, !cancelled, m_editEmpresa->text(),
+                             m_chkImprPreco->isChecked());
+    RememberLastVoucher(outcome.job, outcome.printed);
+    if (outcome.error)
+        throw *outcome.error;
+    ShowViewerWarning();
 }
 
 void TFrmInicial::BtnExcluirClick()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ProductCatalogue.h"
 #include "app/VoucherIssue.h"
+#include "dataset/ProductCatalogue.h"
 
 #include <QWidget>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "common/AppInfo.h"
 #include "common/TextUtils.h"
 #include "print/TMemoPrint.h"
+#include "print/TPrintInterrupted.h"
 
 #include <QLocale>
 
@@ -84,4 +85,36 @@ void ReprintVoucher(const PrintedVoucher& voucher)
     document.SetSignature(false);
     BuildVoucher(document, voucher.job, voucher.number, voucher.position, true);
     document.Print();
+}
+
+IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
+                                  const ProductCatalogue::RowRef& product, qint32 quantity,
+                                  bool print, const QString& empresa, bool imprPreco)
+{
+    IssueOutcome outcome;
+    if (quantity == 0)
+        return outcome;
+    // No other station and no crash can give these numbers out again.
+    const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    outcome.job.produto = numbers.produto;
+    outcome.job.precoCurrency = numbers.precoCurrency;
+    outcome.job.firstNumber = numbers.first;
+    outcome.job.quantity = quantity;
+    outcome.job.empresa = empresa;
+    outcome.job.imprPreco = imprPreco;
+    if (!print || quantity < 0)
+        return outcome;
+    try {
+        IssueVouchers(outcome.job, outcome.printed);
+    } catch (const AppError& printError) {
+        outcome.error = printError;
+        // A voucher whose print had begun may be on paper, its number with it.
+        const bool begun = dynamic_cast<const TPrintInterrupted*>(&printError) != nullptr;
+        try {
+            catalogue.GiveBack(numbers, outcome.printed + (begun ? 1 : 0));
+        } catch (const AppError& writeError) {
+            outcome.error = AppError(printError.message() + u'\n' + writeError.message());
+        }
+    }
+    return outcome;
 }

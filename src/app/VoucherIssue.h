@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/AppError.h"
+#include "dataset/ProductCatalogue.h"
+
 #include <QString>
+#include <optional>
 
 class TMemoPrint;
 
@@ -42,3 +46,20 @@ void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, in
 void IssueVouchers(const VoucherJob& job, int& printed);
 // Prints a voucher again, marked as the second copy, with the date and time of now.
 void ReprintVoucher(const PrintedVoucher& voucher);
+
+// What came of one issue: the job as it was printed, how many of its vouchers were printed,
+// and, when printing stopped, why; the numbers not printed were then given back where
+// nobody had taken numbers since.
+struct IssueOutcome
+{
+    VoucherJob job;
+    int printed = 0;
+    std::optional<AppError> error;
+};
+// One issue of quantity vouchers of product: the numbers are taken in the shared file before
+// the first voucher prints, then each voucher prints to the saved destination unless print
+// is false (a cancelled destination still uses the numbers; a negative quantity lowers
+// the counter). A failure to take the numbers raises; nothing is printed then.
+IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
+                                  const ProductCatalogue::RowRef& product, qint32 quantity,
+                                  bool print, const QString& empresa, bool imprPreco);

@@ -1,9 +1,12 @@
 #include "dataset/CatalogueFile.h"
 
 #include "common/AppError.h"
+#include "common/AtomicFile.h"
 #include "common/DataFileLink.h"
+#include "common/FileDescriptor.h"
 #include "common/SystemError.h"
 #include "dataset/TProductPacketReader.h"
+#include "dataset/TProductPacketWriter.h"
 
 #include <QFile>
 #include <cerrno>
@@ -32,20 +35,6 @@ int OpenForReading(const QString& path)
     return OpenDataFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 } // namespace
 
 FileStamp FileStamp::Of(const QString& path)
@@ -54,12 +43,12 @@ FileStamp FileStamp::Of(const QString& path)
     // that an unknown stamp brings on to tell.
     if (!ForeignLinkError(path).isEmpty())
         return Unknown();
-    const Descriptor fd(OpenForReading(path));
+    const FileDescriptor fd(OpenForReading(path));
     struct stat info
     {};
-    if (fd.get() < 0)
+    if (fd.Get() < 0)
         return errno == ENOENT ? FileStamp() : Unknown();
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd.Get(), &info) != 0)
         return Unknown();
     return StampOf(info);
 }
@@ -67,8 +56,8 @@ FileStamp FileStamp::Of(const QString& path)
 CatalogueFile ReadCatalogueFile(const QString& path)
 {
     CatalogueFile file;
-    const Descriptor fd(OpenForReading(path));
-    if (fd.get() < 0) {
+    const FileDescriptor fd(OpenForReading(path));
+    if (fd.Get() < 0) {
         if (errno == ENOENT)
             return file;
         throw AppError(QStringLiteral("Não foi possível abrir o arquivo de produtos \"%1\": %2")
@@ -76,11 +65,12 @@ CatalogueFile ReadCatalogueFile(const QString& path)
     }
     struct stat info
     {};
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd.Get(), &info) != 0)
         throw AppError(QStringLiteral("Não foi possível ler o arquivo de produtos \"%1\": %2")
                            .arg(path, SystemErrorText(errno)));
     if (!S_ISREG(info.st_mode))
-        throw AppError(QStringLiteral("O arquivo de produtos \"%1\" não é um arquivo comum").arg(path));
+        throw AppError(
+            QStringLiteral("O arquivo de produtos \"%1\" não é um arquivo comum").arg(path));
     if (info.st_size > MaxFileBytes)
         throw AppError(QStringLiteral("O arquivo de produtos \"%1\" é grande demais (%2 bytes, "
                                       "no máximo %3)")
@@ -88,25 +78,22 @@ CatalogueFile ReadCatalogueFile(const QString& path)
                            .arg(qint64(info.st_size))
                            .arg(MaxFileBytes));
 
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    for (;;) {
-        if (done == bytes.size())
-            bytes.resize(done + 64 * 1024); // the file grew after the stat
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw AppError(QStringLiteral("Não foi possível ler o arquivo de produtos \"%1\": %2")
-                               .arg(path, SystemErrorText(errno)));
-        if (n == 0)
-            break;
-        done += n;
-        if (done > MaxFileBytes)
-            throw AppError(QStringLiteral("O arquivo de produtos \"%1\" é grande demais").arg(path));
-    }
-    bytes.truncate(done);
-    file.records = TProductPacketReader::Read(bytes, path);
+    const std::optional<QByteArray> bytes = ReadToEnd(fd.Get(), MaxFileBytes);
+    if (!bytes && errno == EFBIG)
+        throw AppError(QStringLiteral("O arquivo de produtos \"%1\" é grande demais").arg(path));
+    if (!bytes)
+        throw AppError(QStringLiteral("Não foi possível ler o arquivo de produtos \"%1\": %2")
+                           .arg(path, SystemErrorText(errno)));
+    file.records = TProductPacketReader::Read(*bytes, path);
     file.stamp = StampOf(info);
     return file;
+}
+
+void WriteCatalogueFile(const QString& path, const QVector<TProductRecord>& records,
+                        const std::function<QString()>& mayReplace)
+{
+    const QString error =
+        WriteFileAtomically(path, TProductPacketWriter::Write(records), mayReplace);
+    if (!error.isEmpty())
+        throw AppError(error);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <sys/types.h>
 
 // What identifies one version of the catalogue file. Every write replaces the file by a
@@ -42,3 +43,7 @@ struct CatalogueFile
 // Reads and parses the catalogue; a missing file gives no records. A file that is not a
 // regular file, is too large or cannot be read or parsed raises AppError.
 CatalogueFile ReadCatalogueFile(const QString& path);
+// Replaces the catalogue at path atomically with records; raises AppError and leaves the
+// old file as it was when that fails. mayReplace as WriteFileAtomically's.
+void WriteCatalogueFile(const QString& path, const QVector<TProductRecord>& records,
+                        const std::function<QString()>& mayReplace = {});

@@ -74,7 +74,8 @@ void CatalogueLock::OpenLockFile()
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
-            ::fchmod(m_fd, 0666); // every station's user must open it for writing, whatever the umask
+            // Every station's user must open it for writing, whatever the umask.
+            ::fchmod(m_fd, 0666);
             return;
         }
         if (errno != EEXIST)

@@ -1,15 +1,9 @@
 #include "dataset/TProductDataSet.h"
 
 #include "common/AppError.h"
-#include "common/AtomicFile.h"
-#include "dataset/CatalogueFile.h"
 #include "dataset/ProdutoText.h"
-#include "dataset/TProductPacketReader.h"
-#include "dataset/TProductPacketWriter.h"
 
-#include <QFile>
 #include <QLocale>
-#include <QtDebug>
 #include <cmath>
 #include <limits>
 
@@ -102,47 +96,18 @@ const TProductRecord& EmptyRecord()
 
 TProductDataSet::TProductDataSet(QObject* parent) : QObject(parent) {}
 
-TProductDataSet::~TProductDataSet()
-{
-    try {
-        Close();
-    } catch (const AppError& error) {
-        qWarning("%s", qUtf8Printable(error.message()));
-    }
-}
-
-void TProductDataSet::Open(const QString& fileName)
+void TProductDataSet::Load(QVector<TProductRecord> records)
 {
     if (Active())
         Close();
-    m_fileName = fileName;
     m_changed = false;
-    CatalogueFile file = ReadCatalogueFile(fileName);
     emit recordsAboutToBeReset();
-    m_records = std::move(file.records);
-    m_stamp = file.stamp;
+    m_records = std::move(records);
     m_state = State::Browse;
     m_current = m_records.isEmpty() ? -1 : 0;
     m_eof = m_records.isEmpty();
     emit recordsReset();
     emit currentChanged(m_current);
-}
-
-bool TProductDataSet::Refresh()
-{
-    CheckBrowse();
-    if (FileStamp::Of(m_fileName) == m_stamp)
-        return false;
-    CatalogueFile file = ReadCatalogueFile(m_fileName);
-    if (!file.stamp.exists) {
-        // Gone from the folder: the rows held here are the best copy left, and the next
-        // save puts them back.
-        m_stamp = file.stamp;
-        return false;
-    }
-    ReplaceRecords(std::move(file.records));
-    m_stamp = file.stamp;
-    return true;
 }
 
 void TProductDataSet::ReplaceRecords(QVector<TProductRecord> records)
@@ -515,36 +480,12 @@ QVariant TProductDataSet::Value(int row, ProductField field) const
     return QVariant();
 }
 
-void TProductDataSet::SaveToFile(const std::function<QString()>& mayReplace)
-{
-    CheckBrowse();
-    const QString error =
-        WriteFileAtomically(m_fileName, TProductPacketWriter::Write(m_records), mayReplace);
-    if (!error.isEmpty()) {
-        // The old file may or may not still be there; only a fresh look can tell.
-        m_stamp = FileStamp::Unknown();
-        throw AppError(error);
-    }
-    m_stamp = FileStamp::Of(m_fileName);
-    m_changed = false;
-}
-
 void TProductDataSet::Close()
 {
     if (!Active())
         return;
-    if (m_state != State::Browse)
-        Cancel();
-    if (m_changed || !QFile::exists(m_fileName))
-        SaveToFile();
-    Abandon();
-}
-
-void TProductDataSet::Abandon()
-{
-    if (!Active())
-        return;
     m_state = State::Inactive;
+    m_changed = false;
     emit recordsAboutToBeReset();
     m_records.clear();
     m_current = -1;

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "dataset/CatalogueFile.h"
 #include "dataset/TProductRecord.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <functional>
 
 // The catalogue table: records in the order they were loaded or appended, one current
 // record, and an edit buffer while a record is being edited or inserted. Field reads go to
@@ -27,22 +25,13 @@ public:
     };
 
     explicit TProductDataSet(QObject* parent = nullptr);
-    // Closes the set as Close() does; a failure to write is only logged here.
-    ~TProductDataSet() override;
 
-    // Loads fileName when it exists, else starts an empty catalogue. A file that cannot be
-    // read raises AppError and leaves the set inactive, so Close() will not overwrite it.
-    void Open(const QString& fileName);
+    // Puts records in place of whatever the set held and opens it, on the first record.
+    void Load(QVector<TProductRecord> records);
     bool Active() const { return m_state != State::Inactive; }
-    // Reads the file again when it changed on disk since it was last read or written
-    // here; the current record is followed by its Id. Returns whether the rows changed.
-    // A file that cannot be read raises AppError and leaves the rows as they were.
-    bool Refresh();
     // Puts rows in place of all rows (a fresh copy of the file, or the rows before a
     // change that could not be written), following the current record by its Id.
     void ReplaceRecords(QVector<TProductRecord> records);
-    // Forgets what is known of the file, so that the next Refresh reads it.
-    void ForgetFileState() { m_stamp = FileStamp::Unknown(); }
 
     // A record as it can be found again after the rows were replaced.
     struct RowRef
@@ -56,7 +45,6 @@ public:
     // row with that Id; -1 when it is gone. A record without an Id is only found in place.
     int Follow(const RowRef& ref) const;
     State DataState() const { return m_state; }
-    QString FileName() const { return m_fileName; }
 
     int RecordCount() const { return int(m_records.size()); }
     bool IsEmpty() const { return m_records.isEmpty(); }
@@ -92,15 +80,14 @@ public:
     const TProductRecord& Record(int row) const { return m_records.at(row); }
     const QVector<TProductRecord>& Records() const { return m_records; }
 
+    // Whether a posted edit, append or delete changed the rows since they were loaded or
+    // replaced; what the file's owner writes.
     bool Changed() const { return m_changed; }
-    // Writes the catalogue to FileName() atomically; on failure raises AppError and the
-    // old file stays as it was. mayReplace as WriteFileAtomically's.
-    void SaveToFile(const std::function<QString()>& mayReplace = {});
-    // Writes when the data changed or the file is missing, then becomes inactive. A pending
-    // edit is discarded. When the write fails the set stays open and AppError is raised.
+    // The rows are now the file's, as the store has just written them.
+    void MarkUnchanged() { m_changed = false; }
+    // Becomes inactive; a pending edit is discarded. The set holds rows only: writing them
+    // is for the catalogue's store, never for a closing table.
     void Close();
-    // Becomes inactive without writing anything.
-    void Abandon();
 
     bool IdTaken(qint32 id, int exceptRow) const;
 
@@ -124,11 +111,9 @@ private:
     const TProductRecord& Source() const;
 
     State m_state = State::Inactive;
-    QString m_fileName;
     QVector<TProductRecord> m_records;
     TProductRecord m_buffer;
     int m_current = -1;
     bool m_eof = true;
     bool m_changed = false;
-    FileStamp m_stamp = FileStamp::Unknown();
 };

@@ -1,5 +1,7 @@
 #include "TempAppDir.h"
 #include "common/AppError.h"
+#include "dataset/CatalogueStore.h"
+#include "dataset/ProductCatalogue.h"
 #include "dataset/TProductDataSet.h"
 #include "dataset/TProductPacketReader.h"
 
@@ -18,7 +20,13 @@ using F = ProductField;
 class ProductDataSet : public testing::Test
 {
 protected:
-    void SetUp() override { set.Open(dir.file("Produtos.xml")); }
+    void SetUp() override { store.Open(dir.file("Produtos.xml")); }
+    // The rows as the file, written without the lock: the table alone, no other station.
+    void Save()
+    {
+        WriteCatalogueFile(dir.file("Produtos.xml"), set.Records());
+        set.MarkUnchanged();
+    }
 
     // Appends and posts one product.
     void Add(qint32 id, const QString& produto, double preco)
@@ -40,6 +48,7 @@ protected:
 
     TempAppDir dir;
     TProductDataSet set;
+    CatalogueStore store{set};
 };
 
 TEST_F(ProductDataSet, NewFileStartsEmptyAndCloseWritesTheFieldList)
@@ -53,6 +62,10 @@ TEST_F(ProductDataSet, NewFileStartsEmptyAndCloseWritesTheFieldList)
     EXPECT_EQ(set.AsString(F::Produto), "");
     set.Close();
     EXPECT_FALSE(set.Active());
+    EXPECT_FALSE(QFile::exists(dir.file("Produtos.xml"))) << "a table writes no file";
+    ProductCatalogue catalogue;
+    catalogue.Open(dir.file("Produtos.xml"));
+    catalogue.Close();
     EXPECT_TRUE(dir.read("Produtos.xml")
                     .endsWith(R"(<PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>)"));
 }
@@ -154,7 +167,7 @@ TEST_F(ProductDataSet, DeleteRemovesTheCurrentRecordAndMovesToTheNext)
 TEST_F(ProductDataSet, DeletingAnInsertedRecordOnlyCancelsIt)
 {
     Add(1, "A", 1);
-    set.SaveToFile();
+    Save();
     set.Append();
     set.Delete();
     EXPECT_EQ(set.RecordCount(), 1);
@@ -280,13 +293,13 @@ TEST_F(ProductDataSet, SaveAndReopenKeepsEveryValue)
     Add(143015123, "Café \"forte\" & <b> \\ 'x'\tz", 5.5);
     set.Append();
     set.Post(); // a record of nulls but its counter
-    set.SaveToFile();
+    Save();
     EXPECT_FALSE(set.Changed());
     const QVector<TProductRecord> before = set.Records();
     set.Close();
 
     TProductDataSet again;
-    again.Open(dir.file("Produtos.xml"));
+    CatalogueStore(again).Open(dir.file("Produtos.xml"));
     EXPECT_EQ(again.Records(), before);
     EXPECT_EQ(again.RecNo(), 0);
     EXPECT_FALSE(again.Changed());
@@ -299,22 +312,24 @@ TEST_F(ProductDataSet, CloseWithoutChangesLeavesTheFileByteForByte)
     ASSERT_TRUE(history.open(QIODevice::ReadOnly));
     dir.write("Produtos.xml", history.readAll());
     const QByteArray original = dir.read("Produtos.xml");
-    set.Open(dir.file("Produtos.xml"));
-    EXPECT_EQ(set.RecordCount(), 4);
-    set.Locate(300);
-    set.Edit();
-    set.SetAsInteger(F::Contador, 99);
-    set.Cancel();
-    set.Close();
+    ProductCatalogue catalogue;
+    catalogue.Open(dir.file("Produtos.xml"));
+    TProductDataSet& data = catalogue.DataSet();
+    EXPECT_EQ(data.RecordCount(), 4);
+    data.Locate(300);
+    data.Edit();
+    data.SetAsInteger(F::Contador, 99);
+    data.Cancel();
+    catalogue.Close();
     EXPECT_EQ(dir.read("Produtos.xml"), original);
 
-    set.Open(dir.file("Produtos.xml"));
-    set.Locate(300);
-    set.Delete();
-    set.Close();
-    set.Open(dir.file("Produtos.xml"));
-    EXPECT_EQ(set.RecordCount(), 3);
-    EXPECT_FALSE(set.Locate(300));
+    catalogue.Open(dir.file("Produtos.xml"));
+    data.Locate(300);
+    catalogue.DeleteCurrent();
+    catalogue.Close();
+    catalogue.Open(dir.file("Produtos.xml"));
+    EXPECT_EQ(data.RecordCount(), 3);
+    EXPECT_FALSE(data.Locate(300));
 }
 
 TEST_F(ProductDataSet, UnreadableFileLeavesTheSetClosedAndTheFileUntouched)
@@ -323,7 +338,7 @@ TEST_F(ProductDataSet, UnreadableFileLeavesTheSetClosedAndTheFileUntouched)
     const QByteArray bad = "<?xml version=\"1.0\"?><DATAPACKET><METADATA>";
     dir.write("Produtos.xml", bad);
     try {
-        set.Open(dir.file("Produtos.xml"));
+        store.Open(dir.file("Produtos.xml"));
         FAIL();
     } catch (const AppError& error) {
         EXPECT_TRUE(error.message().contains(dir.file("Produtos.xml")))
@@ -335,24 +350,24 @@ TEST_F(ProductDataSet, UnreadableFileLeavesTheSetClosedAndTheFileUntouched)
     set.Close();
     {
         TProductDataSet other;
-        EXPECT_THROW(other.Open(dir.file("Produtos.xml")), AppError);
+        CatalogueStore otherStore(other);
+        EXPECT_THROW(otherStore.Open(dir.file("Produtos.xml")), AppError);
+        EXPECT_THROW(otherStore.Transaction([] {}), AppError);
     } // destroyed: also nothing written
     EXPECT_EQ(dir.read("Produtos.xml"), bad);
 }
 
-TEST_F(ProductDataSet, DestroyingAnOpenSetWritesItsChanges)
+TEST_F(ProductDataSet, DestroyingAnOpenSetWritesNothing)
 {
     {
         TProductDataSet other;
-        other.Open(dir.file("Outro.xml"));
+        CatalogueStore(other).Open(dir.file("Outro.xml"));
         other.Append();
         other.SetAsInteger(F::Id, 8);
         other.Post();
     }
-    TProductDataSet again;
-    again.Open(dir.file("Outro.xml"));
-    EXPECT_EQ(again.RecordCount(), 1);
-    EXPECT_EQ(again.AsInteger(F::Id), 8);
+    // Only a transaction of the store writes, under the lock that shares the file.
+    EXPECT_FALSE(QFile::exists(dir.file("Outro.xml")));
 }
 
 TEST_F(ProductDataSet, AFileThatIsNoCatalogueIsRefusedAtOnceAndLeftAlone)
@@ -381,7 +396,7 @@ TEST_F(ProductDataSet, AFileThatIsNoCatalogueIsRefusedAtOnceAndLeftAlone)
     for (const auto& c : cases) {
         c.make();
         try {
-            set.Open(path);
+            store.Open(path);
             ADD_FAILURE() << c.name << " was read";
         } catch (const AppError& error) {
             EXPECT_TRUE(error.message().contains(c.says)) << error.message().toStdString();

@@ -1,6 +1,8 @@
 #include "TempAppDir.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
+#include "dataset/CatalogueFile.h"
+#include "dataset/ProductCatalogue.h"
 #include "dataset/TProductDataSet.h"
 #include "dataset/TProductPacketReader.h"
 #include "dataset/TProductPacketWriter.h"
@@ -9,6 +11,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,14 +37,14 @@ TEST(ProductFileSafety, AFailureAtAnyStepOfTheSaveKeepsTheOldFile)
     const QString path = dir.file("Produtos.xml");
     {
         TProductDataSet old;
-        old.Open(path);
+        old.Load({});
         Fill(old, 10);
-        old.Close();
+        WriteCatalogueFile(path, old.Records());
     }
     const QByteArray original = dir.read("Produtos.xml");
 
     TProductDataSet set;
-    set.Open(path);
+    set.Load(ReadCatalogueFile(path).records);
     Fill(set, 3000);
     const QByteArray expected = TProductPacketWriter::Write(set.Records());
     ASSERT_GT(expected.size(), 3 * 64 * 1024);
@@ -58,7 +61,8 @@ TEST(ProductFileSafety, AFailureAtAnyStepOfTheSaveKeepsTheOldFile)
         SetAtomicFaultHook([&](AtomicStep) { return ++step == failAt; });
         QString error;
         try {
-            set.SaveToFile();
+            WriteCatalogueFile(path, set.Records());
+            set.MarkUnchanged();
         } catch (const AppError& e) {
             error = e.message();
         }
@@ -79,19 +83,19 @@ TEST(ProductFileSafety, AFailureAtAnyStepOfTheSaveKeepsTheOldFile)
     EXPECT_EQ(dir.read("Produtos.xml"), expected);
 }
 
-TEST(ProductFileSafety, CloseThatCannotWriteKeepsTheSetOpen)
+TEST(ProductFileSafety, AChangeThatCannotBeWrittenIsUndoneAndCanBeMadeAgain)
 {
     TempAppDir dir;
-    TProductDataSet set;
-    set.Open(dir.file("missing-dir/Produtos.xml"));
-    Fill(set, 1);
-    EXPECT_THROW(set.Close(), AppError);
-    EXPECT_TRUE(set.Active());
-    EXPECT_EQ(set.RecordCount(), 1);
+    ProductCatalogue catalogue;
+    catalogue.Open(dir.file("missing-dir/Produtos.xml"));
+    EXPECT_THROW(catalogue.SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0)), AppError);
+    EXPECT_TRUE(catalogue.DataSet().Active());
+    EXPECT_EQ(catalogue.DataSet().RecordCount(), 0);
     QDir(dir.path()).mkdir("missing-dir");
-    set.Close();
-    EXPECT_FALSE(set.Active());
-    EXPECT_TRUE(QFile::exists(dir.file("missing-dir/Produtos.xml")));
+    catalogue.SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0));
+    catalogue.Close();
+    EXPECT_FALSE(catalogue.DataSet().Active());
+    EXPECT_TRUE(dir.read("missing-dir/Produtos.xml").contains("Caldo de Cana"));
 }
 
 TEST(ProductFileSafety, KilledWhileSavingLeavesTheOldOrTheNewCatalogue)
@@ -101,9 +105,9 @@ TEST(ProductFileSafety, KilledWhileSavingLeavesTheOldOrTheNewCatalogue)
     QByteArray without, with;
     {
         TProductDataSet set;
-        set.Open(path);
+        set.Load({});
         Fill(set, 2000);
-        set.SaveToFile();
+        WriteCatalogueFile(path, set.Records());
         without = TProductPacketWriter::Write(set.Records());
         set.Append();
         set.SetAsInteger(F::Id, 777);
@@ -111,7 +115,6 @@ TEST(ProductFileSafety, KilledWhileSavingLeavesTheOldOrTheNewCatalogue)
         set.Post();
         with = TProductPacketWriter::Write(set.Records());
         set.Delete();
-        set.SaveToFile();
     }
     ASSERT_EQ(dir.read("Produtos.xml"), without);
 

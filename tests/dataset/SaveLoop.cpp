@@ -1,5 +1,6 @@
 // Saves the catalogue given as its argument over and over, adding one product and taking
 // it away again, until it is killed.
+#include "dataset/CatalogueFile.h"
 #include "dataset/TProductDataSet.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return 2;
+    const QString path = QString::fromLocal8Bit(argv[1]);
     TProductDataSet set;
-    set.Open(QString::fromLocal8Bit(argv[1]));
+    set.Load(ReadCatalogueFile(path).records);
     std::puts("ready");
     std::fflush(stdout);
     for (;;) {
@@ -19,8 +21,8 @@ int main(int argc, char** argv)
         set.SetAsInteger(ProductField::Id, 777);
         set.SetAsString(ProductField::Produto, QStringLiteral("Produto extra"));
         set.Post();
-        set.SaveToFile();
+        WriteCatalogueFile(path, set.Records());
         set.Delete();
-        set.SaveToFile();
+        WriteCatalogueFile(path, set.Records());
     }
 }

@@ -8,9 +8,9 @@
 //       as mixed, but a refused change is tried again, as an operator would.
 //   catalogue_station FILE hold
 //       takes the catalogue lock, prints "held" and keeps it until killed.
-#include "app/ProductCatalogue.h"
 #include "common/AppError.h"
 #include "dataset/CatalogueLock.h"
+#include "dataset/ProductCatalogue.h"
 
 #include <QCoreApplication>
 #include <QThread>

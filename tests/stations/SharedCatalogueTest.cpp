@@ -1,9 +1,10 @@
 #include "TempAppDir.h"
 #include "Unprivileged.h"
-#include "app/ProductCatalogue.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
+#include "dataset/CatalogueFile.h"
 #include "dataset/CatalogueLock.h"
+#include "dataset/ProductCatalogue.h"
 
 #include <QFile>
 #include <QProcess>
@@ -54,7 +55,7 @@ protected:
     void AddProducts(int count) const
     {
         TProductDataSet set;
-        set.Open(File());
+        set.Load(ReadCatalogueFile(File()).records);
         for (int i = 0; i < count; ++i) {
             set.Append();
             set.SetAsInteger(ProductField::Id, 200000000 + i);
@@ -62,8 +63,7 @@ protected:
             set.SetAsFloat(ProductField::Preco, 2.5);
             set.Post();
         }
-        set.SaveToFile();
-        set.Abandon();
+        WriteCatalogueFile(File(), set.Records());
     }
     // Runs stations processes at once, each issuing one voucher of the pastel and adding a
     // product rounds times; then every number must have been given once and every product

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset/CatalogueStore.h"
 #include "dataset/TProductDataSet.h"
 
 #include <QObject>
@@ -7,11 +8,8 @@
 #include <QTime>
 #include <functional>
 
-// The main window's catalogue: the data set, its file, and the operations the window's
-// handlers run on it. Several stations may share the file, so every change is one
-// transaction: the catalogue lock, a fresh read when another station changed the file,
-// the change, and the atomic write, all before the operation returns. A change that
-// cannot be written is undone here too, so the rows shown are always those on disk.
+// The catalogue's operations, as the main window's handlers run them: saving, deleting,
+// resetting and numbering products. Each is one transaction of the shared file's store.
 class ProductCatalogue : public QObject
 {
     Q_OBJECT
@@ -38,9 +36,9 @@ public:
 
     TProductDataSet& DataSet() { return m_data; }
     const TProductDataSet& DataSet() const { return m_data; }
-    bool Readable() const { return m_readable; }
+    bool Readable() const { return m_store.Readable(); }
     // Raises when the file could not be read at start: its rows are not known here.
-    void RequireReadable() const;
+    void RequireReadable() const { m_store.RequireReadable(); }
 
     struct Product
     {
@@ -85,7 +83,7 @@ public:
 
     static qint32 IdFromTime(QTime time);
     static QString ChangedElsewhereMessage();
-    QString MissingFileMessage() const;
+    QString MissingFileMessage() const { return m_store.MissingFileMessage(); }
 
 private:
     void Transaction(const std::function<void()>& change);
@@ -96,12 +94,8 @@ private:
     qint32 UniqueId(qint32 wanted, int exceptRow) const;
 
     TProductDataSet m_data;
-    QString m_fileName;
-    bool m_readable = true;
+    CatalogueStore m_store{m_data};
     RowRef m_loaded;
     // The loaded product was deleted or changed by another station.
     bool m_loadedGone = false;
-    // The generation of the file whose rows the data set holds; see CatalogueLock.
-    static constexpr quint64 NoGeneration = ~quint64(0);
-    quint64 m_generation = NoGeneration;
 };

@@ -1,7 +1,6 @@
-#include "app/ProductCatalogue.h"
+#include "dataset/ProductCatalogue.h"
 
 #include "common/AppError.h"
-#include "dataset/CatalogueLock.h"
 
 #include <QFile>
 
@@ -28,12 +27,7 @@ ProductCatalogue::ProductCatalogue(QObject* parent) : QObject(parent)
     });
 }
 
-ProductCatalogue::~ProductCatalogue()
-{
-    // Whatever Close() could not write waits for the next run: a write here would be
-    // without the lock.
-    m_data.Abandon();
-}
+ProductCatalogue::~ProductCatalogue() = default;
 
 QString ProductCatalogue::ChangedElsewhereMessage()
 {
@@ -43,89 +37,33 @@ QString ProductCatalogue::ChangedElsewhereMessage()
 
 void ProductCatalogue::Open(const QString& fileName)
 {
-    m_fileName = fileName;
-    m_readable = true;
     m_loaded = RowRef();
     m_loadedGone = false;
-    m_generation = NoGeneration;
-    try {
-        m_data.Open(fileName);
-    } catch (const AppError&) {
-        m_readable = false;
-        throw;
-    }
+    m_store.Open(fileName);
 }
 
 void ProductCatalogue::Close()
 {
-    if (!m_readable || !m_data.Active())
-        return;
-    if (!QFile::exists(m_fileName))
+    // Whatever cannot be written now waits for the next run: a write without the lock
+    // could undo another station's.
+    if (m_store.Readable() && m_data.Active() && !QFile::exists(m_store.FileName()))
         Transaction([] {});
     m_data.Close();
 }
 
 bool ProductCatalogue::Refresh()
 {
-    if (!m_readable || !m_data.Active())
-        return false;
-    return m_data.Refresh();
-}
-
-void ProductCatalogue::RequireReadable() const
-{
-    if (!m_readable)
-        throw AppError(
-            QStringLiteral("O arquivo %1 não pôde ser lido ao iniciar o programa; "
-                           "para não perdê-lo, nenhuma alteração é gravada nesta execução.")
-                .arg(m_fileName));
-}
-
-QString ProductCatalogue::MissingFileMessage() const
-{
-    return QStringLiteral("O arquivo %1 foi apagado e outro computador alterou o cadastro de "
-                          "produtos depois da última leitura deste; para não emitir números "
-                          "repetidos nem perder produtos, nenhuma alteração é gravada. "
-                          "Restaure o arquivo a partir de uma cópia de segurança.")
-        .arg(m_fileName);
+    return m_store.Refresh();
 }
 
 void ProductCatalogue::Transaction(const std::function<void()>& change)
 {
-    RequireReadable();
-    CatalogueLock lock(m_fileName);
-    // Only a generation that is known and that this station saw last vouches for its rows.
-    const bool upToDate =
-        lock.Generation() != CatalogueLock::Unknown && m_generation == lock.Generation();
-    if (!upToDate)
-        m_data.ForgetFileState();
-    m_data.Refresh();
-    const bool missing = !QFile::exists(m_fileName);
-    // The rows held here may be older than the file that was deleted: written back, they
-    // would give out its numbers again. A new folder has no known generation yet.
-    if (missing && !upToDate && lock.Generation() != CatalogueLock::Unknown)
-        throw AppError(MissingFileMessage());
-    m_generation = lock.Generation();
-    const QVector<TProductRecord> before = m_data.Records();
     const RowRef loaded = m_loaded;
     const bool loadedGone = m_loadedGone;
-    try {
-        change();
-        if (m_data.Changed() || missing) {
-            // Raised first: should the write then fail, the others only read once more,
-            // and this station, whose rows go back to the file's, is still the last writer.
-            lock.Advance();
-            m_generation = lock.Generation();
-            m_data.SaveToFile([&lock] { return lock.CheckHeld(); });
-        }
-    } catch (...) {
-        if (m_data.Changed()) {
-            m_data.ReplaceRecords(before);
-            m_loaded = loaded;
-            m_loadedGone = loadedGone;
-        }
-        throw;
-    }
+    m_store.Transaction(change, [&] {
+        m_loaded = loaded;
+        m_loadedGone = loadedGone;
+    });
 }
 
 void ProductCatalogue::PostEdit(const std::function<void()>& setFields)
@@ -152,7 +90,7 @@ ProductCatalogue::Product ProductCatalogue::LoadCurrent()
 {
     Product product;
     m_loadedGone = false;
-    if (!m_readable || m_data.IsEmpty()) {
+    if (!m_store.Readable() || m_data.IsEmpty()) {
         m_loaded = RowRef();
         return product;
     }
@@ -264,7 +202,7 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
         m_data.Edit();
         PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, qint64(counter) + count); });
     });
-    numbers.generation = m_generation;
+    numbers.generation = m_store.Generation();
     return numbers;
 }
 
@@ -275,7 +213,7 @@ void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
     Transaction([&] {
         // Any write since, even one that left this counter where the reservation put it
         // (a reset and new issues), may have printed these numbers elsewhere.
-        if (m_generation != reservation.generation)
+        if (m_store.Generation() != reservation.generation)
             return;
         const int row = m_data.Follow(reservation.product);
         if (row < 0)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dataset/CatalogueFile.h"
+#include "dataset/TProductDataSet.h"
+
+#include <QString>
+#include <functional>
+
+// The shared catalogue file and the rows that stand for it here. Several stations may
+// share the file, so every change is one transaction across processes: the catalogue lock,
+// a fresh read when another station changed the file, the change to the rows, the atomic
+// write, all before Transaction returns. A change that cannot be written is undone in the
+// rows too, so that the rows shown are always those on disk.
+class CatalogueStore
+{
+public:
+    explicit CatalogueStore(TProductDataSet& rows) : m_rows(rows) {}
+
+    // Loads fileName into the rows, or starts empty when it does not exist. A file that
+    // cannot be read raises its error; the store then refuses every change, so that the
+    // file is never overwritten by this run.
+    void Open(const QString& fileName);
+    QString FileName() const { return m_fileName; }
+    bool Readable() const { return m_readable; }
+    void RequireReadable() const;
+
+    // Reads the file again, without the lock, when it changed on disk since it was last
+    // read or written here; returns whether the rows changed. Cheap enough for a timer.
+    bool Refresh();
+    // Applies change to the rows under the lock and writes them when it changed them (or
+    // when the file is missing and this station may put it back). When anything fails, the
+    // rows go back to the file's, undo runs, and the error is raised.
+    void Transaction(const std::function<void()>& change, const std::function<void()>& undo = {});
+    // The file's generation as this station last saw or made it; see CatalogueLock.
+    quint64 Generation() const { return m_generation; }
+    QString MissingFileMessage() const;
+
+private:
+    TProductDataSet& m_rows;
+    QString m_fileName;
+    bool m_readable = true;
+    FileStamp m_stamp = FileStamp::Unknown();
+    static constexpr quint64 NoGeneration = ~quint64(0);
+    quint64 m_generation = NoGeneration;
+};

@@ -1,12 +1,14 @@
 #include "app/ErrorBox.h"
 
 #include "common/AppError.h"
+#include "common/Seams.h"
 
 #include <QMessageBox>
 
 namespace {
 std::function<void(const QString&)> g_hook;
-}
+const bool g_seam = RegisterSeam([] { g_hook = nullptr; });
+} // namespace
 
 void ShowErrorBox(const QString& message, QWidget* parent)
 {

@@ -1,5 +1,6 @@
 #include "common/AppInfo.h"
 
+#include "common/Seams.h"
 #include "common/TextUtils.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,11 @@ namespace {
 QString g_appPathOverride;
 QString g_computerNameOverride;
 bool g_computerNameOverridden = false;
+const bool g_seam = RegisterSeam([] {
+    g_appPathOverride = QString();
+    g_computerNameOverride = QString();
+    g_computerNameOverridden = false;
+});
 
 QString ExecutableDirectory()
 {

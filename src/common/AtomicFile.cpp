@@ -1,6 +1,7 @@
 #include "common/AtomicFile.h"
 
 #include "common/DataFileLink.h"
+#include "common/Seams.h"
 #include "common/SystemError.h"
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 namespace {
 std::function<bool(AtomicStep)> g_faultHook;
+const bool g_seam = RegisterSeam([] { g_faultHook = nullptr; });
 constexpr qsizetype ChunkSize = 64 * 1024;
 
 bool Injected(AtomicStep step)

@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/DataFileLink.h"
+#include "common/Seams.h"
 #include "common/SystemError.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 namespace {
 constexpr std::chrono::milliseconds DefaultWait{5000};
 std::chrono::milliseconds g_wait{0};
+const bool g_seam = RegisterSeam([] { g_wait = {}; });
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "common/widgets/MessDlgs.h"
 
 #include "common/AppError.h"
+#include "common/Seams.h"
 #include "common/widgets/TMessageForm.h"
 #include "common/widgets/TXiButton.h"
 #include "common/widgets/TXiPanel.h"
@@ -95,6 +96,11 @@ TMessDlgHook& Hook()
     static TMessDlgHook hook;
     return hook;
 }
+
+const bool g_seam = RegisterSeam([] {
+    NextAnswer().reset();
+    Hook() = nullptr;
+});
 
 int Language(int lang)
 {

@@ -1,6 +1,7 @@
 #include "common/widgets/TRealEdit.h"
 
 #include "common/AppError.h"
+#include "common/Seams.h"
 
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -16,6 +17,8 @@ TRealEdit::TErrorHandler& ErrorHandler()
     static TRealEdit::TErrorHandler handler;
     return handler;
 }
+
+const bool g_seam = RegisterSeam([] { ErrorHandler() = nullptr; });
 
 void ShowError(QWidget* field, const QString& message)
 {

@@ -6,7 +6,7 @@
 #include "app/VisualStyle.h"
 #include "common/AppError.h"
 #include "common/widgets/TRealEdit.h"
-#include "print/TFrmMemo.h"
+#include "printui/TFrmMemo.h"
 #include "settings/Settings.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "common/Clock.h"
 #include "common/widgets/TRealEdit.h"
 #include "dataset/ProdutoText.h"
-#include "print/PrnDialogo.h"
+#include "printui/PrnDialogo.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
@@ -460,6 +460,11 @@ void TFrmInicial::ReimprimirUltimaFicha1Click()
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
     ReprintVoucher(*m_lastVoucher);
+    ProductCatalogue::Reservation voucher;
+    voucher.product = m_lastVoucher->job.product;
+    voucher.produto = m_lastVoucher->job.produto;
+    voucher.precoCurrency = m_lastVoucher->job.precoCurrency;
+    m_catalogue.RecordReprint(voucher, m_lastVoucher->number);
     ShowViewerWarning();
 }
 

@@ -96,14 +96,19 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         return outcome;
     // No other station and no crash can give these numbers out again.
     const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    outcome.job.product = numbers.product;
     outcome.job.produto = numbers.produto;
     outcome.job.precoCurrency = numbers.precoCurrency;
     outcome.job.firstNumber = numbers.first;
     outcome.job.quantity = quantity;
     outcome.job.empresa = empresa;
     outcome.job.imprPreco = imprPreco;
-    if (!print || quantity < 0)
+    if (quantity < 0)
         return outcome;
+    if (!print) {
+        catalogue.RecordOutcome(numbers, 0, QString(), true);
+        return outcome;
+    }
     try {
         IssueVouchers(outcome.job, outcome.printed);
     } catch (const AppError& printError) {
@@ -115,6 +120,13 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         } catch (const AppError& writeError) {
             outcome.error = AppError(printError.message() + u'\n' + writeError.message());
         }
+    }
+    try {
+        catalogue.RecordOutcome(numbers, outcome.printed,
+                                outcome.error ? outcome.error->message() : QString(), false);
+    } catch (const AppError& journalError) {
+        const QString before = outcome.error ? outcome.error->message() + u'\n' : QString();
+        outcome.error = AppError(before + journalError.message());
     }
     return outcome;
 }

@@ -11,6 +11,7 @@ class TMemoPrint;
 // One issue of vouchers for a product: numbers firstNumber .. firstNumber + quantity - 1.
 struct VoucherJob
 {
+    ProductCatalogue::RowRef product; // the journal's product Id
     QString produto;
     qint64 precoCurrency = 0; // ten-thousandths
     qint64 firstNumber = 1;

@@ -4,6 +4,7 @@
 #include "dataset/CatalogueLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 void CatalogueStore::Open(const QString& fileName)
 {
@@ -60,8 +61,14 @@ QString CatalogueStore::MissingFileMessage() const
         .arg(m_fileName);
 }
 
+QString CatalogueStore::JournalFile(const QDateTime& when) const
+{
+    return Journal::FileFor(QFileInfo(m_fileName).absolutePath(), when.date());
+}
+
 void CatalogueStore::Transaction(const std::function<void()>& change,
-                                 const std::function<void()>& undo)
+                                 const std::function<void()>& undo,
+                                 const std::function<QVector<JournalEvent>()>& journal)
 {
     RequireReadable();
     CatalogueLock lock(m_fileName);
@@ -82,6 +89,9 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
         change();
         if (m_rows.DataState() != TProductDataSet::State::Browse)
             m_rows.Post();
+        QVector<JournalEvent> events = journal ? journal() : QVector<JournalEvent>();
+        if (!events.isEmpty())
+            Journal::Append(JournalFile(events.first().when), events);
         if (m_rows.Changed() || missing) {
             // Raised first: should the write then fail, the others only read once more,
             // and this station, whose rows go back to the file's, is still the last writer.
@@ -93,6 +103,8 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
             } catch (...) {
                 // The old file may or may not still be there; only a fresh look can tell.
                 m_stamp = FileStamp::Unknown();
+                if (!events.isEmpty())
+                    VoidEvents(events);
                 throw;
             }
             m_stamp = FileStamp::Of(m_fileName);
@@ -107,5 +119,19 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
                 undo();
         }
         throw;
+    }
+}
+
+void CatalogueStore::VoidEvents(QVector<JournalEvent> events) const
+{
+    // The change those lines record did not happen; a reader that finds no such line reads
+    // its numbers as used and not printed, never as printed.
+    for (JournalEvent& event : events) {
+        event.detail = QStringLiteral("não gravado: %1").arg(event.kind);
+        event.kind = QStringLiteral("Desfeito");
+    }
+    try {
+        Journal::Append(JournalFile(events.first().when), events);
+    } catch (const AppError&) {
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/CatalogueFile.h"
+#include "dataset/Journal.h"
 #include "dataset/TProductDataSet.h"
 
 #include <QString>
@@ -28,14 +29,21 @@ public:
     // read or written here; returns whether the rows changed. Cheap enough for a timer.
     bool Refresh();
     // Applies change to the rows under the lock and writes them when it changed them (or
-    // when the file is missing and this station may put it back). When anything fails, the
-    // rows go back to the file's, undo runs, and the error is raised.
-    void Transaction(const std::function<void()>& change, const std::function<void()>& undo = {});
+    // when the file is missing and this station may put it back). The events that journal
+    // gives then are appended to the month's journal first, in the same transaction, so a
+    // change whose record cannot be kept is not made. When anything fails, the rows go back
+    // to the file's, undo runs, and the error is raised.
+    void Transaction(const std::function<void()>& change, const std::function<void()>& undo = {},
+                     const std::function<QVector<JournalEvent>()>& journal = {});
+    // The journal of the month of when, beside the catalogue.
+    QString JournalFile(const QDateTime& when) const;
     // The file's generation as this station last saw or made it; see CatalogueLock.
     quint64 Generation() const { return m_generation; }
     QString MissingFileMessage() const;
 
 private:
+    void VoidEvents(QVector<JournalEvent> events) const;
+
     TProductDataSet& m_rows;
     QString m_fileName;
     bool m_readable = true;

@@ -1,6 +1,9 @@
 #include "dataset/ProductCatalogue.h"
 
 #include "common/AppError.h"
+#include "common/AppInfo.h"
+#include "common/Clock.h"
+#include "dataset/ProdutoText.h"
 
 #include <QFile>
 
@@ -56,14 +59,71 @@ bool ProductCatalogue::Refresh()
     return m_store.Refresh();
 }
 
-void ProductCatalogue::Transaction(const std::function<void()>& change)
+void ProductCatalogue::Transaction(const std::function<void()>& change,
+                                   const std::function<QVector<JournalEvent>()>& journal)
 {
     const RowRef loaded = m_loaded;
     const bool loadedGone = m_loadedGone;
-    m_store.Transaction(change, [&] {
-        m_loaded = loaded;
-        m_loadedGone = loadedGone;
-    });
+    m_store.Transaction(
+        change,
+        [&] {
+            m_loaded = loaded;
+            m_loadedGone = loadedGone;
+        },
+        journal);
+}
+
+JournalEvent ProductCatalogue::Event(const QString& kind) const
+{
+    JournalEvent event;
+    event.when = ClockNow();
+    event.station = ComputerNameCapitalized().toUpper();
+    event.kind = kind;
+    return event;
+}
+
+JournalEvent ProductCatalogue::Event(const QString& kind, const Reservation& numbers) const
+{
+    JournalEvent event = Event(kind);
+    event.hasProduct = numbers.product.hasId;
+    event.id = numbers.product.id;
+    event.produto = numbers.produto;
+    event.precoCurrency = numbers.precoCurrency;
+    return event;
+}
+
+void ProductCatalogue::RecordOutcome(const Reservation& numbers, int printed,
+                                     const QString& failure, bool cancelled)
+{
+    if (numbers.count <= 0)
+        return;
+    QVector<JournalEvent> events;
+    if (printed > 0) {
+        JournalEvent done = Event(QStringLiteral("Impresso"), numbers);
+        done.first = numbers.first;
+        done.last = numbers.first + printed - 1;
+        done.count = printed;
+        done.detail = QStringLiteral("%1 de %2").arg(printed).arg(numbers.count);
+        events << done;
+    }
+    if (printed < numbers.count) {
+        JournalEvent rest =
+            Event(cancelled ? QStringLiteral("Cancelado") : QStringLiteral("Falha"), numbers);
+        rest.first = numbers.first + printed;
+        rest.last = numbers.first + numbers.count - 1;
+        rest.count = numbers.count - printed;
+        rest.detail = failure;
+        events << rest;
+    }
+    Transaction([] {}, [&] { return events; });
+}
+
+void ProductCatalogue::RecordReprint(const Reservation& numbers, qint64 number)
+{
+    JournalEvent event = Event(QStringLiteral("Reimpressão"), numbers);
+    event.first = event.last = number;
+    event.count = 1;
+    Transaction([] {}, [&] { return QVector<JournalEvent>{event}; });
 }
 
 void ProductCatalogue::PostEdit(const std::function<void()>& setFields)
@@ -172,36 +232,63 @@ void ProductCatalogue::DeleteRecord(const RowRef& product)
     });
 }
 
-void ProductCatalogue::ResetCounters()
+void ProductCatalogue::ResetCounters(const QString& kind)
 {
-    Transaction([&] {
-        m_data.First();
-        while (!m_data.Eof()) {
-            m_data.Edit();
-            PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, 0); });
-            m_data.Next();
-        }
-        m_data.First();
-    });
+    QVector<JournalEvent> events;
+    Transaction(
+        [&] {
+            // What each counter stood at, so the journal keeps the day that the reset ends.
+            for (const TProductRecord& record : m_data.Records()) {
+                JournalEvent event = Event(kind);
+                event.hasProduct = !record.isNull(ProductField::Id);
+                event.id = record.id;
+                event.produto = ProdutoToText(record.produto);
+                event.precoCurrency = record.isNull(ProductField::Preco)
+                                          ? 0
+                                          : TProductDataSet::ToCurrency(record.preco);
+                event.last = record.contador;
+                events << event;
+            }
+            m_data.First();
+            while (!m_data.Eof()) {
+                m_data.Edit();
+                PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, 0); });
+                m_data.Next();
+            }
+            m_data.First();
+        },
+        [&] { return events; });
 }
 
 ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count)
 {
     Reservation numbers;
     numbers.count = count;
-    Transaction([&] {
-        const int row = RowOf(product);
-        m_data.SetRecNo(row);
-        const qint32 counter = m_data.AsInteger(ProductField::Contador);
-        numbers.product = m_data.RefAt(row);
-        numbers.first = qint64(counter) + 1;
-        numbers.produto = m_data.AsString(ProductField::Produto);
-        numbers.precoCurrency = m_data.AsCurrency(ProductField::Preco);
-        if (count == 0)
-            return;
-        m_data.Edit();
-        PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, qint64(counter) + count); });
-    });
+    Transaction(
+        [&] {
+            const int row = RowOf(product);
+            m_data.SetRecNo(row);
+            const qint32 counter = m_data.AsInteger(ProductField::Contador);
+            numbers.product = m_data.RefAt(row);
+            numbers.first = qint64(counter) + 1;
+            numbers.produto = m_data.AsString(ProductField::Produto);
+            numbers.precoCurrency = m_data.AsCurrency(ProductField::Preco);
+            if (count == 0)
+                return;
+            m_data.Edit();
+            PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, qint64(counter) + count); });
+        },
+        [&] {
+            QVector<JournalEvent> events;
+            if (count == 0)
+                return events;
+            JournalEvent event =
+                Event(count > 0 ? QStringLiteral("Reserva") : QStringLiteral("Reduzido"), numbers);
+            event.first = count > 0 ? numbers.first : numbers.first + count;
+            event.last = count > 0 ? numbers.first + count - 1 : numbers.first - 1;
+            event.count = count;
+            return events << event;
+        });
     numbers.generation = m_store.Generation();
     return numbers;
 }
@@ -210,20 +297,34 @@ void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
 {
     if (reservation.count <= 0 || printed >= reservation.count)
         return;
-    Transaction([&] {
-        // Any write since, even one that left this counter where the reservation put it
-        // (a reset and new issues), may have printed these numbers elsewhere.
-        if (m_store.Generation() != reservation.generation)
-            return;
-        const int row = m_data.Follow(reservation.product);
-        if (row < 0)
-            return;
-        m_data.SetRecNo(row);
-        const qint64 last = reservation.first + reservation.count - 1;
-        if (m_data.AsInteger(ProductField::Contador) != last)
-            return;
-        m_data.Edit();
-        PostEdit(
-            [&] { m_data.SetAsInteger(ProductField::Contador, reservation.first - 1 + printed); });
-    });
+    bool givenBack = false;
+    Transaction(
+        [&] {
+            // Any write since, even one that left this counter where the reservation put it
+            // (a reset and new issues), may have printed these numbers elsewhere.
+            if (m_store.Generation() != reservation.generation)
+                return;
+            const int row = m_data.Follow(reservation.product);
+            if (row < 0)
+                return;
+            m_data.SetRecNo(row);
+            const qint64 last = reservation.first + reservation.count - 1;
+            if (m_data.AsInteger(ProductField::Contador) != last)
+                return;
+            m_data.Edit();
+            PostEdit([&] {
+                m_data.SetAsInteger(ProductField::Contador, reservation.first - 1 + printed);
+            });
+            givenBack = true;
+        },
+        [&] {
+            QVector<JournalEvent> events;
+            if (!givenBack)
+                return events;
+            JournalEvent event = Event(QStringLiteral("Devolvido"), reservation);
+            event.first = reservation.first + printed;
+            event.last = reservation.first + reservation.count - 1;
+            event.count = reservation.count - printed;
+            return events << event;
+        });
 }

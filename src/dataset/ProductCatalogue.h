@@ -60,7 +60,9 @@ public:
     // Deletes the record that product referred to when it was taken.
     void DeleteRecord(const RowRef& product);
     void DeleteCurrent() { DeleteRecord(m_data.RefAt(m_data.RecNo())); }
-    void ResetCounters();
+    // Sets every counter to 0; the journal keeps what each stood at, under kind ("Zerado",
+    // or "Fechamento" when the day is closed).
+    void ResetCounters(const QString& kind = QStringLiteral("Zerado"));
 
     // The numbers of one issue, taken from the file's counter and written back raised by
     // count before any of them prints. first is the first number; the product's
@@ -78,6 +80,14 @@ public:
     // Gives back the numbers of a reservation that did not print, but only while nobody
     // has changed the catalogue since: a gap is acceptable, a number twice is not.
     void GiveBack(const Reservation& reservation, int printed);
+    // Records in the journal what came of a reservation: printed of its vouchers printed,
+    // the rest cancelled in the destination dialog or stopped by failure.
+    void RecordOutcome(const Reservation& numbers, int printed, const QString& failure,
+                       bool cancelled);
+    // Records a second copy of number.
+    void RecordReprint(const Reservation& numbers, qint64 number);
+    // The journal of the month of when.
+    QString JournalFile(const QDateTime& when) const { return m_store.JournalFile(when); }
     // Adds delta to the counter of the record at row.
     void AddToCounter(int row, qint32 delta) { Reserve(m_data.RefAt(row), delta); }
 
@@ -86,7 +96,10 @@ public:
     QString MissingFileMessage() const { return m_store.MissingFileMessage(); }
 
 private:
-    void Transaction(const std::function<void()>& change);
+    void Transaction(const std::function<void()>& change,
+                     const std::function<QVector<JournalEvent>()>& journal = {});
+    JournalEvent Event(const QString& kind) const;
+    JournalEvent Event(const QString& kind, const Reservation& numbers) const;
     // Sets fields of the record in edit or insert state and posts it.
     void PostEdit(const std::function<void()>& setFields);
     // The row of product now; raises when another station deleted or changed it.

@@ -1,22 +1,24 @@
 #pragma once
 
 #include "print/TPrintFontSize.h"
+#include "print/TPrinterSetup.h"
 #include "print/TPrnDialogoResult.h"
 
-#include <QByteArray>
-#include <QFont>
 #include <QString>
 #include <Qt>
 #include <functional>
 #include <memory>
 
-class QFontMetrics;
 class QPainter;
 class QPrinter;
-class TDirectOutput;
+class TCanvasMode;
+class TDirectMode;
+class TPrinterMode;
 
 // Puts lines of text on a receipt printer: straight to a port, a device, a network printer
-// or FILE.TXT as 8-bit text (direct mode), or drawn on a print job of the printing service.
+// or FILE.TXT as 8-bit text (direct mode, TDirectMode), or drawn on a print job of the
+// printing service (TCanvasMode). The driver reads the line commands and wraps long lines;
+// its mode puts them on paper.
 class TClassPrinter
 {
 public:
@@ -40,18 +42,18 @@ public:
 
     QString Title() const { return FTitle; }
     void SetTitle(const QString& value) { FTitle = value; }
-    QString Port() const { return FPort; }
-    void SetPort(const QString& value) { FPort = value; }
+    QString Port() const { return FSetup.Port; }
+    void SetPort(const QString& value) { FSetup.Port = value; }
     // Present after Open in print-job mode, until Close.
-    QPrinter* Printer() const { return FPrinter.get(); }
+    QPrinter* Printer() const;
     // -1 chooses the default printer; otherwise an index into the installed printers.
     void SetPrinterIndex(int index);
     void SetCopies(int copies);
-    QPainter* Canvas() const { return FCanvas; }
-    bool SeparateLines() const { return FSeparateLines; }
+    QPainter* Canvas() const;
+    bool SeparateLines() const { return FSetup.SeparateLines; }
     TPrintFontSize FontSize() const;
     void SetFontSize(TPrintFontSize value);
-    int Column() const { return FColumn; }
+    int Column() const { return FSetup.Column; }
     QString Header1() const;
     QString Header2() const;
     bool Signature() const;
@@ -70,44 +72,15 @@ public:
     static void CheckPort(const QString& port);
 
 private:
-    void LoadPrinterSetup();
-    void OpenOutput(QPainter* pCanvas);
     // PrintLn, with the line commands acted on or printed as text.
     void PrintLine(const QString& pText, bool xBold, bool actOnCommands);
-    void SetupCanvas();
-    void CloseOutput();
-    void StartJob();
-    void EndJob();
-    void HandleCutCommand(int number);
     void HandleSkipCommand(int number);
-    void HandleFontCommand(int number);
-    void AdvanceLine();
-    bool JobStarted() const;
-    QFontMetrics Metrics() const;
 
-    int FgCod = 0;
-    std::unique_ptr<QPrinter> FPrinter;
-    QPainter* FCanvas = nullptr;
+    TPrinterSetup FSetup;
     QString FTitle = QStringLiteral("Título");
-    int FLineX = 0;
-    int FColY = 0;
-    QString FPort = QStringLiteral("NONE");
-    int FLineJump = 0;
-    bool FSeparateLines = false;
-    QString FPartialCut;
-    QString FCutTotal;
-    QString FFontName;
-    bool FFontBold = false;
-    int FFontSize = 8;
-    int FColumn = 0;
-    std::unique_ptr<TDirectOutput> PrintFile;
-    bool DirectPrinter = false;
-    bool OutIsPrinter = false;
-    int IncLine = 1;
-    // The painter of the print job's own canvas; active while a job runs.
-    std::unique_ptr<QPainter> FJobPainter;
-    // The canvas font, kept here because the job's painter takes one only once it runs.
-    QFont FFont;
-    // One line of direct output, kept to reuse its memory.
-    QByteArray FLineBytes;
+    // Print-job mode keeps its page position and font from one Open to the next.
+    std::unique_ptr<TCanvasMode> FCanvasMode;
+    std::unique_ptr<TDirectMode> FDirectMode;
+    // One of the two; print-job mode until a port is opened.
+    TPrinterMode* FMode;
 };

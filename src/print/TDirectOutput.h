@@ -4,60 +4,26 @@
 #include <QString>
 #include <memory>
 
-// The open output of direct mode: a file, a device (a serial line is put in raw mode) or a
-// network printer at tcp://HOST:PORT. Bytes are buffered and reach the output when the
-// buffer fills and at Close; a failed write or close raises the input/output error.
+// Where the bytes of direct mode go. Bytes may be kept until Close; a failed write or close
+// raises the input/output error naming the port.
 class TDirectOutput
 {
 public:
-    // How a target is reached.
-    enum class Target
-    {
-        // A file or device path used as given: a file is created or emptied, a missing
-        // device under /dev is an error.
-        Path,
-        // A file of the data folder (FILE.TXT): as Path, but another user's symbolic link
-        // in its place is never followed.
-        DataFile,
-        // The device the settings name for a port: only a character device or a FIFO is
-        // written to; nothing is created or emptied.
-        PortDevice
-    };
-
-    // Null when the target cannot be opened, with *failure saying why in a line for the
-    // operator: the device or address and the reason, or the refused link. name is what
-    // messages call it, the port for a PortDevice.
-    static std::unique_ptr<TDirectOutput> Open(const QString& target, const QString& name,
-                                               Target how = Target::Path,
-                                               QString* failure = nullptr);
-    ~TDirectOutput();
+    virtual ~TDirectOutput() = default;
     TDirectOutput(const TDirectOutput&) = delete;
     TDirectOutput& operator=(const TDirectOutput&) = delete;
 
-    void Write(const QByteArray& bytes);
-    // A network printer then has a few seconds to close its side; a reset or a read error
-    // in that time fails the print as a write error does.
-    void Close();
+    virtual void Write(const QByteArray& bytes) = 0;
+    // Sends what is kept and confirms that the destination took it.
+    virtual void Close() = 0;
 
-    // Test seam: the wait for a network printer's close; below 0 restores the default.
-    static void SetNetworkCloseWait(int milliseconds);
-    // Test seam: the wait for a network printer to accept the connection; below 0 restores
-    // the default.
-    static void SetConnectTimeout(int milliseconds);
+    // The output of a port as the driver normalises it: FILE.TXT in the data folder, a network
+    // printer (tcp://), the device the settings name for a parallel or serial port, or else
+    // the port's device or file path used as it is. Null when it cannot be opened, with
+    // *failure saying why in a line for the operator: the device, file or address and the
+    // reason, or the refused link.
+    static std::unique_ptr<TDirectOutput> Open(const QString& port, QString* failure);
 
-private:
-    enum class Kind
-    {
-        File,
-        Pipe,
-        Socket
-    };
-
-    TDirectOutput(int fd, const QString& name);
-    void Flush();
-
-    int FFd;
-    Kind FKind = Kind::File;
-    QString FName;
-    QByteArray FBuffer;
+protected:
+    TDirectOutput() = default;
 };

@@ -3,9 +3,8 @@
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "common/TextUtils.h"
-#include "print/PrnDialogo.h"
+#include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
-#include "print/TFrmMemo.h"
 #include "print/TPrintInterrupted.h"
 
 #include <QFileInfo>
@@ -58,13 +57,17 @@ TMemoPrint::TMemoPrint()
 
 TMemoPrint::~TMemoPrint() = default;
 
+TMemoViewer& TMemoPrint::MemoViewer()
+{
+    if (!FViewer)
+        FViewer = TMemoViewer::Make(
+            FModel, [this](const TPrnDialogoResult& PrnConfig) { Print(PrnConfig); });
+    return *FViewer;
+}
+
 TFrmMemo& TMemoPrint::Viewer()
 {
-    if (!FFrmMemo) {
-        FFrmMemo = std::make_unique<TFrmMemo>(FModel);
-        FFrmMemo->SetPrint([this](const TPrnDialogoResult& PrnConfig) { Print(PrnConfig); });
-    }
-    return *FFrmMemo;
+    return MemoViewer().Form();
 }
 
 void TMemoPrint::Clear(bool All)
@@ -270,7 +273,7 @@ void TMemoPrint::Preview()
 {
     FModel.SetCaption(FTitle);
     FModel.SetStatusText(QString());
-    Viewer().ShowModal();
+    MemoViewer().ShowModal();
 }
 
 bool TMemoPrint::LoadFileIntoList()
@@ -285,7 +288,7 @@ bool TMemoPrint::LoadFileIntoList()
 void TMemoPrint::FilePreview()
 {
     if (LoadFileIntoList())
-        Viewer().ShowModal();
+        MemoViewer().ShowModal();
 }
 
 void TMemoPrint::FilePrint()
@@ -293,8 +296,8 @@ void TMemoPrint::FilePrint()
     if (!LoadFileIntoList())
         return;
     // Printing a file needs no window; a viewer already made keeps its last destination.
-    if (FFrmMemo)
-        FFrmMemo->ImprimirDireto();
+    if (FViewer)
+        FViewer->ImprimirDireto();
     else
         Print();
 }

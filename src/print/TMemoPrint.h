@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/TMemoModel.h"
+#include "print/TMemoViewer.h"
 #include "print/TPrnDialogoResult.h"
 
 #include <QString>
@@ -21,7 +22,8 @@ enum TLinePrint : int
 
 // Builds a receipt document as fixed-width text lines, prints it through the printer
 // driver, saves and loads it, and shows it in its viewer. Building, printing and the files
-// need no window; the viewer is made the first time the document is shown.
+// need no window; the viewer comes from the window library (TMemoViewer) the first time the
+// document is shown.
 class TMemoPrint
 {
 public:
@@ -93,9 +95,11 @@ private:
     };
     void AddAligned(const QString& Value, bool Trunc, Align align);
     bool LoadFileIntoList();
+    TMemoViewer& MemoViewer();
 
     TMemoModel FModel;
-    std::unique_ptr<TFrmMemo> FFrmMemo;
+    // Declared after the lines it shows, so that it goes first.
+    std::unique_ptr<TMemoViewer> FViewer;
     int FColumn = 40;
     QString FTitle;
     QString FHeader1;

@@ -1,6 +1,7 @@
 #include "print/TPrinterPort.h"
 
 #include "common/AppError.h"
+#include "common/AppInfo.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
@@ -39,6 +40,11 @@ QString KindName(mode_t mode)
 }
 
 } // namespace
+
+QString TPrinterPort::FileTxtPath()
+{
+    return AppPath() + FileTxt();
+}
 
 bool TPrinterPort::IsNetwork(const QString& target)
 {

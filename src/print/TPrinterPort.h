@@ -9,6 +9,12 @@
 class TPrinterPort
 {
 public:
+    // The port of a print job rather than of direct output.
+    static QString None() { return QStringLiteral("NONE"); }
+    // The port of the text file in the data folder, and where that file is.
+    static QString FileTxt() { return QStringLiteral("FILE.TXT"); }
+    static QString FileTxtPath();
+
     static bool IsNetwork(const QString& target);
     static QString Target(const QString& port);
     // The device the settings name for port (DispositivoLPT1 .. DispositivoCOM4), empty when

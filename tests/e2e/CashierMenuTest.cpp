@@ -2,7 +2,7 @@
 #include "LoopbackSink.h"
 #include "VoucherText.h"
 #include "common/CodePage.h"
-#include "print/PrnDialogo.h"
+#include "printui/PrnDialogo.h"
 
 #include <QAction>
 #include <QMenu>

@@ -12,7 +12,7 @@
 #include "app/TFrmInicial.h"
 #include "common/AppInfo.h"
 #include "common/widgets/TRealEdit.h"
-#include "print/PrnDialogo.h"
+#include "printui/PrnDialogo.h"
 
 #include <QApplication>
 #include <QLineEdit>

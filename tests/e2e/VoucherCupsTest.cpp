@@ -2,7 +2,7 @@
 #include "LoopbackSink.h"
 #include "PrivateCupsd.h"
 #include "VoucherText.h"
-#include "print/TFrmPrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 
 #include <QProcess>
 #include <QTemporaryFile>

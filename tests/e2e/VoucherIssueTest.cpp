@@ -6,9 +6,9 @@
 #include "common/widgets/MessDlgs.h"
 #include "common/widgets/TMessageForm.h"
 #include "dataset/CatalogueLock.h"
-#include "print/PrnDialogo.h"
+#include "printui/PrnDialogo.h"
 #include "print/TClassPrinter.h"
-#include "print/TFrmPrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 #include "print/TMemoPrint.h"
 #include "settings/Settings.h"
 

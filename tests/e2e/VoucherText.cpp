@@ -3,8 +3,8 @@
 #include "AppFixture.h"
 #include "common/CodePage.h"
 #include "common/widgets/TRealEdit.h"
-#include "print/PrnDialogo.h"
-#include "print/TFrmPrnDialogo.h"
+#include "printui/PrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 
 #include <QTableView>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "Unprivileged.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
-#include "print/PrnDialogo.h"
+#include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
 

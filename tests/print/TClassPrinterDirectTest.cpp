@@ -5,7 +5,7 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "print/TClassPrinter.h"
-#include "print/TDirectOutput.h"
+#include "print/TNetworkOutput.h"
 #include "print/TPrinterPort.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -298,7 +298,7 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesWithItsCauseAndWritesNothing)
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
     SilentListener silent;
-    TDirectOutput::SetConnectTimeout(200);
+    TNetworkOutput::SetConnectTimeout(200);
     const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(ClosedLoopbackPort());
     const QString noAnswer = QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port());
     const auto because = [](const QString& what, const QString& reason, int error) {
@@ -350,7 +350,7 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesWithItsCauseAndWritesNothing)
                 EXPECT_EQ(cause, c.cause);
         }
     }
-    TDirectOutput::SetConnectTimeout(-1);
+    TNetworkOutput::SetConnectTimeout(-1);
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
     EXPECT_FALSE(QFileInfo::exists(missingDevice));
     EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
@@ -627,7 +627,7 @@ TEST_F(DirectPrinterTest, NetworkPrinterThatResetsFailsThePrintOneThatStaysOpenD
     };
     const QByteArray voucher = "VALE N\xf8: 00001\r\n" + kTail;
     for (const Case& c : cases) {
-        TDirectOutput::SetNetworkCloseWait(c.waitMs);
+        TNetworkOutput::SetNetworkCloseWait(c.waitMs);
         LoopbackSink sink(c.mode);
         const QString port = QStringLiteral("tcp://127.0.0.1:%1").arg(sink.port());
         TClassPrinter printer;
@@ -658,7 +658,7 @@ TEST_F(DirectPrinterTest, NetworkPrinterThatResetsFailsThePrintOneThatStaysOpenD
         else
             EXPECT_EQ(Shown(streams.at(0)), Shown(voucher)) << c.name;
     }
-    TDirectOutput::SetNetworkCloseWait(-1);
+    TNetworkOutput::SetNetworkCloseWait(-1);
 }
 
 // Reads what reached the master side of a pseudo-terminal until it stays quiet.

@@ -3,10 +3,10 @@
 #include "QtPrinters.h"
 #include "TempAppDir.h"
 #include "common/AppError.h"
-#include "print/PrnDialogo.h"
 #include "print/TClassPrinter.h"
-#include "print/TFrmPrnDialogo.h"
 #include "print/TMemoPrint.h"
+#include "printui/PrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 
 #include <QPrinter>
 #include <QProcess>

@@ -1,11 +1,11 @@
 #include "QtPrinters.h"
 #include "TempAppDir.h"
 #include "print/PrintingService.h"
-#include "print/PrnDialogo.h"
 #include "print/TClassPrinter.h"
-#include "print/TFrmMemo.h"
-#include "print/TFrmPrnDialogo.h"
 #include "print/TMemoPrint.h"
+#include "printui/PrnDialogo.h"
+#include "printui/TFrmMemo.h"
+#include "printui/TFrmPrnDialogo.h"
 
 #include <QApplication>
 #include <QDir>

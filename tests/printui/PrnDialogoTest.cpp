@@ -1,10 +1,10 @@
-#include "print/PrnDialogo.h"
+#include "printui/PrnDialogo.h"
 
 #include "QtPrinters.h"
 #include "TempAppDir.h"
 #include "common/AppError.h"
 #include "print/PrintingService.h"
-#include "print/TFrmPrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 #include "settings/Settings.h"
 
 #include <QComboBox>

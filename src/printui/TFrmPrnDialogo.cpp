@@ -1,8 +1,8 @@
-#include "print/TFrmPrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 
 #include "common/TextUtils.h"
 #include "print/PrintingService.h"
-#include "print/PrnDialogo.h"
+#include "print/PrnConfig.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 

@@ -1,9 +1,9 @@
-#include "print/TFrmMemo.h"
+#include "printui/TFrmMemo.h"
 
 #include "common/AppError.h"
-#include "print/PrnDialogo.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoModel.h"
+#include "printui/PrnDialogo.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -22,7 +22,24 @@ TFrmMemo::TErrorHandler& ErrorHandler()
     return handler;
 }
 
+bool RegisterViewer()
+{
+    TMemoViewer::SetFactory([](TMemoModel& model, TDoPrint print) {
+        auto viewer = std::make_unique<TFrmMemo>(model);
+        viewer->SetPrint(std::move(print));
+        return std::unique_ptr<TMemoViewer>(std::move(viewer));
+    });
+    return true;
+}
+
 } // namespace
+
+// Documents show themselves in this window wherever the window library is linked: its
+// consumers name this symbol to the linker, so the registration is never left out.
+extern "C" {
+extern const bool fichas_printui_viewer;
+const bool fichas_printui_viewer = RegisterViewer();
+}
 
 TFrmMemo::TFrmMemo(TMemoModel& model, QWidget* parent)
     : QDialog(parent), FModel(model), SynMemo1(new QPlainTextEdit(this)),

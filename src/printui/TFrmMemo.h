@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print/TMemoViewer.h"
 #include "print/TPrnDialogoResult.h"
 
 #include <QDialog>
@@ -10,12 +11,10 @@ class QPushButton;
 class QStatusBar;
 class TMemoModel;
 
-// The viewer's print callback; the document points it at its own Print.
-using TDoPrint = std::function<void(const TPrnDialogoResult& PrnConfig)>;
-
 // Shows a document's lines, lets the operator edit them and prints them. Closing only
-// hides it, so the document can show it again with the same lines.
-class TFrmMemo : public QDialog
+// hides it, so the document can show it again with the same lines. Every document's viewer
+// is one of these in a program that links the window library.
+class TFrmMemo : public QDialog, public TMemoViewer
 {
     Q_OBJECT
 
@@ -29,9 +28,9 @@ public:
     // The destination of the latest print started from the window.
     const TPrnDialogoResult& SavedPrnConfig() const { return FSavPrnConfig; }
 
-    void ImprimirDireto();
-    // Shows the document's caption, status text and lines and waits until it is closed.
-    int ShowModal();
+    void ImprimirDireto() override;
+    int ShowModal() override;
+    TFrmMemo& Form() override { return *this; }
 
     // Where an error of the print buttons is shown; the viewer stays open. The program
     // points it at its error box; without one a plain message box shows the error.

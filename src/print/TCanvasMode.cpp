@@ -1,0 +1,195 @@
+#include "print/TCanvasMode.h"
+
+#include "common/AppError.h"
+#include "print/TPrintFontSize.h"
+#include "print/TPrinterSetup.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+// The setup names a font the machine may not have (the default comes from another
+// system); receipts need a fixed pitch, so the fallback is the system's fixed font.
+QString FontFamily(const QString& name)
+{
+    if (QFontDatabase::hasFamily(name))
+        return name;
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+} // namespace
+
+TCanvasMode::TCanvasMode(TPrinterSetup& setup) : FSetup(setup) {}
+
+// Where the service cannot cancel, what was drawn prints.
+TCanvasMode::~TCanvasMode()
+{
+    if (FJobPainter && FJobPainter->isActive()) {
+        FPrinter->abort();
+        FJobPainter->end();
+    }
+}
+
+QString TCanvasMode::DefaultPrinter()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+void TCanvasMode::Open(QPainter* canvas, const QString& title)
+{
+    FPrinter = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    FPrinter->setDocName(title);
+    if (canvas) {
+        FCanvas = canvas;
+        return;
+    }
+    FJobPainter = std::make_unique<QPainter>();
+    FCanvas = FJobPainter.get();
+}
+
+void TCanvasMode::Setup(bool visualize)
+{
+    FFont = QFont(FontFamily(FSetup.FontName));
+    FFont.setPointSize(qMax(1, FSetup.FontSize));
+    if (FCanvas && FCanvas->isActive())
+        FCanvas->setFont(FFont);
+    FColY = visualize ? Metrics().horizontalAdvance(u'X') : 0;
+    FSetup.Column = ColCount();
+}
+
+void TCanvasMode::SetPrinterIndex(int index)
+{
+    if (!FPrinter)
+        return;
+    if (index < 0) {
+        FPrinter->setPrinterName(QPrinterInfo::defaultPrinterName());
+        return;
+    }
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (index >= printers.size())
+        throw AppError(QStringLiteral("Impressora %1 não encontrada.").arg(index));
+    FPrinter->setPrinterName(printers.at(index).printerName());
+}
+
+void TCanvasMode::SetCopies(int copies)
+{
+    if (FPrinter)
+        FPrinter->setCopyCount(qMax(1, copies));
+}
+
+QFontMetrics TCanvasMode::Metrics() const
+{
+    if (FCanvas && FCanvas->device())
+        return QFontMetrics(FFont, FCanvas->device());
+    if (FPrinter)
+        return QFontMetrics(FFont, FPrinter.get());
+    return QFontMetrics(FFont);
+}
+
+bool TCanvasMode::OwnJob() const
+{
+    return FJobPainter && FCanvas == FJobPainter.get();
+}
+
+bool TCanvasMode::JobStarted() const
+{
+    return FJobPainter && FJobPainter->isActive();
+}
+
+void TCanvasMode::StartJob()
+{
+    if (!FJobPainter->begin(FPrinter.get()))
+        throw AppError(QStringLiteral("Não foi possível iniciar a impressão em \"%1\".")
+                           .arg(FPrinter->printerName()));
+    FJobPainter->setFont(FFont);
+}
+
+void TCanvasMode::EndJob()
+{
+    if (!FJobPainter->end())
+        throw AppError(QStringLiteral("Não foi possível concluir a impressão em \"%1\".")
+                           .arg(FPrinter->printerName()));
+}
+
+void TCanvasMode::PrintText(const QString& text, bool bold)
+{
+    if (!FCanvas)
+        return;
+    if (OwnJob() && !JobStarted())
+        StartJob();
+    FFont.setBold(bold || FSetup.FontBold);
+    FFont.setPointSize(qMax(1, FSetup.FontSize));
+    FCanvas->setFont(FFont);
+    const QFontMetrics metrics = Metrics();
+    FCanvas->drawText(QPoint(FColY, FLineX + metrics.ascent()), text);
+    FIncLine = metrics.height();
+}
+
+void TCanvasMode::LineFeed()
+{
+    FLineX += FIncLine;
+    if (!FCanvas || !FCanvas->device() || FLineX <= FCanvas->device()->height() - 10)
+        return;
+    if (OwnJob()) {
+        if (JobStarted()) {
+            FPrinter->newPage();
+            FLineX = 0;
+        }
+        return;
+    }
+    // A canvas handed in gets a new page only when it is paged, such as a printer's;
+    // anything else simply runs on below its edge.
+    if (auto* paged = dynamic_cast<QPagedPaintDevice*>(FCanvas->device())) {
+        paged->newPage();
+        FLineX = 0;
+    }
+}
+
+// Only the job's own canvas is cut into jobs; one handed in just goes on.
+void TCanvasMode::CutCommand(int)
+{
+    if (OwnJob() && JobStarted()) {
+        EndJob();
+        StartJob();
+        FLineX = 0;
+    }
+}
+
+void TCanvasMode::SetFontPoints(int points)
+{
+    FSetup.FontSize = points;
+    FSetup.Column = ColCount();
+}
+
+void TCanvasMode::Rectangle(const QRect& area)
+{
+    if (!FCanvas)
+        return;
+    if (OwnJob() && !JobStarted())
+        StartJob();
+    FCanvas->drawRect(area);
+}
+
+int TCanvasMode::ColCount() const
+{
+    return FontSizeColumns(PointsToFontSize(FSetup.FontSize));
+}
+
+int TCanvasMode::ColWidth() const
+{
+    return Metrics().horizontalAdvance(u'X') * ColCount();
+}
+
+void TCanvasMode::Finish()
+{
+    if (OwnJob() && JobStarted())
+        EndJob();
+    FCanvas = nullptr;
+    FJobPainter.reset();
+    FPrinter.reset();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "print/TPrinterMode.h"
+
+#include <QFont>
+#include <QString>
+#include <memory>
+
+class QFontMetrics;
+class QPainter;
+class QPrinter;
+struct TPrinterSetup;
+
+// Print-job mode: each line is drawn in the setup's font, on the canvas of a print job of the
+// printing service, or on a canvas handed in. The job starts with its first line; a cut
+// command ends it and starts the next, and a line below the page's edge starts a new page.
+// Before Open and after Finish there is no canvas and nothing is drawn.
+class TCanvasMode : public TPrinterMode
+{
+public:
+    explicit TCanvasMode(TPrinterSetup& setup);
+    // A job abandoned by a failing print is cancelled where the printing service can.
+    ~TCanvasMode() override;
+    TCanvasMode(const TCanvasMode&) = delete;
+    TCanvasMode& operator=(const TCanvasMode&) = delete;
+
+    // Makes the job for the default printer; canvas null draws on the job's own canvas.
+    void Open(QPainter* canvas, const QString& title);
+    // Takes the setup's font; visualize leaves a margin one "X" wide.
+    void Setup(bool visualize);
+
+    // Present after Open until Finish.
+    QPrinter* Printer() const { return FPrinter.get(); }
+    QPainter* Canvas() const { return FCanvas; }
+    // -1 chooses the default printer; otherwise an index into the installed printers.
+    void SetPrinterIndex(int index);
+    void SetCopies(int copies);
+    // The printing service's default printer, empty when it has none.
+    static QString DefaultPrinter();
+
+    void PrintText(const QString& text, bool bold) override;
+    void LineFeed() override;
+    void CutPaper(bool) override {}
+    void CutCommand(int number) override;
+    void SetFontPoints(int points) override;
+    void Rectangle(const QRect& area) override;
+    int ColCount() const override;
+    int ColWidth() const override;
+    void Finish() override;
+
+private:
+    // Whether the canvas is the job's own rather than one handed in.
+    bool OwnJob() const;
+    bool JobStarted() const;
+    void StartJob();
+    void EndJob();
+    QFontMetrics Metrics() const;
+
+    TPrinterSetup& FSetup;
+    std::unique_ptr<QPrinter> FPrinter;
+    QPainter* FCanvas = nullptr;
+    // The painter of the print job's own canvas; active while a job runs.
+    std::unique_ptr<QPainter> FJobPainter;
+    // The canvas font, kept here because the job's painter takes one only once it runs.
+    QFont FFont;
+    int FLineX = 0;
+    int FColY = 0;
+    int FIncLine = 1;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/FileDescriptor.h"
+#include "print/TDirectOutput.h"
+
+#include <QByteArray>
+#include <QString>
+#include <sys/types.h>
+
+// What the direct outputs share: an open descriptor and the bytes kept for it, which go out
+// when the buffer fills and at Close. A FIFO whose reader has gone fails the write instead
+// of ending the program.
+class TDescriptorOutput : public TDirectOutput
+{
+public:
+    // An output that was not closed was abandoned by a failing print: what is still kept is
+    // dropped and the descriptor released.
+    ~TDescriptorOutput() override = default;
+
+    void Write(const QByteArray& bytes) override;
+    void Close() override;
+
+protected:
+    // name is what messages call the output: its port.
+    TDescriptorOutput(FileDescriptor fd, const QString& name);
+
+    // Writes some of the bytes: how many, or -1 with errno set.
+    virtual ssize_t WriteSome(const char* data, size_t size);
+    // After the last byte went out: 0 when the destination took them all, else the error.
+    virtual int AwaitDelivery() { return 0; }
+    int Descriptor() const { return FFd.Get(); }
+
+    // The flags every path is opened with. Non-blocking only while opening, so that a serial
+    // line without carrier or a FIFO without reader cannot hang the program there.
+    static int PathOpenFlags();
+    // Readies a path just opened: blocking writes from now on, a serial line in raw mode.
+    // False with *reason set when the path cannot be used.
+    static bool FinishOpening(const FileDescriptor& fd, const QString& path, QString* reason);
+    // Why path did not open, in the operator's words followed by the system's.
+    static QString PathFailure(const QString& path, int error);
+    // The type bits of what path names; 0 when it cannot be looked at.
+    static mode_t ModeOf(const QString& path);
+
+private:
+    void Flush();
+
+    FileDescriptor FFd;
+    QString FName;
+    QByteArray FBuffer;
+    bool FPipe = false;
+};

@@ -1,0 +1,35 @@
+#include "print/TDeviceOutput.h"
+
+#include "print/TPrinterPort.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+std::unique_ptr<TDirectOutput> TDeviceOutput::Open(const QString& device, const QString& port,
+                                                   QString* failure)
+{
+    // Named before opening: a directory would otherwise only say "is a directory".
+    if (const mode_t mode = ModeOf(device)) {
+        *failure = TPrinterPort::DeviceKindError(port, device, mode);
+        if (!failure->isEmpty())
+            return nullptr;
+    }
+    FileDescriptor fd(open(QFile::encodeName(device).constData(), PathOpenFlags()));
+    if (!fd.Valid()) {
+        *failure = device + QStringLiteral(": ") + PathFailure(device, errno);
+        return nullptr;
+    }
+    // The device may have been replaced since it was looked at.
+    struct stat info
+    {};
+    if (fstat(fd.Get(), &info) == 0) {
+        *failure = TPrinterPort::DeviceKindError(port, device, info.st_mode);
+        if (!failure->isEmpty())
+            return nullptr;
+    }
+    if (!FinishOpening(fd, device, failure))
+        return nullptr;
+    return std::unique_ptr<TDirectOutput>(new TDeviceOutput(std::move(fd), port));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "print/TDescriptorOutput.h"
+
+#include <memory>
+
+// The device the settings name for a parallel or serial port: a character device (a serial
+// line is put in raw mode) or a FIFO. Anything else there is refused, and nothing is ever
+// created or emptied.
+class TDeviceOutput : public TDescriptorOutput
+{
+public:
+    static std::unique_ptr<TDirectOutput> Open(const QString& device, const QString& port,
+                                               QString* failure);
+
+private:
+    using TDescriptorOutput::TDescriptorOutput;
+};

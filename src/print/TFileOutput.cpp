@@ -1,0 +1,35 @@
+#include "print/TFileOutput.h"
+
+#include "common/AppError.h"
+#include "common/DataFileLink.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+
+std::unique_ptr<TDirectOutput> TFileOutput::Open(const QString& path, const QString& name,
+                                                 Place place, QString* failure)
+{
+    int flags = PathOpenFlags() | O_TRUNC;
+    if (!path.startsWith(QLatin1String("/dev/")))
+        flags |= O_CREAT;
+    int opened = -1;
+    if (place == InDataFolder) {
+        try {
+            opened = OpenDataFile(path, flags, 0666);
+        } catch (const AppError& refused) {
+            *failure = refused.message();
+            return nullptr;
+        }
+    } else {
+        opened = open(QFile::encodeName(path).constData(), flags, 0666);
+    }
+    if (opened == -1) {
+        *failure = path + QStringLiteral(": ") + PathFailure(path, errno);
+        return nullptr;
+    }
+    FileDescriptor fd(opened);
+    if (!FinishOpening(fd, path, failure))
+        return nullptr;
+    return std::unique_ptr<TDirectOutput>(new TFileOutput(std::move(fd), name));
+}

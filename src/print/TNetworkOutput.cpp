@@ -1,0 +1,185 @@
+#include "print/TNetworkOutput.h"
+
+#include "common/SystemError.h"
+
+#include <QDeadlineTimer>
+#include <QUrl>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr int kDefaultConnectTimeoutMs = 5000;
+int g_connectTimeoutMs = kDefaultConnectTimeoutMs;
+// A network printer that stops reading (out of paper, jammed) fails the print instead
+// of freezing the window.
+constexpr int kSendTimeoutSeconds = 30;
+// How long a network printer has to close its side after the last byte of a print.
+constexpr int kDefaultCloseWaitMs = 3000;
+int g_closeWaitMs = kDefaultCloseWaitMs;
+
+bool SetBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
+// With the cause in *error when it fails: the connect's own, or ETIMEDOUT when the printer
+// did not answer in time.
+FileDescriptor ConnectWithTimeout(const addrinfo& address, int* error)
+{
+    FileDescriptor fd(socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                             address.ai_protocol));
+    if (!fd.Valid()) {
+        *error = errno;
+        return fd;
+    }
+    int rc = connect(fd.Get(), address.ai_addr, address.ai_addrlen);
+    *error = rc == -1 ? errno : 0;
+    if (rc == -1 && errno == EINPROGRESS) {
+        pollfd waiting{fd.Get(), POLLOUT, 0};
+        do
+            rc = poll(&waiting, 1, g_connectTimeoutMs);
+        while (rc == -1 && errno == EINTR);
+        int pending = 0;
+        socklen_t length = sizeof pending;
+        if (rc == 0)
+            *error = ETIMEDOUT;
+        else if (rc == -1)
+            *error = errno;
+        else if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+            *error = errno;
+        else
+            *error = pending;
+        rc = *error == 0 ? 0 : -1;
+    }
+    if (rc == 0 && SetBlocking(fd.Get())) {
+        const timeval timeout{kSendTimeoutSeconds, 0};
+        setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        return fd;
+    }
+    if (rc == 0)
+        *error = errno;
+    return FileDescriptor();
+}
+
+// The reason, in the operator's words followed by the system's, for a failed connection.
+QString ConnectFailure(int error)
+{
+    QString reason;
+    switch (error) {
+    case ECONNREFUSED:
+        reason = QStringLiteral("conexão recusada");
+        break;
+    case ETIMEDOUT:
+        reason = QStringLiteral("a impressora não respondeu a tempo");
+        break;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+        reason = QStringLiteral("endereço inacessível pela rede");
+        break;
+    default:
+        reason = QStringLiteral("não foi possível conectar");
+        break;
+    }
+    return reason + QStringLiteral(" (") + SystemErrorText(error) + u')';
+}
+
+FileDescriptor Connect(const QString& address, QString* reason)
+{
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0) {
+        *reason =
+            QStringLiteral("endereço de rede incompleto ou inválido; use tcp://ENDEREÇO:PORTA");
+        return FileDescriptor();
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int lookup = getaddrinfo(url.host().toUtf8().constData(),
+                                   QByteArray::number(url.port()).constData(), &hints, &found);
+    if (lookup != 0) {
+        const QString cause = lookup == EAI_SYSTEM ? SystemErrorText(errno)
+                                                   : QString::fromLocal8Bit(gai_strerror(lookup));
+        *reason = QStringLiteral("endereço não encontrado (") + cause + u')';
+        return FileDescriptor();
+    }
+    FileDescriptor fd;
+    int error = 0;
+    // The last address's cause is given: a name's IPv4 address usually comes last and is
+    // the one a receipt printer has.
+    for (addrinfo* next = found; next && !fd.Valid(); next = next->ai_next)
+        fd = ConnectWithTimeout(*next, &error);
+    freeaddrinfo(found);
+    if (!fd.Valid())
+        *reason = ConnectFailure(error);
+    return fd;
+}
+
+} // namespace
+
+void TNetworkOutput::SetNetworkCloseWait(int milliseconds)
+{
+    g_closeWaitMs = milliseconds < 0 ? kDefaultCloseWaitMs : milliseconds;
+}
+
+void TNetworkOutput::SetConnectTimeout(int milliseconds)
+{
+    g_connectTimeoutMs = milliseconds < 0 ? kDefaultConnectTimeoutMs : milliseconds;
+}
+
+std::unique_ptr<TDirectOutput> TNetworkOutput::Open(const QString& address, const QString& port,
+                                                    QString* failure)
+{
+    QString reason;
+    FileDescriptor fd = Connect(address, &reason);
+    if (!fd.Valid()) {
+        *failure = address + QStringLiteral(": ") + reason;
+        return nullptr;
+    }
+    return std::unique_ptr<TDirectOutput>(new TNetworkOutput(std::move(fd), port));
+}
+
+ssize_t TNetworkOutput::WriteSome(const char* data, size_t size)
+{
+    return send(Descriptor(), data, size, MSG_NOSIGNAL);
+}
+
+// Ends the sending side and waits until the printer closes its own. A printer that
+// resets the connection has not taken the bytes, however well they went out; one that
+// keeps the connection open past the wait is taken to have printed.
+int TNetworkOutput::AwaitDelivery()
+{
+    const int fd = Descriptor();
+    if (shutdown(fd, SHUT_WR) != 0) {
+        // A reset that came in meanwhile is the better cause than "not connected".
+        int pending = 0;
+        socklen_t length = sizeof pending;
+        const int error = errno;
+        return getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0
+                   ? pending
+                   : error;
+    }
+    const QDeadlineTimer deadline(g_closeWaitMs);
+    char discarded[512];
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, int(deadline.remainingTime()));
+        if (ready == -1 && errno == EINTR)
+            continue;
+        if (ready == -1)
+            return errno;
+        if (ready == 0)
+            return 0;
+        // Status bytes some printers send back are not needed.
+        const ssize_t got = recv(fd, discarded, sizeof discarded, MSG_DONTWAIT);
+        if (got == 0)
+            return 0;
+        if (got == -1 && errno != EINTR && errno != EAGAIN)
+            return errno;
+    }
+}

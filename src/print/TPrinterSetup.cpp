@@ -1,0 +1,42 @@
+#include "print/TPrinterSetup.h"
+
+#include "common/CodePage.h"
+#include "print/TPrinterPort.h"
+#include "settings/SettingRanges.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
+
+void TPrinterSetup::Load()
+{
+    const int numCol = GetConfigIntInRange(SettingsKeys::NumCol, 40);
+    Column = numCol;
+    SeparateLines = GetConfigBool(SettingsKeys::SepararLinhas, true);
+    LineJump = GetConfigIntInRange(SettingsKeys::PularLinhas, 7);
+    PartialCut = GetConfigStr(SettingsKeys::CorteParcial, QStringLiteral("#27,#109"));
+    CutTotal = GetConfigStr(SettingsKeys::CorteTotal, QStringLiteral("#27,#119"));
+    FontName = GetConfigStr(SettingsKeys::NomeFonte, QStringLiteral("Consolas"));
+    FontBold = GetConfigBool(SettingsKeys::Negrito, false);
+    FontSize = GetConfigIntInRange(SettingsKeys::TamFonte, 8);
+
+    if (ConfigKeyExists(SettingsKeys::Visualizar))
+        return;
+    SetConfigInt(SettingsKeys::NumCol, numCol);
+    SetConfigBool(SettingsKeys::SepararLinhas, SeparateLines);
+    SetConfigInt(SettingsKeys::PularLinhas, LineJump);
+    SetConfigStr(SettingsKeys::CorteParcial, PartialCut);
+    SetConfigStr(SettingsKeys::CorteTotal, CutTotal);
+    SetConfigStr(SettingsKeys::NomeFonte, FontName);
+    SetConfigBool(SettingsKeys::Negrito, FontBold);
+    SetConfigInt(SettingsKeys::TamFonte, FontSize);
+    SetConfigStr(SettingsKeys::Header1, QString());
+    SetConfigStr(SettingsKeys::Header2, QString());
+    SetConfigBool(SettingsKeys::Assinatura, false);
+    SetConfigBool(SettingsKeys::Visualizar, false);
+}
+
+int TPrinterSetup::FixCodePage()
+{
+    if (CodePage == 0)
+        CodePage = Port == TPrinterPort::FileTxt() ? CP_WINDOWS1252 : CP_IBM860;
+    return CodePage;
+}

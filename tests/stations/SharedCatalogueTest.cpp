@@ -4,9 +4,11 @@
 #include "common/AtomicFile.h"
 #include "dataset/CatalogueFile.h"
 #include "dataset/CatalogueLock.h"
+#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <fcntl.h>
@@ -96,6 +98,20 @@ protected:
             ASSERT_EQ(numbers[i], 42 + i) << "every number exactly once, none skipped";
         EXPECT_EQ(added.size(), stations * rounds)
             << "every station's products got Ids of their own";
+
+        // Every number taken is in the journal once, written in the same transaction; a
+        // reservation whose catalogue write was refused is marked undone after it.
+        QMap<qint64, int> journaled;
+        for (const JournalEvent& event :
+             Journal::Read(Journal::FileFor(dir.path(), QDate::currentDate()))) {
+            const int sign = event.kind == "Reserva" ? 1 : event.kind == "Desfeito" ? -1 : 0;
+            for (qint64 n = event.first; sign && n <= event.last; ++n)
+                journaled[n] += sign;
+        }
+        for (const qint64 n : numbers)
+            EXPECT_EQ(journaled.take(n), 1) << "number " << n;
+        for (auto left = journaled.cbegin(); left != journaled.cend(); ++left)
+            EXPECT_EQ(left.value(), 0) << "number " << left.key() << " never printed";
 
         const auto after = Station();
         EXPECT_EQ(Counter(*after, PastelId), 41 + stations * rounds);

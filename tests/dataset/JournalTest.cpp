@@ -1,0 +1,137 @@
+#include "dataset/Journal.h"
+
+#include "TempAppDir.h"
+#include "Unprivileged.h"
+#include "common/AppError.h"
+#include "common/Clock.h"
+#include "dataset/ProductCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+JournalEvent Sample(const QString& produto, const QString& detail)
+{
+    JournalEvent e;
+    e.when = QDateTime(QDate(2026, 12, 16), QTime(8, 2, 5));
+    e.station = QStringLiteral("CAIXA01");
+    e.kind = QStringLiteral("Impresso");
+    e.hasProduct = true;
+    e.id = 101010100;
+    e.produto = produto;
+    e.precoCurrency = 12345000;
+    e.first = 42;
+    e.last = 44;
+    e.count = 3;
+    e.detail = detail;
+    return e;
+}
+
+void ExpectSame(const JournalEvent& a, const JournalEvent& b)
+{
+    EXPECT_EQ(a.when, b.when);
+    EXPECT_EQ(a.station, b.station);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.produto, b.produto);
+    EXPECT_EQ(a.precoCurrency, b.precoCurrency);
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.last, b.last);
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(a.detail, b.detail);
+}
+
+TEST(Journal, ASpreadsheetReadsItAndEveryTextComesBackAsItWas)
+{
+    TempAppDir dir;
+    const QString path = Journal::FileFor(dir.path(), QDate(2026, 12, 1));
+    EXPECT_TRUE(path.endsWith("/Movimento-2026-12.csv"));
+    const QVector<JournalEvent> events = {
+        Sample("Pão de queijo", ""),
+        Sample("Caldo; \"gelado\"", "Erro ao abrir\nCOM1: recusada"),
+    };
+    Journal::Append(path, {events[0]});
+    Journal::Append(path, {events[1]});
+    const QByteArray bytes = dir.read("Movimento-2026-12.csv");
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" + Journal::Header())) << "one header, BOM first";
+    EXPECT_EQ(bytes.count("Data;Hora"), 1);
+    EXPECT_TRUE(bytes.contains(";1234,50;42;44;3;\"\"\r\n")) << bytes.toStdString();
+    const QVector<JournalEvent> read = Journal::Read(path);
+    ASSERT_EQ(read.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        ExpectSame(read[i], events[i]);
+}
+
+TEST(Journal, ALineTornByAPowerCutIsLeftOutAndTheNextStandsAlone)
+{
+    TempAppDir dir;
+    const QString path = dir.file("Movimento-2026-12.csv");
+    Journal::Append(path, {Sample("Pastel", "")});
+    const QByteArray whole = Journal::Line(Sample("Pastel", "primeira"));
+    for (const qsizetype cut : {qsizetype(5), whole.size() - 3, whole.size() - 2}) {
+        SCOPED_TRACE(cut);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(whole.left(cut));
+        file.close();
+        const qsizetype before = Journal::Read(path).size();
+        Journal::Append(path, {Sample("Coxinha", "depois")});
+        const QVector<JournalEvent> read = Journal::Read(path);
+        ASSERT_EQ(read.size(), before + 1) << "the torn line is no event";
+        EXPECT_EQ(read.last().produto, "Coxinha");
+    }
+}
+
+TEST(Journal, AnotherUsersLinkIsNotWrittenThrough)
+{
+    TempAppDir shared;
+    TempAppDir elsewhere;
+    elsewhere.write("bashrc", "mine");
+    const QString path = shared.file("Movimento-2026-12.csv");
+    const std::string planted = PlantForeignLink(path, elsewhere.file("bashrc"));
+    if (planted.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << planted;
+    ASSERT_EQ(planted, "");
+    EXPECT_THROW(Journal::Append(path, {Sample("Pastel", "")}), AppError);
+    EXPECT_EQ(elsewhere.read("bashrc"), "mine");
+}
+
+TEST(Journal, AReservationWhoseRecordCannotBeKeptIsNotMade)
+{
+    TempAppDir dir;
+    dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+    SetFixedClock(QDateTime(QDate(2026, 12, 16), QTime(18, 40)));
+    ProductCatalogue catalogue;
+    catalogue.Open(dir.file("Produtos.xml"));
+    const QByteArray before = dir.read("Produtos.xml");
+    const QString journal = catalogue.JournalFile(ClockNow());
+    ASSERT_TRUE(QDir().mkdir(journal)); // a folder in its place: no line can be appended
+    try {
+        catalogue.Reserve({0, true, 101010100}, 2);
+        FAIL() << "numbers were taken without their record";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().contains(journal)) << error.message().toStdString();
+    }
+    EXPECT_EQ(dir.read("Produtos.xml"), before);
+    EXPECT_EQ(catalogue.DataSet().Record(0).contador, 41);
+
+    QDir().rmdir(journal);
+    const auto numbers = catalogue.Reserve({0, true, 101010100}, 2);
+    catalogue.RecordOutcome(numbers, 1, QStringLiteral("papel acabou"), false);
+    const QVector<JournalEvent> read = Journal::Read(journal);
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].kind, "Reserva");
+    EXPECT_EQ(read[0].first, 42);
+    EXPECT_EQ(read[0].last, 43);
+    EXPECT_EQ(read[1].kind, "Impresso");
+    EXPECT_EQ(read[1].last, 42);
+    EXPECT_EQ(read[2].kind, "Falha");
+    EXPECT_EQ(read[2].first, 43);
+    EXPECT_EQ(read[2].detail, "papel acabou");
+    EXPECT_EQ(read[2].produto, "Pastel");
+    EXPECT_EQ(read[2].precoCurrency, 12345000);
+}
+
+} // namespace

@@ -1,12 +1,12 @@
 #include "app/ProductTableModel.h"
 
+#include "dataset/ProductFields.h"
 #include "dataset/TProductDataSet.h"
 
 #include <QLocale>
 
 namespace {
-const char* const Titles[] = {"Id", "Descrição do Produto", "Preço", "Contador"};
-constexpr int ColumnCount = 4;
+constexpr int ColumnCount = ProductFieldCount;
 } // namespace
 
 ProductTableModel::ProductTableModel(TProductDataSet& data, QObject* parent)
@@ -71,8 +71,9 @@ QVariant ProductTableModel::headerData(int section, Qt::Orientation orientation,
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < ColumnCount ? QString::fromUtf8(Titles[section])
-                                                     : QVariant();
+        return section >= 0 && section < ColumnCount
+                   ? QString::fromUtf8(ProductFieldInfo(ProductField(section)).title)
+                   : QVariant();
     return section == m_current ? QStringLiteral("▶") : QString();
 }
 

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr std::array<const char*, ProductFieldCount> FieldNames = {"Id", "Produto", "Preco",
-                                                                   "Contador"};
-constexpr std::array<const char*, ProductFieldCount> FieldTypes = {"i4", "string", "r8", "i4"};
 constexpr quint32 RowOriginal = 1;
 constexpr quint32 RowDeleted = 2;
 
@@ -152,10 +149,15 @@ bool Is(QStringView a, const char* b)
 int FieldIndex(QStringView name)
 {
     for (int i = 0; i < ProductFieldCount; ++i) {
-        if (Is(name, FieldNames[i]))
+        if (Is(name, ProductFields[size_t(i)].name))
             return i;
     }
     return -1;
+}
+
+QLatin1String FieldName(int index)
+{
+    return QLatin1String(ProductFields[size_t(index)].name);
 }
 
 bool AllDigits(QStringView text)
@@ -169,12 +171,12 @@ bool AllDigits(QStringView text)
     return true;
 }
 
-qint32 ParseI4(QStringView text, const char* field)
+qint32 ParseI4(QStringView text, QLatin1String field)
 {
     const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
     if (!AllDigits(digits))
         throw PacketError{QStringLiteral("o valor \"%1\" do campo %2 não é um número inteiro")
-                              .arg(Shown(text), QLatin1String(field))};
+                              .arg(Shown(text), field)};
     qint64 value = 0;
     for (const QChar c : digits) {
         value = value * 10 + (c.unicode() - u'0');
@@ -186,11 +188,11 @@ qint32 ParseI4(QStringView text, const char* field)
     if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
         throw PacketError{
             QStringLiteral("o valor \"%1\" do campo %2 está fora do intervalo permitido")
-                .arg(Shown(text), QLatin1String(field))};
+                .arg(Shown(text), field)};
     return qint32(value);
 }
 
-double ParseR8(QStringView text, const char* field)
+double ParseR8(QStringView text, QLatin1String field)
 {
     // Decimal or exponent form only: no blanks, no "inf" or "nan", no hexadecimal.
     char buffer[64];
@@ -219,8 +221,8 @@ double ParseR8(QStringView text, const char* field)
         }
     }
     if (!valid || !digitSeen || !std::isfinite(value))
-        throw PacketError{QStringLiteral("o valor \"%1\" do campo %2 não é um número")
-                              .arg(Shown(text), QLatin1String(field))};
+        throw PacketError{
+            QStringLiteral("o valor \"%1\" do campo %2 não é um número").arg(Shown(text), field)};
     return value;
 }
 
@@ -345,10 +347,11 @@ private:
         if (m_fieldDefined[index])
             throw PacketError{
                 QStringLiteral("o campo \"%1\" está definido duas vezes").arg(Shown(attrName))};
-        if (!Is(fieldType, FieldTypes[index]))
-            throw PacketError{QStringLiteral("o campo %1 tem o tipo \"%2\" em vez de \"%3\"")
-                                  .arg(QLatin1String(FieldNames[index]), Shown(fieldType),
-                                       QLatin1String(FieldTypes[index]))};
+        const char* expectedType = ProductFields[size_t(index)].fieldType;
+        if (!Is(fieldType, expectedType))
+            throw PacketError{
+                QStringLiteral("o campo %1 tem o tipo \"%2\" em vez de \"%3\"")
+                    .arg(FieldName(index), Shown(fieldType), QLatin1String(expectedType))};
         m_fieldDefined[index] = true;
     }
 
@@ -356,15 +359,16 @@ private:
     {
         for (int i = 0; i < ProductFieldCount; ++i) {
             if (!m_fieldDefined[i])
-                throw PacketError{QStringLiteral("a lista de campos não contém o campo %1")
-                                      .arg(QLatin1String(FieldNames[i]))};
+                throw PacketError{
+                    QStringLiteral("a lista de campos não contém o campo %1").arg(FieldName(i))};
         }
     }
 
     void ReadRow(QVector<TProductRecord>& records)
     {
-        TProductRecord record;
-        record.nulls = 0xF;
+        TProductRecord record = TProductRecord::AllNull();
+        // Which fields this row named, empty values included: a field may appear once.
+        std::array<bool, ProductFieldCount> seen{};
         quint32 rowState = 0;
         for (const QXmlStreamAttribute& attribute : m_xml.attributes()) {
             const QStringView name = attribute.name();
@@ -376,21 +380,21 @@ private:
                 continue;
             }
             const auto field = ProductField(index);
-            if (record.nulls & 0x10 << index)
+            if (seen[size_t(index)])
                 throw PacketError{QStringLiteral("o campo %1 aparece duas vezes no mesmo registro")
-                                      .arg(QLatin1String(FieldNames[index]))};
-            record.nulls |= quint8(0x10 << index);
+                                      .arg(FieldName(index))};
+            seen[size_t(index)] = true;
             if (value.isEmpty())
                 continue;
             switch (field) {
             case ProductField::Id:
-                record.id = ParseI4(value, FieldNames[index]);
+                record.id = ParseI4(value, FieldName(index));
                 break;
             case ProductField::Contador:
-                record.contador = ParseI4(value, FieldNames[index]);
+                record.contador = ParseI4(value, FieldName(index));
                 break;
             case ProductField::Preco:
-                record.preco = ParseR8(value, FieldNames[index]);
+                record.preco = ParseR8(value, FieldName(index));
                 break;
             case ProductField::Produto:
                 record.produto = EncodeProduto(value).left(TProductRecord::ProdutoWidth);
@@ -398,7 +402,6 @@ private:
             }
             record.setNull(field, false);
         }
-        record.nulls &= 0xF;
         if (record.isNull(ProductField::Produto))
             record.produto.clear();
         if (!(rowState & (RowOriginal | RowDeleted)))

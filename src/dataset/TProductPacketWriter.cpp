@@ -1,21 +1,16 @@
 #include "dataset/TProductPacketWriter.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
-constexpr char Header[] =
-    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-    R"(<FIELD attrname="Id" fieldtype="i4"/>)"
-    R"(<FIELD attrname="Produto" fieldtype="string" WIDTH="50"/>)"
-    R"(<FIELD attrname="Preco" fieldtype="r8" SUBTYPE="Money"/>)"
-    R"(<FIELD attrname="Contador" fieldtype="i4"/>)"
-    R"(</FIELDS><PARAMS/></METADATA><ROWDATA>)";
-constexpr char Footer[] = "</ROWDATA></DATAPACKET>";
 constexpr int MaxDigits = 16;
 
 // Digits and decimal exponent of value in scientific form, rounded to precision digits
@@ -128,7 +123,7 @@ char* FormatFloatTo(char* out, double value)
 // The escaped form of each byte of a text value; an empty entry means the byte itself.
 struct EscapeTable
 {
-    std::array<const char*, 256> forms{};
+    std::array<std::string_view, 256> forms{};
 
     constexpr EscapeTable()
     {
@@ -148,56 +143,69 @@ struct EscapeTable
     }
 };
 constexpr EscapeTable Escapes;
-constexpr qsizetype LongestEscape = 6;
 
-// An output buffer that grows by doubling and is written through a plain pointer.
-class Output
+// The field list is the table's; the rest of the head and the tail are fixed.
+QByteArray Head()
 {
-public:
-    explicit Output(qsizetype capacity) { m_bytes.resize(capacity); }
-
-    // Room for at least n more bytes at the returned position.
-    char* Reserve(qsizetype n)
-    {
-        if (m_length + n > m_bytes.size())
-            m_bytes.resize(qMax(m_bytes.size() * 2, m_length + n));
-        return m_bytes.data() + m_length;
+    QByteArray head =
+        R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)";
+    for (const TProductFieldInfo& info : ProductFields) {
+        head += R"(<FIELD attrname=")";
+        head += info.name;
+        head += R"(" fieldtype=")";
+        head += info.fieldType;
+        head += '"';
+        if (info.width > 0)
+            head += R"( WIDTH=")" + QByteArray::number(info.width) + '"';
+        if (*info.subtype)
+            head += R"( SUBTYPE=")" + QByteArray(info.subtype) + '"';
+        head += "/>";
     }
-    void Commit(char* end) { m_length = end - m_bytes.constData(); }
-    void Append(const char* text, qsizetype n)
-    {
-        char* p = Reserve(n);
-        std::memcpy(p, text, size_t(n));
-        Commit(p + n);
-    }
-    QByteArray Take()
-    {
-        m_bytes.truncate(m_length);
-        return std::move(m_bytes);
-    }
+    head += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    return head;
+}
+constexpr char Tail[] = "</ROWDATA></DATAPACKET>";
 
-private:
-    QByteArray m_bytes;
-    qsizetype m_length = 0;
-};
+constexpr std::array<bool, 256> NeedsEscape = [] {
+    std::array<bool, 256> needs{};
+    for (size_t c = 0; c < needs.size(); ++c)
+        needs[c] = !Escapes.forms[c].empty();
+    return needs;
+}();
 
-char* AppendLiteral(char* p, const char* text)
+// Out is a QByteArray or a std::string; bytes that need no escape go out in runs.
+template <typename Out> void AppendEscapedTo(Out& out, const QByteArray& bytes)
 {
-    while (*text)
-        *p++ = *text++;
-    return p;
+    const char* run = bytes.constData();
+    const char* const end = run + bytes.size();
+    for (;;) {
+        const char* p = std::find_if(run, end, [](char c) { return NeedsEscape[uchar(c)]; });
+        out.append(run, p - run);
+        if (p == end)
+            return;
+        const std::string_view form = Escapes.forms[uchar(*p)];
+        out.append(form.data(), form.size());
+        run = p + 1;
+    }
 }
 
-char* EscapeTo(char* p, const QByteArray& bytes)
+void AppendValue(std::string& out, const TProductRecord& record, ProductField field)
 {
-    for (const char c : bytes) {
-        const char* form = Escapes.forms[uchar(c)];
-        if (form)
-            p = AppendLiteral(p, form);
-        else
-            *p++ = c;
+    char buffer[40];
+    switch (field) {
+    case ProductField::Id:
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, record.id).ptr);
+        break;
+    case ProductField::Produto:
+        AppendEscapedTo(out, record.produto);
+        break;
+    case ProductField::Preco:
+        out.append(buffer, FormatFloatTo(buffer, record.preco));
+        break;
+    case ProductField::Contador:
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, record.contador).ptr);
+        break;
     }
-    return p;
 }
 
 } // namespace
@@ -210,41 +218,39 @@ QByteArray TProductPacketWriter::FormatFloat(double value)
 
 void TProductPacketWriter::AppendEscaped(QByteArray& out, const QByteArray& bytes)
 {
-    const qsizetype start = out.size();
-    out.resize(start + bytes.size() * LongestEscape);
-    out.truncate(EscapeTo(out.data() + start, bytes) - out.constData());
+    AppendEscapedTo(out, bytes);
 }
 
 QByteArray TProductPacketWriter::Write(const QVector<TProductRecord>& records)
 {
-    Output out(sizeof Header + sizeof Footer + records.size() * 96);
-    out.Append(Header, sizeof Header - 1);
+    static const QByteArray head = Head();
+    // ' Id="' and so on.
+    static const std::array<std::string, ProductFieldCount> prefixes = [] {
+        std::array<std::string, ProductFieldCount> all;
+        for (const TProductFieldInfo& info : ProductFields)
+            all[size_t(info.field)] = std::string(" ") + info.name + "=\"";
+        return all;
+    }();
+    QByteArray out = head;
+    // Rows are put together where appends cost little and join the packet a batch at a time.
+    constexpr size_t Batch = 64 * 1024;
+    std::string rows;
     for (const TProductRecord& record : records) {
-        char* p = out.Reserve(128 + record.produto.size() * LongestEscape);
-        p = AppendLiteral(p, "<ROW");
-        if (!record.isNull(ProductField::Id)) {
-            p = AppendLiteral(p, R"( Id=")");
-            p = std::to_chars(p, p + 12, record.id).ptr;
-            *p++ = '"';
+        rows += "<ROW";
+        for (const TProductFieldInfo& info : ProductFields) {
+            if (record.isNull(info.field))
+                continue;
+            rows += prefixes[size_t(info.field)];
+            AppendValue(rows, record, info.field);
+            rows += '"';
         }
-        if (!record.isNull(ProductField::Produto)) {
-            p = AppendLiteral(p, R"( Produto=")");
-            p = EscapeTo(p, record.produto);
-            *p++ = '"';
+        rows += "/>";
+        if (rows.size() >= Batch) {
+            out.append(rows.data(), qsizetype(rows.size()));
+            rows.clear();
         }
-        if (!record.isNull(ProductField::Preco)) {
-            p = AppendLiteral(p, R"( Preco=")");
-            p = FormatFloatTo(p, record.preco);
-            *p++ = '"';
-        }
-        if (!record.isNull(ProductField::Contador)) {
-            p = AppendLiteral(p, R"( Contador=")");
-            p = std::to_chars(p, p + 12, record.contador).ptr;
-            *p++ = '"';
-        }
-        p = AppendLiteral(p, "/>");
-        out.Commit(p);
     }
-    out.Append(Footer, sizeof Footer - 1);
-    return out.Take();
+    out.append(rows.data(), qsizetype(rows.size()));
+    out += Tail;
+    return out;
 }

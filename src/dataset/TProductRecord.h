@@ -1,33 +1,33 @@
 #pragma once
 
+#include "dataset/ProductFields.h"
+
 #include <QByteArray>
 #include <QtGlobal>
-
-// Field order of the grid and of the file.
-enum class ProductField
-{
-    Id,
-    Produto,
-    Preco,
-    Contador
-};
-constexpr int ProductFieldCount = 4;
 
 // One catalogue row. Produto holds Windows-1252 bytes, at most ProdutoWidth of them.
 struct TProductRecord
 {
-    static constexpr int ProdutoWidth = 50;
+    static constexpr int ProdutoWidth = ProductFieldInfo(ProductField::Produto).width;
 
     qint32 id = 0;
     qint32 contador = 0;
     double preco = 0;
     QByteArray produto;
     quint8 nulls = 0; // bit n set: field n is null
+    static_assert(ProductFieldCount <= 8, "nulls holds one bit per field");
 
     bool isNull(ProductField field) const { return nulls & Bit(field); }
     void setNull(ProductField field, bool null)
     {
         nulls = null ? quint8(nulls | Bit(field)) : quint8(nulls & ~Bit(field));
+    }
+    // A record whose every field is null.
+    static TProductRecord AllNull()
+    {
+        TProductRecord record;
+        record.nulls = quint8((1u << ProductFieldCount) - 1);
+        return record;
     }
     // A new record: everything null except Contador, which starts at 0.
     static TProductRecord NewRecord()

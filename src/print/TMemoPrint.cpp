@@ -6,6 +6,7 @@
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
 #include "print/TPrintInterrupted.h"
+#include "settings/Settings.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -221,6 +222,8 @@ void TMemoPrint::PrintFooter(const QString& Text)
 
 void TMemoPrint::Print()
 {
+    // One print reads some thirty settings: all of one look at the file.
+    const SettingsReadScope onePrint;
     Print(LoadPrnConfig());
 }
 

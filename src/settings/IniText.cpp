@@ -18,24 +18,26 @@ const QString& Lf()
     return end;
 }
 
-bool IsComment(const QString& trimmed)
+// Lines are looked at through views: a read walks every line of the section, and copies
+// of each would cost more than the walk.
+bool IsComment(QStringView trimmed)
 {
     return trimmed.startsWith(u';') || trimmed.startsWith(u'#');
 }
 
-// The section name of a "[name]" line, or a null text for any other line.
-QString SectionName(const QString& line)
+// The section name of a "[name]" line, or nothing for any other line.
+std::optional<QStringView> SectionName(QStringView line)
 {
-    const QString trimmed = line.trimmed();
+    const QStringView trimmed = line.trimmed();
     if (!trimmed.startsWith(u'['))
-        return QString();
+        return std::nullopt;
     const qsizetype close = trimmed.indexOf(u']');
     if (close < 0)
-        return QString();
+        return std::nullopt;
     return trimmed.mid(1, close - 1).trimmed();
 }
 
-bool SameName(const QString& a, const QString& b)
+bool SameName(QStringView a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -73,12 +75,11 @@ IniText::Found IniText::find(const QString& section, const QString& key) const
     Found found;
     bool inSection = false;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i].text;
-        const QString name = SectionName(line);
-        if (!name.isNull()) {
+        const QStringView line = m_lines[i].text;
+        if (const std::optional<QStringView> name = SectionName(line)) {
             if (inSection)
                 break; // only the first section of that name counts
-            inSection = SameName(name, section);
+            inSection = SameName(*name, section);
             if (inSection) {
                 found.sectionLine = i;
                 found.endLine = i + 1;
@@ -87,7 +88,7 @@ IniText::Found IniText::find(const QString& section, const QString& key) const
         }
         if (!inSection)
             continue;
-        const QString trimmed = line.trimmed();
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || IsComment(trimmed))
             continue;
         found.endLine = i + 1;
@@ -103,12 +104,12 @@ std::optional<QString> IniText::value(const QString& section, const QString& key
     const Found found = find(section, key);
     if (found.keyLine < 0)
         return std::nullopt;
-    const QString& line = m_lines[found.keyLine].text;
-    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
+    const QStringView line = m_lines[found.keyLine].text;
+    QStringView value = line.mid(line.indexOf(u'=') + 1).trimmed();
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
         value = value.mid(1, value.size() - 2);
-    return value.left(MaxValueLength);
+    return value.left(MaxValueLength).toString();
 }
 
 void IniText::setValue(const QString& section, const QString& key, const QString& value)

@@ -2,7 +2,6 @@
 
 #include "common/AppError.h"
 #include "settings/Settings.h"
-#include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <optional>
@@ -30,14 +29,14 @@ bool IsInteger(const QString& text)
     return true;
 }
 
-StoredNumber ReadStored(const QString& key)
+StoredNumber ReadStored(const QString& key, ZeroReads zero)
 {
     StoredNumber stored;
     stored.text = ConfigRead(key).trimmed();
     bool ok = false;
     stored.value = stored.text.toInt(&ok, 10);
     if (ok) {
-        stored.present = stored.value != 0;
+        stored.present = stored.value != 0 || zero == ZeroReads::AsValue;
         return stored;
     }
     stored.overflow = IsInteger(stored.text);
@@ -45,62 +44,72 @@ StoredNumber ReadStored(const QString& key)
     return stored;
 }
 
-const SettingRange* Find(const QString& key)
+const SettingKey* Find(const QString& key)
 {
-    for (const SettingRange& range : SettingRanges())
-        if (range.key.compare(key, Qt::CaseInsensitive) == 0)
-            return &range;
+    for (const SettingKey* known : SettingsKeys::All)
+        if (known->HasRange() && known->name.compare(key, Qt::CaseInsensitive) == 0)
+            return known;
     return nullptr;
 }
 
-std::optional<QString> RangeError(const SettingRange& range, const StoredNumber& stored)
+std::optional<QString> RangeError(const SettingKey& key, const StoredNumber& stored)
 {
-    if (!stored.present ||
-        (!stored.overflow && stored.value >= range.min && stored.value <= range.max))
+    if (!stored.present || (!stored.overflow && stored.value >= key.min && stored.value <= key.max))
         return std::nullopt;
     return QStringLiteral("A configuração %1=%2 do arquivo %3 está fora do intervalo permitido "
                           "(%4 a %5). Corrija o arquivo de configurações.")
-        .arg(range.key, stored.text, QDir::toNativeSeparators(ConfigFileName()))
-        .arg(range.min)
-        .arg(range.max);
+        .arg(key.Name(), stored.text, QDir::toNativeSeparators(ConfigFileName()))
+        .arg(key.min)
+        .arg(key.max);
+}
+
+int InRange(const SettingKey& key, const QString& name, ZeroReads zero, int defaultValue)
+{
+    const StoredNumber stored = ReadStored(name, zero);
+    if (const std::optional<QString> error = RangeError(key, stored))
+        throw AppError(*error);
+    return stored.present && !stored.overflow ? stored.value : defaultValue;
 }
 
 } // namespace
 
 const QList<SettingRange>& SettingRanges()
 {
-    static const QList<SettingRange> ranges{
-        // Characters per printed line: receipt printers have 32 to 64 columns, wide
-        // printers up to 136; the program itself writes 40 or 48.
-        {SettingsKeys::NumCol, 1, 255},
-        // Blank lines fed before the cut. 0 reads as the default 7, so -1 is the way to
-        // feed none.
-        {SettingsKeys::PularLinhas, -1, 99},
-        // Font size in points for the printing service.
-        {SettingsKeys::TamFonte, 1, 72},
-        // Written by the destination dialog: the position in its list of printers and
-        // ports (-1 for none) and the kind of destination (tiWindows, tiDireta, tiCancelar).
-        {SettingsKeys::PrnImpressora, -1, 999},
-        {SettingsKeys::PrnTipo, 0, 2},
-    };
+    static const QList<SettingRange> ranges = [] {
+        QList<SettingRange> list;
+        for (const SettingKey* key : SettingsKeys::All)
+            if (key->HasRange())
+                list.append({key->Name(), key->min, key->max});
+        return list;
+    }();
     return ranges;
 }
 
 int GetConfigIntInRange(const QString& key, int defaultValue)
 {
-    const SettingRange* range = Find(key);
-    Q_ASSERT_X(range, "GetConfigIntInRange", "a key without a range");
-    const StoredNumber stored = ReadStored(key);
-    if (range) {
-        if (const std::optional<QString> error = RangeError(*range, stored))
-            throw AppError(*error);
-    }
-    return stored.present && !stored.overflow ? stored.value : defaultValue;
+    const SettingKey* known = Find(key);
+    Q_ASSERT_X(known, "GetConfigIntInRange", "a key without a range");
+    if (!known)
+        return GetConfigInt(key, defaultValue);
+    return InRange(*known, key, ZeroReads::AsDefault, defaultValue);
+}
+
+int ReadSettingInRange(const IntKey& key)
+{
+    return ReadSettingInRange(key, key.numberDefault);
+}
+
+int ReadSettingInRange(const IntKey& key, int defaultValue)
+{
+    return InRange(key, key.Name(), key.zero, defaultValue);
 }
 
 void CheckSettingRanges()
 {
-    for (const SettingRange& range : SettingRanges())
-        if (const std::optional<QString> error = RangeError(range, ReadStored(range.key)))
-            throw AppError(*error);
+    const SettingsReadScope oneCheck;
+    for (const SettingKey* key : SettingsKeys::All)
+        if (key->HasRange())
+            if (const std::optional<QString> error =
+                    RangeError(*key, ReadStored(key->Name(), ZeroReads::AsDefault)))
+                throw AppError(*error);
 }

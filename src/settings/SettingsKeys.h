@@ -1,27 +1,112 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <array>
 
-// Every key of the program's settings file, all in the section "Config".
+enum class SettingType
+{
+    Text,
+    Integer,
+    Boolean
+};
+
+// How a stored "0" reads. A size or a count that is 0 is taken as not set and gives the
+// default, as the typed readers have always done; a saved choice reads 0 as the first choice.
+enum class ZeroReads
+{
+    AsDefault,
+    AsValue
+};
+
+// One key of the settings file: its name, its type, the default its typed reader gives
+// and, for a number a hand edit can set, the range the program works in.
+struct SettingKey
+{
+    QStringView name;
+    SettingType type;
+    QStringView textDefault;
+    int numberDefault = 0; // an integer's default; a boolean's as 0 or 1
+    int min = 0;
+    int max = 0;
+    ZeroReads zero = ZeroReads::AsDefault;
+
+    bool HasRange() const { return type == SettingType::Integer; }
+    // The name without a copy: the text lives as long as the program.
+    QString Name() const
+    {
+        return QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size());
+    }
+    // So that a key still goes wherever a key's name as text went.
+    operator QString() const { return Name(); }
+};
+
+struct TextKey : SettingKey
+{
+    constexpr explicit TextKey(QStringView name, QStringView defaultValue = {})
+        : SettingKey{name, SettingType::Text, defaultValue}
+    {}
+};
+
+struct IntKey : SettingKey
+{
+    constexpr IntKey(QStringView name, int defaultValue, int min, int max,
+                     ZeroReads zero = ZeroReads::AsDefault)
+        : SettingKey{name, SettingType::Integer, {}, defaultValue, min, max, zero}
+    {}
+};
+
+struct BoolKey : SettingKey
+{
+    constexpr BoolKey(QStringView name, bool defaultValue)
+        : SettingKey{name, SettingType::Boolean, {}, defaultValue ? 1 : 0}
+    {}
+};
+
+// Every key of the program's settings file, all in the section "Config". A number outside
+// its range would make a print pad or feed without end, so it is refused, naming the key
+// and the file (SettingRanges.h).
 namespace SettingsKeys {
-inline const QString Empresa = QStringLiteral("Empresa");
-inline const QString NumCol = QStringLiteral("NumCol");
-inline const QString ImprPreco = QStringLiteral("ImprPreco");
-inline const QString PrnDescricao = QStringLiteral("PrnDescricao");
-inline const QString PrnImpressora = QStringLiteral("PrnImpressora");
-inline const QString PrnTipo = QStringLiteral("PrnTipo");
-inline const QString PrnPorta = QStringLiteral("PrnPorta");
-inline const QString SepararLinhas = QStringLiteral("SepararLinhas");
-inline const QString PularLinhas = QStringLiteral("PularLinhas");
-inline const QString CorteParcial = QStringLiteral("CorteParcial");
-inline const QString CorteTotal = QStringLiteral("CorteTotal");
-inline const QString NomeFonte = QStringLiteral("NomeFonte");
-inline const QString Negrito = QStringLiteral("Negrito");
-inline const QString TamFonte = QStringLiteral("TamFonte");
-inline const QString Header1 = QStringLiteral("Header1");
-inline const QString Header2 = QStringLiteral("Header2");
-inline const QString Assinatura = QStringLiteral("Assinatura");
-inline const QString Visualizar = QStringLiteral("Visualizar");
-// Device of a port (never written by the program): DispositivoLPT1 .. DispositivoCOM4.
-inline QString Dispositivo(const QString& port) { return QStringLiteral("Dispositivo") + port; }
+inline constexpr TextKey Empresa{u"Empresa", u"QUORVEL'S Software"};
+// Characters per printed line: receipt printers have 32 to 64 columns, wide printers up to
+// 136; the program itself writes 40 or 48. The company page reads it with the default 0,
+// so that only a stored 48 selects "48 Colunas".
+inline constexpr IntKey NumCol{u"NumCol", 40, 1, 255};
+inline constexpr BoolKey ImprPreco{u"ImprPreco", false};
+inline constexpr TextKey PrnDescricao{u"PrnDescricao"};
+// Written by the destination dialog: the position in its list of printers and ports (-1
+// for none) and the kind of destination (tiWindows, tiDireta, tiCancelar).
+inline constexpr IntKey PrnImpressora{u"PrnImpressora", 0, -1, 999, ZeroReads::AsValue};
+inline constexpr IntKey PrnTipo{u"PrnTipo", 2, 0, 2, ZeroReads::AsValue};
+inline constexpr TextKey PrnPorta{u"PrnPorta"};
+inline constexpr BoolKey SepararLinhas{u"SepararLinhas", true};
+// Blank lines fed before the cut. 0 reads as the default 7, so -1 is the way to feed none.
+inline constexpr IntKey PularLinhas{u"PularLinhas", 7, -1, 99};
+inline constexpr TextKey CorteParcial{u"CorteParcial", u"#27,#109"};
+inline constexpr TextKey CorteTotal{u"CorteTotal", u"#27,#119"};
+inline constexpr TextKey NomeFonte{u"NomeFonte", u"Consolas"};
+inline constexpr BoolKey Negrito{u"Negrito", false};
+// Font size in points for the printing service.
+inline constexpr IntKey TamFonte{u"TamFonte", 8, 1, 72};
+inline constexpr TextKey Header1{u"Header1"};
+inline constexpr TextKey Header2{u"Header2"};
+// Read with true, so that a stored "Não" cannot switch it off; the driver's first use
+// writes "Não" all the same.
+inline constexpr BoolKey Assinatura{u"Assinatura", true};
+// Its absence makes the driver write its defaults on first use.
+inline constexpr BoolKey Visualizar{u"Visualizar", false};
+
+// Every key above, in the order of the file's index.
+inline constexpr std::array<const SettingKey*, 18> All{
+    &Empresa,  &NumCol,        &ImprPreco,   &PrnDescricao, &PrnImpressora, &PrnTipo,
+    &PrnPorta, &SepararLinhas, &PularLinhas, &CorteParcial, &CorteTotal,    &NomeFonte,
+    &Negrito,  &TamFonte,      &Header1,     &Header2,      &Assinatura,    &Visualizar,
+};
+
+// Device of a port (text, empty by default, never written by the program):
+// DispositivoLPT1 .. DispositivoCOM4.
+inline QString Dispositivo(const QString& port)
+{
+    return QStringLiteral("Dispositivo") + port;
+}
 } // namespace SettingsKeys

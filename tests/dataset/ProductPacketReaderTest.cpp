@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,35 @@ TEST(ProductPacketReader, DescriptionWithEveryEscapedCharacterReadsBackUnchanged
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(Text(read[0]), text);
     EXPECT_EQ(read[0], record);
+}
+
+// A field that a row leaves out or leaves empty is null, and the row keeps no other mark of
+// what it named: it is written back without it and compares equal to a record built by hand.
+TEST(ProductPacketReader, EmptyAndMissingFieldsAreNull)
+{
+    const struct
+    {
+        QByteArray row;
+        std::vector<ProductField> present;
+        QByteArray written;
+    } cases[] = {
+        {R"(<ROW/>)", {}, R"(<ROW/>)"},
+        {R"(<ROW Id="" Produto="" Preco="" Contador=""/>)", {}, R"(<ROW/>)"},
+        {R"(<ROW Contador="3" Id=""/>)", {ProductField::Contador}, R"(<ROW Contador="3"/>)"},
+        {R"(<ROW Preco="0" Produto="x" RowState="4"/>)",
+         {ProductField::Produto, ProductField::Preco},
+         R"(<ROW Produto="x" Preco="0"/>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        const QVector<TProductRecord> read = TProductPacketReader::Read(Packet(c.row), "m");
+        ASSERT_EQ(read.size(), 1);
+        TProductRecord expected = TProductRecord::AllNull();
+        for (const ProductField field : c.present)
+            expected.setNull(field, false);
+        EXPECT_EQ(read[0].nulls, expected.nulls);
+        EXPECT_EQ(TProductPacketWriter::Write(read), Packet(c.written));
+    }
 }
 
 TEST(ProductPacketReader, LongerTextsAreCutToTheFieldWidth)
@@ -251,6 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "campo Preco tem o tipo \"string\"", ""},
         BadCase{"FieldAppearsTwiceInARow", Packet(R"(<ROW Id="1" id="2"/>)"), "aparece duas vezes",
                 ""},
+        // An empty value names its field all the same, and only the row's own names count.
+        BadCase{"EmptyFieldAppearsTwiceInARow", Packet(R"(<ROW Preco="" preco="1"/>)"),
+                "campo Preco aparece duas vezes", ""},
+        BadCase{"FieldAppearsTwiceInTheSecondRow",
+                Packet(R"(<ROW Contador="1"/><ROW Contador="2" CONTADOR=""/>)"),
+                "campo Contador aparece duas vezes", ""},
         BadCase{"UndeclaredEntity", Packet(R"(<ROW Produto="&nbsp;"/>)"), "nbsp", ""},
         BadCase{"Doctype",
                 "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaa\">]>"

@@ -6,9 +6,9 @@
 CompanySettings LoadCompanySettings()
 {
     CompanySettings settings;
-    settings.empresa = GetConfigStr(SettingsKeys::Empresa, DefaultEmpresa);
-    settings.columns48 = GetConfigInt(SettingsKeys::NumCol, 0) == 48;
-    settings.imprPreco = GetConfigBool(SettingsKeys::ImprPreco, false);
+    settings.empresa = ReadSetting(SettingsKeys::Empresa);
+    settings.columns48 = ReadSetting(SettingsKeys::NumCol, 0) == 48;
+    settings.imprPreco = ReadSetting(SettingsKeys::ImprPreco);
     return settings;
 }
 

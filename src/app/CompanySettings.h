@@ -2,8 +2,6 @@
 
 #include <QString>
 
-inline const QString DefaultEmpresa = QStringLiteral("QUORVEL'S Software");
-
 // The three settings of the company page.
 struct CompanySettings
 {

@@ -279,20 +279,20 @@ void TClassPrinter::SetFontSize(TPrintFontSize value)
 
 QString TClassPrinter::Header1() const
 {
-    return GetConfigStr(SettingsKeys::Header1, QString());
+    return ReadSetting(SettingsKeys::Header1);
 }
 
 QString TClassPrinter::Header2() const
 {
-    return GetConfigStr(SettingsKeys::Header2, QString());
+    return ReadSetting(SettingsKeys::Header2);
 }
 
 bool TClassPrinter::Signature() const
 {
-    return GetConfigBool(SettingsKeys::Assinatura, true);
+    return ReadSetting(SettingsKeys::Assinatura);
 }
 
 bool TClassPrinter::Visualize() const
 {
-    return GetConfigBool(SettingsKeys::Visualizar, false);
+    return ReadSetting(SettingsKeys::Visualizar);
 }

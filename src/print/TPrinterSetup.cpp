@@ -8,15 +8,15 @@
 
 void TPrinterSetup::Load()
 {
-    const int numCol = GetConfigIntInRange(SettingsKeys::NumCol, 40);
+    const int numCol = ReadSettingInRange(SettingsKeys::NumCol);
     Column = numCol;
-    SeparateLines = GetConfigBool(SettingsKeys::SepararLinhas, true);
-    LineJump = GetConfigIntInRange(SettingsKeys::PularLinhas, 7);
-    PartialCut = GetConfigStr(SettingsKeys::CorteParcial, QStringLiteral("#27,#109"));
-    CutTotal = GetConfigStr(SettingsKeys::CorteTotal, QStringLiteral("#27,#119"));
-    FontName = GetConfigStr(SettingsKeys::NomeFonte, QStringLiteral("Consolas"));
-    FontBold = GetConfigBool(SettingsKeys::Negrito, false);
-    FontSize = GetConfigIntInRange(SettingsKeys::TamFonte, 8);
+    SeparateLines = ReadSetting(SettingsKeys::SepararLinhas);
+    LineJump = ReadSettingInRange(SettingsKeys::PularLinhas);
+    PartialCut = ReadSetting(SettingsKeys::CorteParcial);
+    CutTotal = ReadSetting(SettingsKeys::CorteTotal);
+    FontName = ReadSetting(SettingsKeys::NomeFonte);
+    FontBold = ReadSetting(SettingsKeys::Negrito);
+    FontSize = ReadSettingInRange(SettingsKeys::TamFonte);
 
     if (ConfigKeyExists(SettingsKeys::Visualizar))
         return;

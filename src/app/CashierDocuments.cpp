@@ -1,7 +1,6 @@
 #include "app/CashierDocuments.h"
 
 #include "app/VoucherIssue.h"
-#include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/TextUtils.h"
 #include "print/TMemoPrint.h"
@@ -23,29 +22,73 @@ void Finish(TMemoPrint& document, const QString& title)
 
 } // namespace
 
-void BuildCounterReport(TMemoPrint& document, const QVector<ReportProduct>& products,
-                        const QString& empresa)
+QString PeriodTime(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString PeriodText(const CashierPeriod& period)
+{
+    return QStringLiteral("De %1 a %2").arg(PeriodTime(period.from), PeriodTime(period.to));
+}
+
+QString UnprintedReasonText(UnprintedNumbers::Reason reason)
+{
+    switch (reason) {
+    case UnprintedNumbers::Reason::Cancelled:
+        return QStringLiteral("CANCELADA");
+    case UnprintedNumbers::Reason::Unconfirmed:
+        return QStringLiteral("NÃO CONFIRMADA");
+    case UnprintedNumbers::Reason::NoRecord:
+        return QStringLiteral("SEM REGISTRO");
+    }
+    return QString();
+}
+
+void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa)
 {
     document.Clear(true);
     document.SetHead1(QStringLiteral("RELATÓRIO DE FICHAS"));
     document.PrintHead(UpperCaseAccents(empresa));
-    qint64 vouchers = 0;
-    qint64 total = 0;
-    for (const ReportProduct& product : products) {
-        qint64 amount = 0;
-        if (__builtin_mul_overflow(product.precoCurrency, qint64(product.contador), &amount) ||
-            __builtin_add_overflow(total, amount, &total))
-            throw AppError(
-                QStringLiteral("O valor do relatório é grande demais para ser impresso."));
-        vouchers += product.contador;
-        document.AddLineL(UpperCaseAccents(product.produto), true);
-        document.AddLineX(Count(product.contador) + QStringLiteral(" x ") +
-                              FormatMoney(product.precoCurrency),
-                          FormatMoney(amount), u'.');
+    document.AddLineL(PeriodText(period), true);
+    for (const QString& station : period.Stations()) {
+        document.AddLine(QString());
+        document.AddLineL(QStringLiteral("ESTAÇÃO ") + station, true);
+        for (const PeriodSales& sale : period.sales) {
+            if (sale.station != station)
+                continue;
+            document.AddLineL(UpperCaseAccents(sale.produto), true);
+            document.AddLineX(Count(sale.vouchers) + QStringLiteral(" x ") +
+                                  FormatMoney(sale.precoCurrency),
+                              FormatMoney(sale.amount), u'.');
+        }
+        document.AddLineX(QStringLiteral("SUBTOTAL ") + station,
+                          FormatMoney(period.StationAmount(station)), u'.');
     }
     document.LineTo(lpSingle);
-    document.AddLineX(QStringLiteral("TOTAL DE FICHAS"), Count(vouchers), u'.');
-    document.AddLineX(QStringLiteral("TOTAL"), QStringLiteral("R$ ") + FormatMoney(total), u'.');
+    document.AddLineX(QStringLiteral("TOTAL DE FICHAS"), Count(period.vouchers), u'.');
+    document.AddLineX(QStringLiteral("TOTAL"), QStringLiteral("R$ ") + FormatMoney(period.amount),
+                      u'.');
+    if (!period.unprinted.isEmpty()) {
+        document.LineTo(lpSingle);
+        document.AddLineL(QStringLiteral("NÃO IMPRESSAS (FORA DO TOTAL)"), true);
+        for (const UnprintedNumbers& numbers : period.unprinted) {
+            document.AddLineL(
+                UpperCaseAccents(numbers.produto) + QStringLiteral(" - ") + numbers.station, true);
+            const QString range =
+                numbers.first == numbers.last
+                    ? StrZero(numbers.first, 5)
+                    : StrZero(numbers.first, 5) + QStringLiteral(" a ") + StrZero(numbers.last, 5);
+            document.AddLineX(range, UnprintedReasonText(numbers.reason), u'.');
+        }
+    }
+    if (!period.resets.isEmpty() || period.reprints > 0)
+        document.LineTo(lpSingle);
+    for (const JournalEvent& reset : period.resets)
+        document.AddLineL(
+            QStringLiteral("ZERADO EM %1 - %2").arg(PeriodTime(reset.when), reset.station), true);
+    if (period.reprints > 0)
+        document.AddLineX(QStringLiteral("2ª VIAS"), Count(period.reprints), u'.');
     Finish(document, QStringLiteral("RELATORIO"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset/CashierPeriod.h"
 #include "print/TPrnDialogoResult.h"
 
 #include <QString>
@@ -7,19 +8,18 @@
 
 class TMemoPrint;
 
-// One product as the counter report shows it.
-struct ReportProduct
-{
-    QString produto;
-    qint64 precoCurrency = 0; // ten-thousandths
-    qint32 contador = 0;
-};
-
-// The counter report: every product with its vouchers and their amount, then the totals.
-// Amounts are exact in ten-thousandths and rounded to cents only as they print. Raises
-// AppError when an amount is beyond what money can hold.
-void BuildCounterReport(TMemoPrint& document, const QVector<ReportProduct>& products,
-                        const QString& empresa);
+// The report of a cashier's period: its dates; per station, every product's printed
+// vouchers times the price they sold at and the station's subtotal; the totals; then the
+// numbers used and not printed, which are in no amount; the resets and reprints. Amounts are
+// exact in ten-thousandths and rounded to cents only as they print. Raises AppError when an
+// amount is beyond what money can hold.
+void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa);
+// "16/12/2026 08:02"
+QString PeriodTime(const QDateTime& when);
+// "De 16/12/2026 08:02 a 16/12/2026 18:40"
+QString PeriodText(const CashierPeriod& period);
+// What an unprinted number's reason is called.
+QString UnprintedReasonText(UnprintedNumbers::Reason reason);
 
 // A page to set a printer up with: what shapes the print, a ruler as wide as the page,
 // the Portuguese letters and a line in the large font.

@@ -6,17 +6,20 @@
 #include "app/ErrorBox.h"
 #include "app/ProductTableModel.h"
 #include "app/TFrmImprimir.h"
+#include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
 #include "app/WindowParts.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/widgets/TRealEdit.h"
+#include "dataset/CashierPeriod.h"
 #include "dataset/ProdutoText.h"
-#include "printui/PrnDialogo.h"
+#include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
+#include "printui/PrnDialogo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,6 +62,9 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     zerar->setObjectName(QStringLiteral("ZerarosContadores1"));
     connect(zerar, &QAction::triggered, this,
             [this] { Run([this] { ZerarosContadores1Click(); }); });
+    QAction* fechar = m_popupMenu->addAction(QStringLiteral("Fechar o Caixa"));
+    fechar->setObjectName(QStringLiteral("FecharoCaixa1"));
+    connect(fechar, &QAction::triggered, this, [this] { Run([this] { FecharoCaixa1Click(); }); });
     m_popupMenu->addSeparator();
     const struct
     {
@@ -70,6 +76,8 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
          &TFrmInicial::ImprimirRelatorio1Click},
         {"ReimprimirUltimaFicha1", QStringLiteral("Reimprimir Última Ficha"),
          &TFrmInicial::ReimprimirUltimaFicha1Click},
+        {"ReimprimirFichas1", QStringLiteral("Reimprimir Fichas…"),
+         &TFrmInicial::ReimprimirFichas1Click},
         {"ImprimirPaginaTeste1", QStringLiteral("Imprimir Página de Teste"),
          &TFrmInicial::ImprimirPaginaTeste1Click},
     };
@@ -428,28 +436,80 @@ void TFrmInicial::RememberLastVoucher(const VoucherJob& job, int printed)
 {
     if (printed <= 0)
         return;
-    m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed};
+    m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed, QDateTime()};
     m_reimprimir->setEnabled(true);
+}
+
+QString TFrmInicial::DataFolder() const
+{
+    return AppPath();
+}
+
+bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period)
+{
+    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+        return false;
+    TMemoPrint document;
+    document.SetSignature(false);
+    BuildPeriodReport(document, period, m_editEmpresa->text());
+    document.Print();
+    ShowViewerWarning();
+    return true;
 }
 
 void TFrmInicial::ImprimirRelatorio1Click()
 {
-    // Counters that could not be read would print as a day without vouchers.
+    // Every station's vouchers since the last close, as the shared journal holds them.
+    PrintPeriodReport(CashierPeriods::Current(DataFolder(), ClockNow()));
+}
+
+void TFrmInicial::FecharoCaixa1Click()
+{
+    // A close that could not be written would leave a report of a day still open.
     m_catalogue.RequireReadable();
+    if (!PrintPeriodReport(CashierPeriods::Current(DataFolder(), ClockNow())))
+        return;
+    if (ConfirmYesDefaultNo(QStringLiteral(
+            "Confirma o Fechamento do Caixa? Os contadores de todos os produtos serão zerados.")))
+        m_catalogue.CloseDay();
+}
+
+void TFrmInicial::ReimprimirFichas1Click()
+{
+    TFrmReimprimir list(CashierPeriods::NewestFirst(DataFolder(), ClockNow()),
+                        ComputerNameCapitalized().toUpper(), this);
+    if (list.exec() != QDialog::Accepted)
+        return;
+    if (list.Chosen() == TFrmReimprimir::Choice::Report) {
+        PrintPeriodReport(list.ChosenPeriod());
+        return;
+    }
+    const QVector<JournalVoucher> chosen = list.ChosenVouchers();
+    if (chosen.isEmpty())
+        return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    // Every station's vouchers, as the shared file holds them now.
-    m_catalogue.Synchronize();
-    QVector<ReportProduct> products;
-    for (const TProductRecord& record : m_catalogue.DataSet().Records())
-        products.append(
-            {ProdutoToText(record.produto),
-             record.isNull(ProductField::Preco) ? 0 : TProductDataSet::ToCurrency(record.preco),
-             record.contador});
-    TMemoPrint document;
-    document.SetSignature(false);
-    BuildCounterReport(document, products, m_editEmpresa->text());
-    document.Print();
+    CheckPrintSetup();
+    for (const JournalVoucher& v : chosen) {
+        PrintedVoucher voucher;
+        voucher.job.product = {-1, v.hasProduct, v.id};
+        voucher.job.produto = v.produto;
+        voucher.job.precoCurrency = v.precoCurrency;
+        voucher.job.quantity = v.quantity;
+        voucher.job.firstNumber = v.number - v.position + 1;
+        voucher.job.empresa = v.empresa.isEmpty() ? m_editEmpresa->text() : v.empresa;
+        voucher.job.imprPreco = m_chkImprPreco->isChecked();
+        voucher.number = v.number;
+        voucher.position = v.position;
+        voucher.printedAt = v.when;
+        ReprintVoucher(voucher);
+        ProductCatalogue::Reservation record;
+        record.product = voucher.job.product;
+        record.produto = v.produto;
+        record.precoCurrency = v.precoCurrency;
+        record.empresa = voucher.job.empresa;
+        m_catalogue.RecordReprint(record, v.number);
+    }
     ShowViewerWarning();
 }
 

@@ -16,6 +16,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class ProductTableModel;
+struct CashierPeriod;
 class TFrmImprimir;
 class TRealEdit;
 
@@ -45,8 +46,10 @@ public:
     void GidProdutosDblClick();
     void GidProdutosKeyDown(int key, Qt::KeyboardModifiers shift);
     void ZerarosContadores1Click();
+    void FecharoCaixa1Click();
     void ImprimirRelatorio1Click();
     void ReimprimirUltimaFicha1Click();
+    void ReimprimirFichas1Click();
     void ImprimirPaginaTeste1Click();
     // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
     void DeleteFromGrid();
@@ -89,6 +92,9 @@ private:
     void Run(const std::function<void()>& handler);
     void ShowViewerWarning();
     void RememberLastVoucher(const VoucherJob& job, int printed);
+    // Asks the destination and prints the period's report to it; false when cancelled.
+    bool PrintPeriodReport(const CashierPeriod& period);
+    QString DataFolder() const;
 
     TFrmImprimir& m_frmImprimir;
     ProductCatalogue m_catalogue;

@@ -53,9 +53,10 @@ QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quan
 }
 
 void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
-                  bool secondCopy)
+                  bool secondCopy, const QDateTime& printedAt)
 {
     document.Clear(true);
+    document.SetFooterTime(printedAt);
     document.SetHead1(VoucherNumberText(number, position, job.quantity));
     if (secondCopy)
         document.SetHead2(QStringLiteral("*** 2ª VIA ***"));
@@ -83,7 +84,7 @@ void ReprintVoucher(const PrintedVoucher& voucher)
 {
     TMemoPrint document;
     document.SetSignature(false);
-    BuildVoucher(document, voucher.job, voucher.number, voucher.position, true);
+    BuildVoucher(document, voucher.job, voucher.number, voucher.position, true, voucher.printedAt);
     document.Print();
 }
 
@@ -95,7 +96,8 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     if (quantity == 0)
         return outcome;
     // No other station and no crash can give these numbers out again.
-    const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    numbers.empresa = empresa;
     outcome.job.product = numbers.product;
     outcome.job.produto = numbers.produto;
     outcome.job.precoCurrency = numbers.precoCurrency;

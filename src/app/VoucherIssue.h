@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "dataset/ProductCatalogue.h"
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -37,15 +38,18 @@ struct PrintedVoucher
     VoucherJob job;
     qint64 number = 0;
     int position = 0;
+    QDateTime printedAt; // the first copy's date and time; invalid for now's
 };
 
-// Fills document with one voucher of job; a second copy says so under its number.
+// Fills document with one voucher of job; a second copy says so under its number. The
+// footer shows printedAt when valid, else now.
 void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
-                  bool secondCopy = false);
+                  bool secondCopy = false, const QDateTime& printedAt = {});
 // Prints each voucher as a print of its own to the saved destination. printed counts the
 // vouchers whose print completed, also when an error stops the issue and leaves here.
 void IssueVouchers(const VoucherJob& job, int& printed);
-// Prints a voucher again, marked as the second copy, with the date and time of now.
+// Prints a voucher again, marked as the second copy, with the first copy's date and time
+// when known, else now's.
 void ReprintVoucher(const PrintedVoucher& voucher);
 
 // What came of one issue: the job as it was printed, how many of its vouchers were printed,

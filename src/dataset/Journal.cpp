@@ -9,8 +9,8 @@
 #include <QFile>
 #include <cerrno>
 #include <cmath>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +22,11 @@ const QStringList Columns = {
     QStringLiteral("Data"),       QStringLiteral("Hora"),     QStringLiteral("Estação"),
     QStringLiteral("Evento"),     QStringLiteral("Id"),       QStringLiteral("Produto"),
     QStringLiteral("Preço"),      QStringLiteral("Primeiro"), QStringLiteral("Último"),
-    QStringLiteral("Quantidade"), QStringLiteral("Detalhe")};
+    QStringLiteral("Quantidade"), QStringLiteral("Detalhe"),  QStringLiteral("Empresa")};
+// The months written before the company was kept end with the detail.
+constexpr qsizetype ColumnsBeforeEmpresa = 11;
+// A price a hand edit could make larger would overflow the report's sums.
+constexpr double LargestPrice = 1e12;
 
 QString Quoted(const QString& field)
 {
@@ -49,38 +53,39 @@ QString Money(qint64 currency)
         .arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<qint64> ParseMoney(const QString& text)
+std::optional<qint64> ParseMoney(QByteArray text)
 {
-    QString digits = text;
-    digits.replace(u',', u'.');
+    text.replace(',', '.');
     bool ok = false;
-    const double value = digits.toDouble(&ok);
-    if (!ok)
+    const double value = text.toDouble(&ok);
+    if (!ok || !(std::fabs(value) <= LargestPrice))
         return std::nullopt;
     return qint64(std::llround(value * 10000));
 }
 
-// Splits one line; nothing when it is not a whole line of the journal.
-std::optional<QStringList> SplitLine(const QString& line)
+// Splits one line, as bytes: a month holds some hundred thousand of them. Nothing when it
+// is not a whole line of the journal.
+std::optional<QList<QByteArray>> SplitLine(QByteArrayView line)
 {
-    QStringList fields;
-    QString field;
+    QList<QByteArray> fields;
+    fields.reserve(Columns.size());
+    QByteArray field;
     bool quoted = false;
     bool wasQuoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
+        const char c = line[i];
         if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') {
-                field += u'"';
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
                 ++i;
-            } else if (c == u'"') {
+            } else if (c == '"') {
                 quoted = false;
             } else {
                 field += c;
             }
-        } else if (c == u'"' && field.isEmpty()) {
+        } else if (c == '"' && field.isEmpty()) {
             quoted = wasQuoted = true;
-        } else if (c == u';') {
+        } else if (c == ';') {
             fields << field;
             field.clear();
             wasQuoted = false;
@@ -92,9 +97,60 @@ std::optional<QStringList> SplitLine(const QString& line)
     if (quoted || !wasQuoted)
         return std::nullopt;
     fields << field;
-    if (fields.size() != Columns.size())
+    if (fields.size() != Columns.size() && fields.size() != ColumnsBeforeEmpresa)
         return std::nullopt;
     return fields;
+}
+
+// "16/12/2026" and "18:40:05", read without the cost of a general date parser.
+QDateTime ParseWhen(const QByteArray& date, const QByteArray& time)
+{
+    const auto number = [](const QByteArray& text, qsizetype at, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (date.size() != 10 || date[2] != '/' || date[5] != '/' || time.size() != 8 ||
+        time[2] != ':' || time[5] != ':')
+        return {};
+    const QDate day(number(date, 6, 4), number(date, 3, 2), number(date, 0, 2));
+    const QTime hour(number(time, 0, 2), number(time, 3, 2), number(time, 6, 2));
+    if (!day.isValid() || !hour.isValid())
+        return {};
+    return QDateTime(day, hour);
+}
+
+std::optional<JournalEvent> ParseEvent(QByteArrayView line)
+{
+    const std::optional<QList<QByteArray>> f = SplitLine(line);
+    if (!f)
+        return std::nullopt;
+    JournalEvent e;
+    e.when = ParseWhen(f->at(0), f->at(1));
+    if (!e.when.isValid())
+        return std::nullopt;
+    e.station = QString::fromUtf8(f->at(2));
+    e.kind = QString::fromUtf8(f->at(3));
+    e.hasProduct = !f->at(4).isEmpty();
+    e.id = f->at(4).toInt();
+    e.produto = QString::fromUtf8(f->at(5));
+    if (e.hasProduct) {
+        const std::optional<qint64> price = ParseMoney(f->at(6));
+        if (!price)
+            return std::nullopt;
+        e.precoCurrency = *price;
+    }
+    e.first = f->at(7).toLongLong();
+    e.last = f->at(8).toLongLong();
+    e.count = f->at(9).toInt();
+    e.detail = QString::fromUtf8(f->at(10));
+    if (f->size() > ColumnsBeforeEmpresa)
+        e.empresa = QString::fromUtf8(f->at(11));
+    return e;
 }
 
 } // namespace
@@ -124,7 +180,8 @@ QByteArray Line(const JournalEvent& e)
                        e.first ? QString::number(e.first) : QString(),
                        e.last ? QString::number(e.last) : QString(),
                        QString::number(e.count),
-                       Quoted(e.detail)};
+                       Field(e.detail),
+                       Quoted(e.empresa)};
     return fields.join(u';').toUtf8() + "\r\n";
 }
 
@@ -196,30 +253,19 @@ QVector<JournalEvent> Read(const QString& path)
     if (!bytes)
         throw AppError(QStringLiteral("Não foi possível ler o movimento %1: %2")
                            .arg(QDir::toNativeSeparators(path), SystemErrorText(errno)));
-    QString text = QString::fromUtf8(*bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const std::optional<QStringList> f = SplitLine(lines[i]);
-        if (!f)
-            continue;
-        JournalEvent e;
-        e.when = QDateTime(QDate::fromString(f->at(0), QStringLiteral("dd/MM/yyyy")),
-                           QTime::fromString(f->at(1), QStringLiteral("HH:mm:ss")));
-        e.station = f->at(2);
-        e.kind = f->at(3);
-        e.hasProduct = !f->at(4).isEmpty();
-        e.id = f->at(4).toInt();
-        e.produto = f->at(5);
-        e.precoCurrency = ParseMoney(f->at(6)).value_or(0);
-        e.first = f->at(7).toLongLong();
-        e.last = f->at(8).toLongLong();
-        e.count = f->at(9).toInt();
-        e.detail = f->at(10);
-        if (!e.when.isValid())
-            continue;
-        events << e;
+    QByteArrayView text(*bytes);
+    if (text.startsWith(Bom))
+        text = text.sliced(Bom.size());
+    // The header is the first line. A last line without its line end counts when its
+    // closing quote made it: all its fields are there.
+    qsizetype at = text.indexOf("\r\n");
+    while (at >= 0 && at + 2 < text.size()) {
+        at += 2;
+        qsizetype end = text.indexOf("\r\n", at);
+        const qsizetype length = (end < 0 ? text.size() : end) - at;
+        if (const std::optional<JournalEvent> event = ParseEvent(text.sliced(at, length)))
+            events << *event;
+        at = end;
     }
     return events;
 }

@@ -20,6 +20,7 @@ struct JournalEvent
     qint64 last = 0;
     qint32 count = 0; // vouchers of the issue, or printed of them
     QString detail;
+    QString empresa; // the company a printed voucher carried, for its second copy
 };
 
 // The journal of every voucher event, one file a month in the data folder
@@ -34,7 +35,7 @@ QString FileFor(const QString& folder, const QDate& month);
 // A new file is made writable by every station's user, as the catalogue's lock file is.
 void Append(const QString& path, const QVector<JournalEvent>& events);
 // The complete lines of the file; a missing file has none. Raises AppError when it exists
-// but cannot be read.
+// but cannot be read. A line of the months before the company was kept reads with none.
 QVector<JournalEvent> Read(const QString& path);
 QByteArray Header();
 QByteArray Line(const JournalEvent& event);

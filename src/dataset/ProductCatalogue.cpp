@@ -104,6 +104,7 @@ void ProductCatalogue::RecordOutcome(const Reservation& numbers, int printed,
         done.last = numbers.first + printed - 1;
         done.count = printed;
         done.detail = QStringLiteral("%1 de %2").arg(printed).arg(numbers.count);
+        done.empresa = numbers.empresa;
         events << done;
     }
     if (printed < numbers.count) {
@@ -123,6 +124,7 @@ void ProductCatalogue::RecordReprint(const Reservation& numbers, qint64 number)
     JournalEvent event = Event(QStringLiteral("Reimpressão"), numbers);
     event.first = event.last = number;
     event.count = 1;
+    event.empresa = numbers.empresa;
     Transaction([] {}, [&] { return QVector<JournalEvent>{event}; });
 }
 
@@ -249,6 +251,9 @@ void ProductCatalogue::ResetCounters(const QString& kind)
                 event.last = record.contador;
                 events << event;
             }
+            // Even a catalogue without products has its reset or close on record.
+            if (events.isEmpty())
+                events << Event(kind);
             m_data.First();
             while (!m_data.Eof()) {
                 m_data.Edit();

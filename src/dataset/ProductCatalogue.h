@@ -63,6 +63,8 @@ public:
     // Sets every counter to 0; the journal keeps what each stood at, under kind ("Zerado",
     // or "Fechamento" when the day is closed).
     void ResetCounters(const QString& kind = QStringLiteral("Zerado"));
+    // Ends the cashier's period: the counters go to 0 as a reset does, recorded as a close.
+    void CloseDay() { ResetCounters(QStringLiteral("Fechamento")); }
 
     // The numbers of one issue, taken from the file's counter and written back raised by
     // count before any of them prints. first is the first number; the product's
@@ -75,6 +77,7 @@ public:
         QString produto;
         qint64 precoCurrency = 0;
         quint64 generation = 0; // the catalogue's, right after the reservation
+        QString empresa;        // printed on the vouchers, kept for their second copies
     };
     Reservation Reserve(const RowRef& product, qint32 count);
     // Gives back the numbers of a reservation that did not print, but only while nobody

@@ -84,6 +84,7 @@ void TMemoPrint::Clear(bool All)
         FFooter1.clear();
         FFooter2.clear();
         FFooter3.clear();
+        FFooterTime = QDateTime();
     }
     FModel.Clear();
 }
@@ -209,7 +210,7 @@ void TMemoPrint::PrintFooter(const QString& Text)
     const QLocale locale;
     const QChar dateSep = SeparatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
     const QChar timeSep = SeparatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
-    const QDateTime now = ClockNow();
+    const QDateTime now = FFooterTime.isValid() ? FFooterTime : ClockNow();
     const QDate date = now.date();
     const QTime time = now.time();
     const QString dateText = TwoDigits(date.day()) + dateSep + TwoDigits(date.month()) + dateSep +

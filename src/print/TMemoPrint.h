@@ -4,6 +4,7 @@
 #include "print/TMemoViewer.h"
 #include "print/TPrnDialogoResult.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -75,6 +76,9 @@ public:
     void SetFooter2(const QString& value) { FFooter2 = value; }
     QString Footer3() const { return FFooter3; }
     void SetFooter3(const QString& value) { FFooter3 = value; }
+    // The date and time the footer prints; invalid (the default) prints now's. A second copy
+    // carries the time of the first.
+    void SetFooterTime(const QDateTime& value) { FFooterTime = value; }
     int Column() const { return FColumn; }
     bool Visualize() const { return FVisualize; }
     bool Signature() const { return FSignature; }
@@ -114,4 +118,5 @@ private:
     QString FFooter1;
     QString FFooter2;
     QString FFooter3;
+    QDateTime FFooterTime;
 };

@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "print/TMemoPrint.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 // Readable failures: gtest prints a QString as its characters.
@@ -50,40 +51,58 @@ protected:
     TempAppDir dir;
 };
 
+CashierPeriod Period(const QVector<PeriodSales>& sales)
+{
+    CashierPeriod period;
+    period.from = QDateTime(QDate(2026, 12, 15), QTime(8, 2));
+    period.to = QDateTime(QDate(2026, 12, 15), QTime(18, 40));
+    period.sales = sales;
+    for (const PeriodSales& sale : sales) {
+        period.vouchers += sale.vouchers;
+        period.amount += sale.amount;
+    }
+    return period;
+}
+
 TEST_P(CashierDocuments, TheReportListsEveryProductWithExactAmountsAndTotals)
 {
-    const QVector<ReportProduct> products = {
-        {QStringLiteral("Pastel"), 65000, 41},
-        {QStringLiteral("Pão de Queijo Maçã Café Crème"), 12345000, 1000}, // thousands
-        {QStringLiteral("Caldo de Cana"), 50, 3}, // 0,005 each: 0,01 shown, 0,015 rounds up
-        {QStringLiteral("Refrigerante"), 49900, 0},
-    };
+    const CashierPeriod period = Period({
+        {"CAIXA01", true, 1, QStringLiteral("Pastel"), 65000, 41, 41 * 65000},
+        {"CAIXA01", true, 2, QStringLiteral("Pão de Queijo Maçã Café Crème"), 12345000, 1000,
+         1000 * 12345000LL}, // thousands
+        {"CAIXA01", true, 3, QStringLiteral("Caldo de Cana"), 50, 3,
+         150}, // 0,005 each: 0,01 shown, 0,015 rounds up
+    });
     TMemoPrint document;
     document.SetSignature(false);
-    BuildCounterReport(document, products, QStringLiteral("Pastelaria São João"));
+    BuildPeriodReport(document, period, QStringLiteral("Pastelaria São João"));
 
     const QStringList body40 = {
+        "De 15/12/2026 08:02 a 15/12/2026 18:40  ",
+        "",
+        QStringLiteral("ESTAÇÃO CAIXA01                         "),
         "PASTEL                                  ",
         "41 x 6,50..........:              266,50",
         QStringLiteral("PÃO DE QUEIJO MAÇÃ CAFÉ CRèME           "),
         "1.000 x 1.234,50...:        1.234.500,00",
         "CALDO DE CANA                           ",
         "3 x 0,01...........:                0,02",
-        "REFRIGERANTE                            ",
-        "0 x 4,99...........:                0,00",
+        "SUBTOTAL CAIXA01...:        1.234.766,52",
         "----------------------------------------",
         "TOTAL DE FICHAS....:               1.044",
         "TOTAL..............:     R$ 1.234.766,52",
     };
     const QStringList body48 = {
+        "De 15/12/2026 08:02 a 15/12/2026 18:40          ",
+        "",
+        QStringLiteral("ESTAÇÃO CAIXA01                                 "),
         "PASTEL                                          ",
         "41 x 6,50..............:                  266,50",
         QStringLiteral("PÃO DE QUEIJO MAÇÃ CAFÉ CRèME                   "),
         "1.000 x 1.234,50.......:            1.234.500,00",
         "CALDO DE CANA                                   ",
         "3 x 0,01...............:                    0,02",
-        "REFRIGERANTE                                    ",
-        "0 x 4,99...............:                    0,00",
+        "SUBTOTAL CAIXA01.......:            1.234.766,52",
         "------------------------------------------------",
         "TOTAL DE FICHAS........:                   1.044",
         "TOTAL..................:         R$ 1.234.766,52",
@@ -92,6 +111,57 @@ TEST_P(CashierDocuments, TheReportListsEveryProductWithExactAmountsAndTotals)
     expected << (Width() == 40 ? body40 : body48);
     expected << Footer();
     EXPECT_EQ(document.Lines(), expected);
+}
+
+TEST_P(CashierDocuments, TheReportShowsEachStationAndListsTheUnprintedNumbersApart)
+{
+    CashierPeriod period = Period({
+        {"CAIXA01", true, 1, QStringLiteral("Pastel"), 42500, 3, 127500},
+        {"CAIXA02", true, 1, QStringLiteral("Pastel"), 42500, 1, 42500},
+    });
+    using Reason = UnprintedNumbers::Reason;
+    period.unprinted = {{Reason::Cancelled, period.from, "CAIXA01", 1, "Pastel", 45, 46, ""},
+                        {Reason::Unconfirmed, period.from, "CAIXA02", 1, "Pastel", 48, 48, ""},
+                        {Reason::NoRecord, period.from, "CAIXA02", 1, "Pastel", 49, 50, ""}};
+    JournalEvent reset;
+    reset.when = QDateTime(QDate(2026, 12, 15), QTime(14, 5));
+    reset.station = "CAIXA02";
+    period.resets = {reset};
+    period.reprints = 2;
+    TMemoPrint document;
+    BuildPeriodReport(document, period, QStringLiteral("Pastelaria São João"));
+    // Leaders and padding differ with the width; the order and the figures do not.
+    QStringList lines = document.Lines();
+    for (QString& line : lines)
+        line.remove(QRegularExpression(QStringLiteral("[. ]")));
+    const QStringList body = {
+        QStringLiteral("ESTAÇÃOCAIXA01"),
+        "PASTEL",
+        "3x4,25:12,75",
+        "SUBTOTALCAIXA01:12,75",
+        "",
+        QStringLiteral("ESTAÇÃOCAIXA02"),
+        "PASTEL",
+        "1x4,25:4,25",
+        "SUBTOTALCAIXA02:4,25",
+        QString(Width(), u'-'),
+        "TOTALDEFICHAS:4",
+        "TOTAL:R$17,00",
+        QString(Width(), u'-'),
+        QStringLiteral("NÃOIMPRESSAS(FORADOTOTAL)"),
+        "PASTEL-CAIXA01",
+        "00045a00046:CANCELADA",
+        "PASTEL-CAIXA02",
+        QStringLiteral("00048:NÃOCONFIRMADA"),
+        "PASTEL-CAIXA02",
+        "00049a00050:SEMREGISTRO",
+        QString(Width(), u'-'),
+        "ZERADOEM15/12/202614:05-CAIXA02",
+        QStringLiteral("2ªVIAS:2"),
+    };
+    const qsizetype start = lines.indexOf(QStringLiteral("ESTAÇÃOCAIXA01"));
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(lines.mid(start, body.size()), body);
 }
 
 TEST_P(CashierDocuments, TheTestPageRulerIsAsWideAsThePage)

@@ -26,6 +26,7 @@ JournalEvent Sample(const QString& produto, const QString& detail)
     e.last = 44;
     e.count = 3;
     e.detail = detail;
+    e.empresa = QStringLiteral("Pastelaria");
     return e;
 }
 
@@ -41,6 +42,7 @@ void ExpectSame(const JournalEvent& a, const JournalEvent& b)
     EXPECT_EQ(a.last, b.last);
     EXPECT_EQ(a.count, b.count);
     EXPECT_EQ(a.detail, b.detail);
+    EXPECT_EQ(a.empresa, b.empresa);
 }
 
 TEST(Journal, ASpreadsheetReadsItAndEveryTextComesBackAsItWas)
@@ -57,11 +59,18 @@ TEST(Journal, ASpreadsheetReadsItAndEveryTextComesBackAsItWas)
     const QByteArray bytes = dir.read("Movimento-2026-12.csv");
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" + Journal::Header())) << "one header, BOM first";
     EXPECT_EQ(bytes.count("Data;Hora"), 1);
-    EXPECT_TRUE(bytes.contains(";1234,50;42;44;3;\"\"\r\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(";1234,50;42;44;3;;\"Pastelaria\"\r\n")) << bytes.toStdString();
+    // A line of a month written before the company was kept.
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::Append));
+    old.write("16/12/2026;08:02:05;CAIXA01;Impresso;101010100;Pastel;1234,50;42;44;3;\"\"\r\n");
+    old.close();
     const QVector<JournalEvent> read = Journal::Read(path);
-    ASSERT_EQ(read.size(), 2);
+    ASSERT_EQ(read.size(), 3);
     for (int i = 0; i < 2; ++i)
         ExpectSame(read[i], events[i]);
+    EXPECT_EQ(read[2].empresa, "");
+    EXPECT_EQ(read[2].produto, "Pastel");
 }
 
 TEST(Journal, ALineTornByAPowerCutIsLeftOutAndTheNextStandsAlone)

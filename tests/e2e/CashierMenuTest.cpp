@@ -48,8 +48,10 @@ TEST_F(CashierMenuTest, TheMenuKeepsTheResetFirstAndOffersThePrintsAfterASeparat
     QStringList texts;
     for (QAction* action : Frm().PopupMenu()->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Zerar os Contadores", "-", QStringLiteral("Imprimir Relatório"),
+    EXPECT_EQ(texts, (QStringList{"Zerar os Contadores", "Fechar o Caixa", "-",
+                                  QStringLiteral("Imprimir Relatório"),
                                   QStringLiteral("Reimprimir Última Ficha"),
+                                  QStringLiteral("Reimprimir Fichas…"),
                                   QStringLiteral("Imprimir Página de Teste")}));
 }
 
@@ -77,18 +79,18 @@ TEST_F(CashierMenuTest, TheReportCoversEveryStationAndChangesNoCounter)
 {
     ProductCatalogue other; // another cashier, whose issue this window has not shown yet
     other.Open(dir.file("Produtos.xml"));
-    other.AddToCounter(1, 5);
+    const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
+    other.RecordOutcome(numbers, 5, QString(), false);
     const QByteArray before = dir.read("Produtos.xml");
 
     Choose("ImprimirRelatorio1");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     const QStringList lines = LastPrint(1);
     EXPECT_TRUE(lines.contains(QStringLiteral("           RELATÓRIO DE FICHAS          ")));
-    EXPECT_TRUE(lines.contains("41 x 1.234,50......:           50.614,50"));
     EXPECT_TRUE(lines.contains(QStringLiteral("PÃO DE QUEIJO MAÇÃ CAFÉ CRèME           ")));
     EXPECT_TRUE(lines.contains("5 x 4,50...........:               22,50"));
-    EXPECT_TRUE(lines.contains("TOTAL DE FICHAS....:                  46"));
-    EXPECT_TRUE(lines.contains("TOTAL..............:        R$ 50.637,00"));
+    EXPECT_TRUE(lines.contains("TOTAL DE FICHAS....:                   5"));
+    EXPECT_TRUE(lines.contains("TOTAL..............:            R$ 22,50"));
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[lines.size() - 2], "\x1bm") << "the paper is cut after the report";
     EXPECT_EQ(dir.read("Produtos.xml"), before);
@@ -113,17 +115,17 @@ TEST_F(CashierMenuTest, CancellingTheDestinationPrintsNothing)
     EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty());
 }
 
-TEST_F(CashierMenuTest, NoReportOfACatalogueThatCouldNotBeRead)
+TEST_F(CashierMenuTest, NoCloseOfACatalogueThatCouldNotBeRead)
 {
     Stop();
     dir.write("Produtos.xml", "<?xml version=\"1.0\"?><DATAPACKET><METADATA>");
     errors.clear();
     Start();
     ASSERT_EQ(errors.size(), 1);
-    Choose("ImprimirRelatorio1");
+    Choose("FecharoCaixa1");
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[1].contains("Produtos.xml")) << errors[1].toStdString();
-    EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty()) << "a report of zeros is no report";
+    EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty()) << "a day that cannot close";
 }
 
 } // namespace

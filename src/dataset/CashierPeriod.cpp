@@ -1,0 +1,344 @@
+#include "dataset/CashierPeriod.h"
+
+#include "common/AppError.h"
+
+#include <QDir>
+#include <QHash>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Numbers first to last, both included.
+struct Range
+{
+    qint64 first = 0;
+    qint64 last = -1;
+    bool Empty() const { return last < first; }
+};
+
+// What remains of ranges once cut is taken out of them.
+QVector<Range> Subtract(const QVector<Range>& ranges, const Range& cut)
+{
+    QVector<Range> left;
+    for (const Range& r : ranges) {
+        if (cut.Empty() || cut.last < r.first || cut.first > r.last) {
+            left << r;
+            continue;
+        }
+        if (r.first < cut.first)
+            left << Range{r.first, cut.first - 1};
+        if (cut.last < r.last)
+            left << Range{cut.last + 1, r.last};
+    }
+    return left;
+}
+
+// One issue's numbers and what the journal has said of them so far.
+struct Issue
+{
+    JournalEvent reserved;
+    int period = 0;
+    QVector<Range> open; // numbers without any outcome yet
+    QVector<Range> givenBack;
+};
+
+QString Key(const JournalEvent& e)
+{
+    return e.station + u'\x1f' + QString::number(e.id) + u'\x1f' + e.produto;
+}
+
+void Add(qint64& sum, qint64 value)
+{
+    if (__builtin_add_overflow(sum, value, &sum))
+        throw AppError(QStringLiteral("O valor do relatório é grande demais para ser impresso."));
+}
+
+qint64 Amount(qint64 price, qint64 vouchers)
+{
+    qint64 amount = 0;
+    if (__builtin_mul_overflow(price, vouchers, &amount))
+        throw AppError(QStringLiteral("O valor do relatório é grande demais para ser impresso."));
+    return amount;
+}
+
+// Events of a change that could not be written, with the line that says so: neither counts.
+QVector<bool> VoidedEvents(const QVector<JournalEvent>& events)
+{
+    QVector<bool> voided(events.size(), false);
+    const QString prefix = QStringLiteral("não gravado: ");
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const JournalEvent& undo = events[i];
+        if (undo.kind != QLatin1String("Desfeito"))
+            continue;
+        voided[i] = true;
+        const QString kind =
+            undo.detail.startsWith(prefix) ? undo.detail.mid(prefix.size()) : QString();
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            const JournalEvent& e = events[j];
+            if (!voided[j] && e.kind == kind && e.station == undo.station && e.id == undo.id &&
+                e.first == undo.first && e.last == undo.last && e.count == undo.count) {
+                voided[j] = true;
+                break;
+            }
+        }
+    }
+    return voided;
+}
+
+class PeriodBuilder
+{
+public:
+    explicit PeriodBuilder(const QDateTime& now) : m_now(now) { m_periods.append(CashierPeriod()); }
+
+    void Take(const JournalEvent& e)
+    {
+        CashierPeriod& period = m_periods.last();
+        if (!period.from.isValid() && e.kind != CashierPeriods::CloseKind())
+            period.from = e.when;
+        const QString& kind = e.kind;
+        if (kind == QLatin1String("Reserva") && e.count > 0 && e.last >= e.first) {
+            Issue issue{e, int(m_periods.size() - 1), {Range{e.first, e.last}}, {}};
+            m_issues.append(issue);
+            m_open[Key(e)].append(m_issues.size() - 1);
+        } else if (kind == QLatin1String("Impresso")) {
+            Issue* issue = Find(e);
+            Outcome(issue, e);
+            AddSale(period, e);
+            for (qint64 number = e.first; number <= e.last && number > 0; ++number)
+                period.printed << Voucher(issue, e, number);
+        } else if (kind == QLatin1String("Cancelado") || kind == QLatin1String("Falha")) {
+            Issue* issue = Find(e);
+            Range rest{e.first, e.last};
+            if (issue) {
+                Outcome(issue, e);
+                // The numbers given back print again later; they were never used.
+                QVector<Range> used{rest};
+                for (const Range& back : issue->givenBack)
+                    used = Subtract(used, back);
+                for (const Range& r : used)
+                    Unprinted(period, e, r,
+                              kind == QLatin1String("Cancelado")
+                                  ? UnprintedNumbers::Reason::Cancelled
+                                  : UnprintedNumbers::Reason::Unconfirmed);
+            } else if (!rest.Empty()) {
+                Unprinted(period, e, rest,
+                          kind == QLatin1String("Cancelado")
+                              ? UnprintedNumbers::Reason::Cancelled
+                              : UnprintedNumbers::Reason::Unconfirmed);
+            }
+        } else if (kind == QLatin1String("Devolvido")) {
+            if (Issue* issue = Find(e)) {
+                issue->givenBack << Range{e.first, e.last};
+                issue->open = Subtract(issue->open, Range{e.first, e.last});
+            }
+        } else if (kind == CashierPeriods::ResetKind()) {
+            if (period.resets.isEmpty() || !SameChange(period.resets.last(), e))
+                period.resets << e;
+        } else if (kind == QLatin1String("Reimpressão")) {
+            period.reprints += qMax(e.count, 0);
+        } else if (kind == CashierPeriods::CloseKind()) {
+            // One close writes a line per product, all at once.
+            if (m_lastClose && SameChange(*m_lastClose, e))
+                return;
+            m_lastClose = e;
+            period.to = e.when;
+            period.closed = true;
+            m_periods.append(CashierPeriod());
+        }
+    }
+
+    QVector<CashierPeriod> Finish()
+    {
+        // What no station ever said anything of: a station stopped between its reservation
+        // and its print.
+        for (const Issue& issue : std::as_const(m_issues))
+            for (const Range& r : issue.open)
+                Unprinted(m_periods[issue.period], issue.reserved, r,
+                          UnprintedNumbers::Reason::NoRecord);
+        QDateTime lastClose;
+        for (CashierPeriod& period : m_periods) {
+            if (!period.to.isValid())
+                period.to = m_now;
+            // A period without events runs from the close before it.
+            if (!period.from.isValid())
+                period.from = lastClose.isValid() ? lastClose : period.to;
+            lastClose = period.to;
+            std::stable_sort(
+                period.sales.begin(), period.sales.end(),
+                [](const PeriodSales& a, const PeriodSales& b) { return a.station < b.station; });
+            std::stable_sort(period.unprinted.begin(), period.unprinted.end(),
+                             [](const UnprintedNumbers& a, const UnprintedNumbers& b) {
+                                 return a.when < b.when;
+                             });
+        }
+        return m_periods;
+    }
+
+private:
+    static bool SameChange(const JournalEvent& a, const JournalEvent& b)
+    {
+        return a.when == b.when && a.station == b.station && a.kind == b.kind;
+    }
+
+    // The newest issue of this station and product whose numbers hold the event's.
+    Issue* Find(const JournalEvent& e)
+    {
+        const auto open = m_open.find(Key(e));
+        if (open == m_open.end())
+            return nullptr;
+        for (qsizetype i = open->size() - 1; i >= 0; --i) {
+            Issue& issue = m_issues[open->at(i)];
+            if (issue.reserved.first <= e.first && e.last <= issue.reserved.last)
+                return &issue;
+        }
+        return nullptr;
+    }
+
+    void Outcome(Issue* issue, const JournalEvent& e)
+    {
+        if (!issue)
+            return;
+        issue->open = Subtract(issue->open, Range{e.first, e.last});
+        if (issue->open.isEmpty()) {
+            QVector<qsizetype>& open = m_open[Key(e)];
+            open.removeOne(issue - m_issues.data());
+        }
+    }
+
+    static void AddSale(CashierPeriod& period, const JournalEvent& e)
+    {
+        const qint64 vouchers = qMax(e.count, 0);
+        const qint64 amount = Amount(e.precoCurrency, vouchers);
+        auto sale =
+            std::find_if(period.sales.begin(), period.sales.end(), [&e](const PeriodSales& s) {
+                return s.station == e.station && s.id == e.id && s.produto == e.produto &&
+                       s.precoCurrency == e.precoCurrency;
+            });
+        if (sale == period.sales.end()) {
+            period.sales.append({e.station, e.hasProduct, e.id, e.produto, e.precoCurrency, 0, 0});
+            sale = period.sales.end() - 1;
+        }
+        sale->vouchers += vouchers;
+        Add(sale->amount, amount);
+        period.vouchers += vouchers;
+        Add(period.amount, amount);
+    }
+
+    static JournalVoucher Voucher(const Issue* issue, const JournalEvent& e, qint64 number)
+    {
+        JournalVoucher v;
+        v.when = e.when;
+        v.station = e.station;
+        v.hasProduct = e.hasProduct;
+        v.id = e.id;
+        v.produto = e.produto;
+        v.precoCurrency = e.precoCurrency;
+        v.empresa = e.empresa;
+        v.number = number;
+        const qint64 first = issue ? issue->reserved.first : e.first;
+        const qint64 count = issue ? issue->reserved.count : e.last - e.first + 1;
+        v.position = int(std::clamp<qint64>(number - first + 1, 1, 999));
+        v.quantity = int(std::clamp<qint64>(count, 1, 999));
+        return v;
+    }
+
+    static void Unprinted(CashierPeriod& period, const JournalEvent& e, const Range& r,
+                          UnprintedNumbers::Reason reason)
+    {
+        period.unprinted.append(
+            {reason, e.when, e.station, e.id, e.produto, r.first, r.last, e.detail});
+    }
+
+    QDateTime m_now;
+    QVector<CashierPeriod> m_periods;
+    QVector<Issue> m_issues;
+    QHash<QString, QVector<qsizetype>> m_open;
+    std::optional<JournalEvent> m_lastClose;
+};
+
+bool HasClose(const QVector<JournalEvent>& events)
+{
+    return std::any_of(events.begin(), events.end(),
+                       [](const JournalEvent& e) { return e.kind == CashierPeriods::CloseKind(); });
+}
+
+// The journal of months back from now's month, oldest first; stops going back at the first
+// month that holds a close when untilClose.
+QVector<JournalEvent> ReadMonths(const QString& folder, const QDateTime& now, int months,
+                                 bool untilClose)
+{
+    QVector<QVector<JournalEvent>> found;
+    QDate month(now.date().year(), now.date().month(), 1);
+    for (int i = 0; i < months; ++i, month = month.addMonths(-1)) {
+        QVector<JournalEvent> events = Journal::Read(Journal::FileFor(folder, month));
+        const bool close = untilClose && HasClose(events);
+        found.prepend(std::move(events));
+        if (close)
+            break;
+    }
+    QVector<JournalEvent> all;
+    for (QVector<JournalEvent>& events : found)
+        all += std::move(events);
+    return all;
+}
+
+} // namespace
+
+QStringList CashierPeriod::Stations() const
+{
+    QStringList stations;
+    for (const PeriodSales& s : sales)
+        if (!stations.contains(s.station))
+            stations << s.station;
+    return stations;
+}
+
+qint64 CashierPeriod::StationVouchers(const QString& station) const
+{
+    qint64 vouchers = 0;
+    for (const PeriodSales& s : sales)
+        if (s.station == station)
+            vouchers += s.vouchers;
+    return vouchers;
+}
+
+qint64 CashierPeriod::StationAmount(const QString& station) const
+{
+    qint64 amount = 0;
+    for (const PeriodSales& s : sales)
+        if (s.station == station)
+            Add(amount, s.amount);
+    return amount;
+}
+
+namespace CashierPeriods {
+
+QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now)
+{
+    const QVector<bool> voided = VoidedEvents(events);
+    PeriodBuilder builder(now);
+    for (qsizetype i = 0; i < events.size(); ++i)
+        if (!voided[i])
+            builder.Take(events[i]);
+    return builder.Finish();
+}
+
+QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months)
+{
+    return ReadMonths(folder, now, months, true);
+}
+
+CashierPeriod Current(const QString& folder, const QDateTime& now)
+{
+    return FromEvents(ReadRecent(folder, now), now).last();
+}
+
+QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months)
+{
+    QVector<CashierPeriod> periods = FromEvents(ReadMonths(folder, now, months, false), now);
+    std::reverse(periods.begin(), periods.end());
+    return periods;
+}
+
+} // namespace CashierPeriods

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "dataset/Journal.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Vouchers of one product at one price that one station printed.
+struct PeriodSales
+{
+    QString station;
+    bool hasProduct = false;
+    qint32 id = 0;
+    QString produto;
+    qint64 precoCurrency = 0; // ten-thousandths
+    qint64 vouchers = 0;
+    qint64 amount = 0;
+};
+
+// Numbers that were used and are not known to be on paper.
+struct UnprintedNumbers
+{
+    enum class Reason
+    {
+        Cancelled,   // the destination dialog was cancelled
+        Unconfirmed, // printing stopped; the voucher that had begun may be on paper
+        NoRecord,    // taken, and the station never said what came of them
+    };
+    Reason reason = Reason::NoRecord;
+    QDateTime when;
+    QString station;
+    qint32 id = 0;
+    QString produto;
+    qint64 first = 0;
+    qint64 last = 0;
+    QString detail;
+};
+
+// A voucher on paper, with what its second copy prints.
+struct JournalVoucher
+{
+    QDateTime when;
+    QString station;
+    bool hasProduct = false;
+    qint32 id = 0;
+    QString produto;
+    qint64 precoCurrency = 0;
+    QString empresa;
+    qint64 number = 0;
+    int position = 1; // in its issue, as "002/003"
+    int quantity = 1;
+};
+
+// One period of the cashier's day as the journal tells it: from one close ("Fechar o Caixa")
+// to the next, or to now. A counter reset does not end it, so that a reset chosen by
+// mistake loses nothing.
+struct CashierPeriod
+{
+    QDateTime from;
+    QDateTime to;
+    bool closed = false;
+    QVector<PeriodSales> sales; // by station, then by product in order of first sale
+    QVector<UnprintedNumbers> unprinted;
+    QVector<JournalEvent> resets; // when and where the counters were reset
+    qint64 reprints = 0;
+    qint64 vouchers = 0;
+    qint64 amount = 0;
+    QVector<JournalVoucher> printed; // in the order they printed
+
+    QStringList Stations() const;
+    qint64 StationVouchers(const QString& station) const;
+    qint64 StationAmount(const QString& station) const;
+};
+
+namespace CashierPeriods {
+// The events' periods in order, each ended by a close; the last is the one still open,
+// up to now, and is always there. Raises AppError when an amount is beyond what money
+// can hold.
+QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now);
+// The journal of folder from the month that holds the close before now's period, at most
+// months back, to now's month, in order.
+QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months = 12);
+// The period open now.
+CashierPeriod Current(const QString& folder, const QDateTime& now);
+// The period open now, then every closed period of the last months, newest first.
+QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months = 12);
+// The event kind that ends a period, and the one of a counter reset.
+inline QString CloseKind()
+{
+    return QStringLiteral("Fechamento");
+}
+inline QString ResetKind()
+{
+    return QStringLiteral("Zerado");
+}
+} // namespace CashierPeriods

@@ -1,0 +1,145 @@
+#include "AppFixture.h"
+#include "LoopbackSink.h"
+#include "VoucherText.h"
+#include "app/TFrmReimprimir.h"
+#include "common/Clock.h"
+#include "common/CodePage.h"
+#include "common/widgets/MessDlgs.h"
+#include "common/widgets/TMessageForm.h"
+#include "dataset/Journal.h"
+#include "printui/PrnDialogo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+// A cashier's day through the real windows: issues that print, one cancelled in the
+// destination dialog, one whose printer fails mid-voucher; the report, the close and, after
+// a restart, a second copy of a voucher from the closed day.
+class CashierDayTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        PrintTo(printer);
+        Start();
+    }
+    void TearDown() override
+    {
+        SetMessDlgHook(nullptr);
+        AppFixture::TearDown();
+    }
+    void PrintTo(const LoopbackSink& sink)
+    {
+        dir.write("Caixa01.ini",
+                  QStringLiteral("[Config]\r\nDispositivoCOM1=tcp://127.0.0.1:%1\r\n")
+                      .arg(sink.port())
+                      .toLatin1());
+    }
+    void Choose(const char* name)
+    {
+        SetPrnDialogoAnswerForTesting(ChooseCom1);
+        Frm().PopupMenu()->findChild<QAction*>(name)->trigger();
+        SetPrnDialogoAnswerForTesting(nullptr);
+    }
+    // The prints the good printer received so far, count of them, as lines.
+    QList<QStringList> Prints(int count)
+    {
+        QList<QStringList> prints;
+        for (const QByteArray& stream : printer.waitForStreams(count, 10000))
+            prints << CodePageToWide(stream, CP_IBM860).split(QStringLiteral("\r\n"));
+        return prints;
+    }
+
+    LoopbackSink printer;
+};
+
+TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrintsAgainLater)
+{
+    IssueThroughWindows(*this, 0, "3", ChooseCom1); // 00042 to 00044
+    ASSERT_EQ(Prints(3).size(), 3);
+    IssueThroughWindows(*this, 0, "2", nullptr); // Escape: 00045 and 00046 used, unprinted
+    {
+        LoopbackSink failing(LoopbackSink::Mode::ResetMidStream);
+        PrintTo(failing);
+        IssueThroughWindows(*this, 0, "1", ChooseCom1); // 00047 begun, never confirmed
+        failing.waitForStreams(1, 10000);
+        PrintTo(printer);
+    }
+    ASSERT_EQ(errors.size(), 1) << "the failed print is reported";
+    errors.clear();
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 47);
+
+    Choose("ImprimirRelatorio1");
+    QList<QStringList> prints = Prints(4);
+    ASSERT_EQ(prints.size(), 4);
+    const QStringList report = prints[3];
+    for (const char* line :
+         {"3 x 1.234,50.......:            3.703,50", "TOTAL DE FICHAS....:                   3",
+          "TOTAL..............:         R$ 3.703,50", "00045 a 00046......:           CANCELADA"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line;
+    EXPECT_TRUE(report.contains(QStringLiteral("00047..............:      NÃO CONFIRMADA")));
+    EXPECT_TRUE(report.contains(QStringLiteral("De 15/12/2026 10:20 a 15/12/2026 10:20  ")));
+
+    QStringList asked;
+    SetMessDlgHook([&asked](TMessageForm& form) {
+        asked << form.findChild<QWidget*>("Message")->property("text").toString();
+        return mrYes;
+    });
+    Choose("FecharoCaixa1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    prints = Prints(5);
+    ASSERT_EQ(prints.size(), 5);
+    EXPECT_EQ(prints[4], report) << "the close prints the day's report first";
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("Fechamento do Caixa")) << asked[0].toStdString();
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 0);
+
+    // The next morning, after a restart.
+    Restart();
+    SetFixedClock(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<TFrmReimprimir*>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        EXPECT_EQ(list->CbxPeriodo()->count(), 2);
+        EXPECT_EQ(list->Lista()->rowCount(), 0) << "nothing printed since the close";
+        list->CbxPeriodo()->setCurrentIndex(1);
+        QTableWidget* rows = list->Lista();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (rows->item(row, 0)->text() == "00043 - 002/003") {
+                rows->selectRow(row);
+                listed = true;
+            }
+        EXPECT_EQ(rows->rowCount(), 3);
+        EXPECT_EQ(rows->item(0, 0)->text(), "00044 - 003/003") << "newest first";
+        list->BtnReimprimir()->click();
+    });
+    Choose("ReimprimirFichas1");
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    prints = Prints(6);
+    ASSERT_EQ(prints.size(), 6);
+    const QStringList copy = prints[5];
+    EXPECT_TRUE(copy.contains(QStringLiteral("        VALE N°: 00043 - 002/003        ")));
+    EXPECT_TRUE(copy.contains(QStringLiteral("             *** 2ª VIA ***             ")));
+    EXPECT_TRUE(copy.contains("Data: 15/12/2026         Horas: 10:20:30"))
+        << "the first copy's time";
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 0) << "a second copy takes no number";
+    const QVector<JournalEvent> journal =
+        Journal::Read(Journal::FileFor(dir.path(), QDate(2026, 12, 16)));
+    ASSERT_FALSE(journal.isEmpty());
+    EXPECT_EQ(journal.last().kind, QStringLiteral("Reimpressão"));
+    EXPECT_EQ(journal.last().first, 43);
+}
+
+} // namespace

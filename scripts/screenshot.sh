@@ -3,19 +3,21 @@
 # Needs: xvfb, x11-apps (xwd), imagemagick (convert), and xdotool for the popup menu.
 # Usage: scripts/screenshot.sh BINARY OUT.png [menu|reprint]
 #   menu: right-click on the grid first; reprint: open "Reimprimir Fichas…" on a sample
-#   journal of today, this computer being its station CAIXA01.
+#   journal of yesterday, the program running as computer "caixa01" (needs root for unshare).
 set -euo pipefail
 bin=$(readlink -f "$1"); out=$(readlink -f "$2")
 work=$(mktemp -d); trap 'kill %1 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$bin" "$work/fichas"
 cp "$(dirname "$0")/../docs/sample-Produtos.xml" "$work/Produtos.xml"
-if [ "${3:-}" = reprint ]; then
-  station=$(hostname | cut -d. -f1 | tr '[:lower:]' '[:upper:]')
-  sed -e "s|16/12/2026|$(date +%d/%m/%Y)|" -e "s|;CAIXA01;|;$station;|" \
-    "$(dirname "$0")/../docs/sample-Movimento.csv" >"$work/Movimento-$(date +%Y-%m).csv"
-fi
 Xvfb :77 -screen 0 800x600x24 -nolisten tcp & sleep 1
-LANG=pt_BR.UTF-8 DISPLAY=:77 "$work/fichas" & sleep 3
+if [ "${3:-}" = reprint ]; then
+  sed "s|16/12/2026|$(date -d yesterday +%d/%m/%Y)|" "$(dirname "$0")/../docs/sample-Movimento.csv" \
+    >"$work/Movimento-$(date -d yesterday +%Y-%m).csv"
+  LANG=pt_BR.UTF-8 DISPLAY=:77 unshare --uts sh -c 'hostname caixa01 && exec "$0"' \
+    "$work/fichas" & sleep 3
+else
+  LANG=pt_BR.UTF-8 DISPLAY=:77 "$work/fichas" & sleep 3
+fi
 if [ "${3:-}" = menu ]; then
   DISPLAY=:77 xdotool mousemove 330 330 click 3 && sleep 2
   # A popup is not seen in a capture of the root window here; it is laid over it.
@@ -28,8 +30,8 @@ elif [ "${3:-}" = reprint ]; then
   # Down moves over the menu's enabled items: the reprint list is the fourth.
   DISPLAY=:77 xdotool mousemove 330 330 click 3 && sleep 1
   DISPLAY=:77 xdotool key Down Down Down Down Return && sleep 2
-  DISPLAY=:77 xdotool key space && sleep 1 # ticks "Todas as estações" when it has focus
-  DISPLAY=:77 xwd -root -silent | convert xwd:- -crop 640x420+80+90 +repage "$out"
+  DISPLAY=:77 xwd -id "$(DISPLAY=:77 xwininfo -name 'Reimprimir Fichas' | awk '/Window id/{print $4}')" \
+    -silent | convert xwd:- "$out"
 else
   DISPLAY=:77 xwd -root -silent | convert xwd:- -crop 600x400+100+90 +repage "$out"
 fi

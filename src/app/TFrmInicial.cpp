@@ -400,9 +400,19 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
         if (!ConfirmYesDefaultNo(LowerCounterQuestion(produto, counter, quantity)))
             return;
     }
+    // A printer port can take seconds a voucher; the window must not freeze meanwhile. A
+    // file or an installed printer takes the bytes at once, and may show a window of its own.
+    const TPrnDialogoResult destination = cancelled ? TPrnDialogoResult() : LoadPrnConfig();
+    const bool port =
+        destination.PrinterType == tiDireta && destination.Port.trimmed() != QLatin1String("FILE");
+    const VoucherRunner runner =
+        port ? VoucherRunner([this](int count, const std::function<void(int)>& printOne) {
+            return RunVouchersWithProgress(this, count, printOne);
+        })
+             : VoucherRunner(RunVouchersHere);
     const IssueOutcome outcome =
         IssueProductVouchers(m_catalogue, product, quantity, !cancelled, m_editEmpresa->text(),
-                             m_chkImprPreco->isChecked());
+                             m_chkImprPreco->isChecked(), runner);
     RememberLastVoucher(outcome.job, outcome.printed);
     if (outcome.error)
         throw *outcome.error;

@@ -90,7 +90,8 @@ void ReprintVoucher(const PrintedVoucher& voucher)
 
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
-                                  bool print, const QString& empresa, bool imprPreco)
+                                  bool print, const QString& empresa, bool imprPreco,
+                                  const VoucherRunner& runner)
 {
     IssueOutcome outcome;
     if (quantity == 0)
@@ -111,8 +112,26 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         catalogue.RecordOutcome(numbers, 0, QString(), true);
         return outcome;
     }
+    // One document for every voucher, as IssueVouchers prints them.
+    TMemoPrint document;
+    document.SetSignature(false);
+    const VoucherJob& job = outcome.job;
+    const VoucherRun run = runner(quantity, [&document, &job](int position) {
+        BuildVoucher(document, job, job.firstNumber + position - 1, position);
+        document.Print();
+    });
+    outcome.printed = run.printed;
+    outcome.cancelled = run.cancelled;
+    if (run.cancelled) {
+        try {
+            catalogue.GiveBack(numbers, outcome.printed);
+        } catch (const AppError& writeError) {
+            outcome.error = writeError;
+        }
+    }
     try {
-        IssueVouchers(outcome.job, outcome.printed);
+        if (run.error)
+            std::rethrow_exception(run.error);
     } catch (const AppError& printError) {
         outcome.error = printError;
         // A voucher whose print had begun may be on paper, its number with it.
@@ -125,7 +144,10 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     }
     try {
         catalogue.RecordOutcome(numbers, outcome.printed,
-                                outcome.error ? outcome.error->message() : QString(), false);
+                                outcome.cancelled ? QStringLiteral("Cancelado durante a impressão")
+                                : outcome.error   ? outcome.error->message()
+                                                  : QString(),
+                                outcome.cancelled);
     } catch (const AppError& journalError) {
         const QString before = outcome.error ? outcome.error->message() + u'\n' : QString();
         outcome.error = AppError(before + journalError.message());

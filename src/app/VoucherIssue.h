@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PrintProgress.h"
 #include "common/AppError.h"
 #include "dataset/ProductCatalogue.h"
 
@@ -59,12 +60,18 @@ struct IssueOutcome
 {
     VoucherJob job;
     int printed = 0;
+    bool cancelled = false; // stopped by the operator while printing
     std::optional<AppError> error;
 };
+// How an issue runs its prints: here (RunVouchersHere) or with a progress window.
+using VoucherRunner =
+    std::function<VoucherRun(int count, const std::function<void(int position)>& printOne)>;
 // One issue of quantity vouchers of product: the numbers are taken in the shared file before
 // the first voucher prints, then each voucher prints to the saved destination unless print
 // is false (a cancelled destination still uses the numbers; a negative quantity lowers
-// the counter). A failure to take the numbers raises; nothing is printed then.
+// the counter). A failure to take the numbers raises; nothing is printed then. runner runs
+// the prints, by default here; the numbers of vouchers it did not print go back.
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
-                                  bool print, const QString& empresa, bool imprPreco);
+                                  bool print, const QString& empresa, bool imprPreco,
+                                  const VoucherRunner& runner = RunVouchersHere);

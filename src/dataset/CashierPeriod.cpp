@@ -100,7 +100,7 @@ public:
         if (kind == QLatin1String("Reserva") && e.count > 0 && e.last >= e.first) {
             Issue issue{e, int(m_periods.size() - 1), {Range{e.first, e.last}}, {}};
             m_issues.append(issue);
-            m_open[Key(e)].append(m_issues.size() - 1);
+            m_issuesOf[Key(e)].append(m_issues.size() - 1);
         } else if (kind == QLatin1String("Impresso")) {
             Issue* issue = Find(e);
             Outcome(issue, e);
@@ -181,11 +181,12 @@ private:
         return a.when == b.when && a.station == b.station && a.kind == b.kind;
     }
 
-    // The newest issue of this station and product whose numbers hold the event's.
+    // The newest issue of this station and product whose numbers hold the event's: one
+    // station's issues follow each other, and a newer one only repeats numbers after a reset.
     Issue* Find(const JournalEvent& e)
     {
-        const auto open = m_open.find(Key(e));
-        if (open == m_open.end())
+        const auto open = m_issuesOf.find(Key(e));
+        if (open == m_issuesOf.end())
             return nullptr;
         for (qsizetype i = open->size() - 1; i >= 0; --i) {
             Issue& issue = m_issues[open->at(i)];
@@ -200,10 +201,6 @@ private:
         if (!issue)
             return;
         issue->open = Subtract(issue->open, Range{e.first, e.last});
-        if (issue->open.isEmpty()) {
-            QVector<qsizetype>& open = m_open[Key(e)];
-            open.removeOne(issue - m_issues.data());
-        }
     }
 
     static void AddSale(CashierPeriod& period, const JournalEvent& e)
@@ -253,7 +250,7 @@ private:
     QDateTime m_now;
     QVector<CashierPeriod> m_periods;
     QVector<Issue> m_issues;
-    QHash<QString, QVector<qsizetype>> m_open;
+    QHash<QString, QVector<qsizetype>> m_issuesOf;
     std::optional<JournalEvent> m_lastClose;
 };
 

@@ -5,6 +5,7 @@
 #include "app/TFrmInicial.h"
 #include "app/VisualStyle.h"
 #include "common/AppError.h"
+#include "common/ProgramLocale.h"
 #include "common/widgets/TRealEdit.h"
 #include "printui/TFrmMemo.h"
 #include "settings/Settings.h"
@@ -16,6 +17,7 @@
 int RunProgram(QApplication& app, const std::function<void(TFrmInicial&)>& afterShow)
 {
     app.setApplicationName(QStringLiteral("Fichas"));
+    ApplyProgramLocale();
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/fichas.svg")));
     try {
         ApplyVisualStyle(app);

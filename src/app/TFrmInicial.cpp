@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -131,6 +132,12 @@ void TFrmInicial::BuildCadastroPage()
     MakeLabel(panel, QStringLiteral("Preço"), QPoint(16, 48));
     m_editValor = MakeRealEdit(panel, QStringLiteral("EditValor"), QRect(16, 64, 89, 21),
                                QStringLiteral("10.2"));
+    // Why "Gravar" stays off, said where the eye already is.
+    m_lblDica = MakeLabel(
+        panel, QStringLiteral("Descrição: mínimo de %1 caracteres").arg(MinimumDescription),
+        QPoint(120, 67));
+    m_lblDica->setObjectName(QStringLiteral("LblDica"));
+    m_lblDica->hide();
 
     m_btnLimpar = MakeButton(m_tabCadastro, QStringLiteral("BtnLimpar"), QStringLiteral("Limpar"),
                              QRect(463, 12, 110, 35), QStyle::SP_DialogResetButton);
@@ -282,6 +289,12 @@ void TFrmInicial::showEvent(QShowEvent* event)
     });
 }
 
+void TFrmInicial::keyPressEvent(QKeyEvent* event)
+{
+    if (!PressFocusedButton(this, event))
+        QWidget::keyPressEvent(event);
+}
+
 void TFrmInicial::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -321,7 +334,9 @@ void TFrmInicial::BtnLimparClick()
 
 void TFrmInicial::EditDescricaoChange()
 {
-    m_btnGravar->setEnabled(m_editDescricao->text().size() > 5);
+    const qsizetype length = m_editDescricao->text().size();
+    m_btnGravar->setEnabled(length >= MinimumDescription);
+    m_lblDica->setVisible(length > 0 && length < MinimumDescription);
 }
 
 void TFrmInicial::BtnGravarClick()

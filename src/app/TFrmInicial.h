@@ -9,6 +9,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -66,6 +67,7 @@ public:
     QWidget* TabCadastro() const { return m_tabCadastro; }
     QWidget* TabEmpresa() const { return m_tabEmpresa; }
     QLineEdit* EditDescricao() const { return m_editDescricao; }
+    QLabel* LblDica() const { return m_lblDica; }
     TRealEdit* EditValor() const { return m_editValor; }
     QPushButton* BtnLimpar() const { return m_btnLimpar; }
     QPushButton* BtnGravar() const { return m_btnGravar; }
@@ -79,9 +81,12 @@ public:
     QTimer* RefreshTimer() const { return m_refreshTimer; }
 
     static constexpr int RefreshInterval = 2000; // milliseconds
+    // "Gravar" needs a description this long.
+    static constexpr int MinimumDescription = 6;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -110,6 +115,7 @@ private:
     QWidget* m_tabCadastro = nullptr;
     QWidget* m_tabEmpresa = nullptr;
     QLineEdit* m_editDescricao = nullptr;
+    QLabel* m_lblDica = nullptr;
     TRealEdit* m_editValor = nullptr;
     QPushButton* m_btnLimpar = nullptr;
     QPushButton* m_btnGravar = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -52,4 +53,16 @@ TRealEdit* MakeRealEdit(QWidget* parent, const QString& name, const QRect& geome
     edit->SetFormatReal(fNumber);
     edit->SetFormatSize(formatSize);
     return edit;
+}
+
+bool PressFocusedButton(QWidget* window, QKeyEvent* event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+    if (!button || !button->isEnabled() || !button->isVisible())
+        return false;
+    button->animateClick();
+    return true;
 }

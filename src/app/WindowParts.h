@@ -5,6 +5,7 @@
 #include <QStyle>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -18,3 +19,6 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
                         const QRect& geometry, QStyle::StandardPixmap icon);
 TRealEdit* MakeRealEdit(QWidget* parent, const QString& name, const QRect& geometry,
                         const QString& formatSize);
+// Enter or Return on a focused push button presses it, as the dialogs' buttons are pressed;
+// a window that is no dialog calls this from its keyPressEvent. True when it pressed one.
+bool PressFocusedButton(QWidget* window, QKeyEvent* event);

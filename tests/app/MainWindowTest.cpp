@@ -7,7 +7,9 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -49,16 +51,54 @@ TEST_F(MainWindowTest, FirstStartWithoutFiles)
 TEST_F(MainWindowTest, GravarFollowsTheDescriptionLength)
 {
     Start();
+    EXPECT_FALSE(Frm().LblDica()->isVisibleTo(&Frm())) << "no hint before any typing";
     TypeDescription("Paste");
     EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
+    EXPECT_TRUE(Frm().LblDica()->isVisibleTo(&Frm()));
+    EXPECT_EQ(Frm().LblDica()->text(), QStringLiteral("Descrição: mínimo de 6 caracteres"));
     TypeDescription("l");
     EXPECT_TRUE(Frm().BtnGravar()->isEnabled());
+    EXPECT_FALSE(Frm().LblDica()->isVisibleTo(&Frm()));
     QTest::keyClick(Frm().EditDescricao(), Qt::Key_Backspace);
     EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
+    EXPECT_TRUE(Frm().LblDica()->isVisibleTo(&Frm()));
     TypeDescription("l");
     QTest::mouseClick(Frm().BtnLimpar(), Qt::LeftButton);
     EXPECT_FALSE(Frm().BtnGravar()->isEnabled());
     EXPECT_EQ(Frm().EditDescricao()->text(), "");
+}
+
+TEST_F(MainWindowTest, EnterPressesTheFocusedButtonAsSpaceDoes)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        Start();
+        TypeDescription("Pastel de Vento");
+        TypePrice("3,5");
+        Frm().BtnLimpar()->setFocus();
+        QTest::keyClick(Frm().BtnLimpar(), key);
+        QTest::qWait(200); // a key press shows the button down for a moment
+        EXPECT_EQ(Frm().EditDescricao()->text(), "") << "Limpar cleared the fields";
+
+        TypeDescription("Pastel de Vento");
+        TypePrice("3,5");
+        const int before = Data().RecordCount();
+        Frm().BtnGravar()->setFocus();
+        QTest::keyClick(Frm().BtnGravar(), key);
+        QTest::qWait(200);
+        EXPECT_EQ(Data().RecordCount(), before + 1) << "Gravar saved the product";
+
+        Frm().PageControl()->setCurrentWidget(Frm().TabEmpresa());
+        Frm().EditEmpresa()->setText(QStringLiteral("Pastelaria da Praça"));
+        Frm().BtnGravarConf()->setFocus();
+        QTest::keyClick(Frm().BtnGravarConf(), key);
+        QTest::qWait(200);
+        EXPECT_EQ(Frm().PageControl()->currentWidget(), Frm().TabCadastro());
+        EXPECT_TRUE(dir.read("Caixa01.ini").contains("Pastelaria da Pra"));
+        Stop();
+        QFile::remove(dir.file("Caixa01.ini"));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, SavingAppendsAndWritesTheFileAtOnce)

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTableView>
@@ -109,7 +108,6 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(fichas);
     if (argc != 3)
         return 2;
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     SetAppPathOverride(QString::fromLocal8Bit(argv[1]));
     SetComputerNameOverride(QString::fromLocal8Bit(argv[2]));
     SetErrorBoxHook([](const QString& message) { g_errors << message; });

@@ -15,15 +15,22 @@ namespace {
 class Station
 {
 public:
-    Station(const TempAppDir& dir, const QString& computer, int printerPort)
+    // language: the system's LANG and LC_ALL for the program; empty keeps this one's.
+    Station(const TempAppDir& dir, const QString& computer, int printerPort,
+            const QString& language = QString(), const QByteArray& moreSettings = {})
     {
         dir.write(computer.left(1).toUpper() + computer.mid(1) + ".ini",
                   QStringLiteral("[Config]\r\nDispositivoCOM1=tcp://127.0.0.1:%1\r\n"
                                  "PrnTipo=1\r\nPrnPorta=COM1\r\nPrnImpressora=0\r\n")
-                      .arg(printerPort)
-                      .toLatin1());
+                          .arg(printerPort)
+                          .toLatin1() +
+                      moreSettings);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!language.isEmpty()) {
+            env.insert("LANG", language);
+            env.insert("LC_ALL", language);
+        }
         m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral(STATION_PROGRAM), {dir.path(), computer});
         EXPECT_EQ(Read(), "ready") << m_process.readAllStandardError().toStdString();
@@ -109,6 +116,25 @@ TEST(TwoStations, ShareOneFolderWithoutRepeatingANumberOrLosingAProduct)
     EXPECT_TRUE(file.contains("Produto=\"Pastel\" Preco=\"1234.5\" Contador=\"46\""));
     EXPECT_TRUE(file.contains("Produto=\"Caldo de Cana\""));
     EXPECT_TRUE(QFile::exists(dir.file("Caixa01.ini")) && QFile::exists(dir.file("Caixa02.ini")));
+}
+
+TEST(TwoStations, ASystemInAnotherLanguageStillPrintsBrazilianMoney)
+{
+    for (const QString& language : {QStringLiteral("C.UTF-8"), QStringLiteral("en_US.UTF-8")}) {
+        SCOPED_TRACE(language.toStdString());
+        TempAppDir dir;
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        LoopbackSink printer;
+        Station caixa(dir, "caixa01", printer.port(), language, "ImprPreco=Sim\r\n");
+        EXPECT_EQ(caixa.Ask("issue 0 1"), "ok");
+        const QList<QByteArray> streams = printer.waitForStreams(1, 10000);
+        ASSERT_EQ(streams.size(), 1);
+        const QString voucher = CodePageToWide(streams[0], CP_IBM860);
+        EXPECT_TRUE(voucher.contains("PASTELR$ 1.234,50")) << voucher.toStdString();
+        EXPECT_TRUE(
+            voucher.contains(QRegularExpression(QStringLiteral("Data: \\d\\d/\\d\\d/\\d{4} "))))
+            << voucher.toStdString();
+    }
 }
 
 } // namespace

@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-d
 test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core)
 run_extra=(fonts-dejavu-core qt6-qpa-plugins)
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies for CPack.
-package_extra=(dpkg-dev file lintian)
+package_extra=(dpkg-dev file lintian appstream)
 
 wanted=("${build[@]}")
 for what in "$@"; do

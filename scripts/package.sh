@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build package
+# The software centres read the metainfo; a warning there is a fault of the package.
+appstreamcli validate --no-net --pedantic packaging/*.metainfo.xml >&2
 
 build=build/package
 # Debian's own hardening and optimisation flags, as a package built by its tools gets.

@@ -18,7 +18,8 @@ int RunProgram(QApplication& app, const std::function<void(TFrmInicial&)>& after
 {
     app.setApplicationName(QStringLiteral("Fichas"));
     ApplyProgramLocale();
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/fichas.svg")));
+    // A PNG: Qt reads it without its SVG image plugin, which the package does not bring.
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/fichas.png")));
     try {
         ApplyVisualStyle(app);
     } catch (const AppError& e) {

@@ -1,7 +1,10 @@
 #include "print/PrnConfig.h"
 
+#include "common/AppError.h"
 #include "common/TextUtils.h"
+#include "print/PrinterStatus.h"
 #include "print/TClassPrinter.h"
+#include "print/TStatusRequests.h"
 #include "settings/SettingRanges.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -35,6 +38,43 @@ void CheckPrintSetup()
     const TPrnDialogoResult saved = LoadPrnConfig();
     if (saved.PrinterType == tiDireta)
         TClassPrinter::CheckPort(saved.Port);
+}
+
+QString CheckPrinterReady()
+{
+    const TPrnDialogoResult saved = LoadPrnConfig();
+    if (saved.PrinterType != tiDireta)
+        return QString();
+    const TStatusReply reply =
+        TClassPrinter::AskPrinter(saved.Port, TStatusRequests::Silence::Respect);
+    if (reply.outcome == TStatusReply::Answered) {
+        if (const QString stop = PrinterStopMessage(reply.status); !stop.isEmpty())
+            throw AppError(stop);
+        TStatusRequests::NoteWarning(reply.status);
+    }
+    return TClassPrinter::TakePrinterWarning();
+}
+
+QString PrinterStatusText(const TPrnDialogoResult& destination)
+{
+    if (destination.PrinterType != tiDireta)
+        return PrinterNotAskedWord();
+    TStatusReply reply;
+    try {
+        reply = TClassPrinter::AskPrinter(destination.Port, TStatusRequests::Silence::AskAgain);
+    } catch (const AppError&) {
+        // The test page's own print names the port's problem.
+        return PrinterSilentWord();
+    }
+    switch (reply.outcome) {
+    case TStatusReply::NotAsked:
+        return PrinterNotAskedWord();
+    case TStatusReply::NoAnswer:
+        return PrinterSilentWord();
+    case TStatusReply::Answered:
+        break;
+    }
+    return PrinterStatusWord(reply.status);
 }
 
 const QStringList& PrnPortas()

@@ -15,6 +15,22 @@ TPrnDialogoResult LoadPrnConfig();
 // the saved port that is no printer. Opens nothing, so it can run before voucher numbers
 // are taken.
 void CheckPrintSetup();
+// Asks the printer of the saved destination whether it can print, before voucher numbers are
+// taken: only a direct port whose printer may answer (a network printer, a USB or serial
+// device), while the status requests are on (PrnStatus) and the printer has not kept silent
+// earlier in the run. Opens the port, waits a moment for the answer and closes it without
+// printing anything. Raises AppError with the operator's message for a status that stops
+// printing ("Impressora sem papel", "Tampa da impressora aberta", "Impressora com erro",
+// "Impressora fora de linha"), or with the port's opening error. Returns "Papel da impressora
+// perto do fim" the first time in the run the paper is found near its end, here or by a print
+// (the warning TClassPrinter::TakePrinterWarning gives), else empty.
+QString CheckPrinterReady();
+// The printer's status in a word or two for a test page to destination: "Pronta", "Papel perto
+// do fim", "Sem papel", "Tampa aberta", "Com erro", "Fora de linha"; "Sem resposta" when it
+// did not answer or its port did not open; "Não consultada" when the requests are off or the
+// destination cannot answer (a print job, FILE.TXT, a file or a FIFO). Asks even a printer that
+// kept silent earlier in the run, and prints nothing.
+QString PrinterStatusText(const TPrnDialogoResult& destination);
 
 // The nine entries of the port list, in order.
 const QStringList& PrnPortas();

@@ -110,6 +110,27 @@ QString TClassPrinter::TakeViewerWarning()
     return TDirectMode::TakeViewerWarning();
 }
 
+QString TClassPrinter::TakePrinterWarning()
+{
+    return TStatusRequests::TakeWarning();
+}
+
+TStatusReply TClassPrinter::AskPrinter(const QString& port, TStatusRequests::Silence silence)
+{
+    const QString normalised = NormalisedPort(port);
+    if (normalised == TPrinterPort::None() || !TStatusRequests::Enabled() ||
+        !TDirectOutput::MayAnswer(normalised))
+        return TStatusReply();
+    const QString target = TPrinterPort::Target(normalised);
+    if (silence == TStatusRequests::Silence::Respect && TStatusRequests::IsSilent(target))
+        return TStatusReply();
+    QString failure;
+    const std::unique_ptr<TDirectOutput> output = TDirectOutput::Open(normalised, &failure);
+    if (!output)
+        throw AppError(PortOpenError(failure));
+    return TStatusRequests::Ask(*output, target, TStatusRequests::BeforeWait(), silence);
+}
+
 void TClassPrinter::CheckPort(const QString& port)
 {
     const QString normalised = NormalisedPort(port);
@@ -131,6 +152,7 @@ void TClassPrinter::Open(QPainter* pCanvas)
         FMode = FDirectMode.get();
         if (!FDirectMode->IsOpen())
             throw AppError(PortOpenError(failure));
+        FDirectMode->AskBeforePrinting();
         FSetup.Load();
         return;
     }

@@ -3,6 +3,7 @@
 #include "print/TPrintFontSize.h"
 #include "print/TPrinterSetup.h"
 #include "print/TPrnDialogoResult.h"
+#include "print/TStatusRequests.h"
 
 #include <QString>
 #include <Qt>
@@ -67,6 +68,15 @@ public:
     // The viewer of FILE.TXT that did not start is no print error: the print is complete.
     // The first time in a run, this gives the operator's message once; empty otherwise.
     static QString TakeViewerWarning();
+    // A printer that answers status requests met by a print or by AskPrinter with its paper
+    // near the end: the first time in a run, the operator's warning once; empty otherwise.
+    static QString TakePrinterWarning();
+    // Opens port as Open would when its printer may answer (a network printer or a character
+    // device; never FILE.TXT or a file, which opening would empty), asks its status and closes
+    // it without printing anything. Not asked while the requests are off, or, unless silence
+    // says otherwise, when the printer kept silent earlier in the run. Raises Open's error for
+    // a port that does not open.
+    static TStatusReply AskPrinter(const QString& port, TStatusRequests::Silence silence);
     // Raises what Open would refuse for port without opening anything: another user's link
     // in place of FILE.TXT, or a device named for the port that is no printer.
     static void CheckPort(const QString& port);

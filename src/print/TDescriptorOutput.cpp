@@ -3,11 +3,15 @@
 #include "common/AppError.h"
 #include "common/SystemError.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +20,8 @@ namespace {
 
 // Bytes kept before they go out; a whole voucher fits many times over.
 constexpr qsizetype kBufferSize = 64 * 1024;
+// How often a wait for answers looks whether the bytes ahead of the requests still leave.
+constexpr int kProgressLookMs = 50;
 
 bool SetBlocking(int fd)
 {
@@ -65,6 +71,25 @@ ssize_t WriteToPipe(int fd, const char* data, size_t size)
     return written;
 }
 
+// A socket, or a character device opened for reading too: what the printer sends back reaches
+// the program. A FIFO opened so would only give back the program's own bytes.
+bool ReadsBack(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    struct stat status
+    {};
+    return flags != -1 && (flags & O_ACCMODE) == O_RDWR && fstat(fd, &status) == 0 &&
+           (S_ISCHR(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+// Bytes written but not yet taken by the other end: a serial line's queue, or a socket's
+// (SIOCOUTQ is TIOCOUTQ). 0 when the descriptor cannot tell.
+int Unsent(int fd)
+{
+    int count = 0;
+    return ioctl(fd, TIOCOUTQ, &count) == 0 ? count : 0;
+}
+
 AppError WriteError(const QString& name, int error)
 {
     return AppError(QStringLiteral("Erro de entrada/saída ao gravar na porta %1: %2")
@@ -74,13 +99,15 @@ AppError WriteError(const QString& name, int error)
 } // namespace
 
 TDescriptorOutput::TDescriptorOutput(FileDescriptor fd, const QString& name)
-    : FFd(std::move(fd)), FName(name), FPipe(IsPipe(FFd.Get()))
+    : FFd(std::move(fd)), FName(name), FPipe(IsPipe(FFd.Get())), FCanAnswer(ReadsBack(FFd.Get()))
 {
     FBuffer.reserve(kBufferSize);
 }
 
 void TDescriptorOutput::Write(const QByteArray& bytes)
 {
+    if (!bytes.isEmpty())
+        FDelivered = false;
     FBuffer.append(bytes);
     if (FBuffer.size() >= kBufferSize)
         Flush();
@@ -91,23 +118,97 @@ ssize_t TDescriptorOutput::WriteSome(const char* data, size_t size)
     return FPipe ? WriteToPipe(FFd.Get(), data, size) : write(FFd.Get(), data, size);
 }
 
-void TDescriptorOutput::Flush()
+int TDescriptorOutput::WriteAll(const char* data, qsizetype size)
 {
-    const char* data = FBuffer.constData();
-    qsizetype left = FBuffer.size();
-    while (left > 0) {
-        const ssize_t written = WriteSome(data, size_t(left));
+    while (size > 0) {
+        const ssize_t written = WriteSome(data, size_t(size));
         if (written == -1 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            const int error = written == 0 ? EIO : errno;
-            FBuffer.clear();
-            throw WriteError(FName, error);
-        }
+        if (written <= 0)
+            return written == 0 ? EIO : errno;
         data += written;
-        left -= written;
+        size -= written;
     }
+    return 0;
+}
+
+void TDescriptorOutput::Flush()
+{
+    const int error = WriteAll(FBuffer.constData(), FBuffer.size());
     FBuffer.clear();
+    if (error)
+        throw WriteError(FName, error);
+}
+
+std::optional<PrinterStatus> TDescriptorOutput::AskStatus(int waitMs)
+{
+    if (!FCanAnswer || !FFd.Valid())
+        return std::nullopt;
+    Flush();
+    DiscardInput();
+    // A request that cannot go out is a printer that does not answer; what is wrong with the
+    // port shows at the next write, as it would have without asking.
+    const QByteArray requests = PrinterStatus::Requests();
+    if (WriteAll(requests.constData(), requests.size()) != 0)
+        return std::nullopt;
+    const std::optional<PrinterStatus> status = PrinterStatus::Parse(ReadAnswers(waitMs));
+    FDelivered = status.has_value();
+    return status;
+}
+
+// An answer that came too late for an earlier request would be taken for this one's.
+void TDescriptorOutput::DiscardInput()
+{
+    char discarded[256];
+    // Bounded, for a device that never runs dry.
+    for (int i = 0; i < 16; ++i) {
+        pollfd waiting{FFd.Get(), POLLIN, 0};
+        if (poll(&waiting, 1, 0) != 1 || !(waiting.revents & POLLIN) ||
+            read(FFd.Get(), discarded, sizeof discarded) <= 0)
+            return;
+    }
+}
+
+// The first three answer bytes that come. The wait starts again whenever the bytes kept ahead
+// of the requests are seen leaving, so that a slow serial line or a printer busy with a long
+// print is not taken for a silent one.
+QByteArray TDescriptorOutput::ReadAnswers(int waitMs)
+{
+    const int fd = FFd.Get();
+    QByteArray answers;
+    QDeadlineTimer deadline(waitMs);
+    int unsent = Unsent(fd);
+    while (answers.size() < 3) {
+        int timeout = int(deadline.remainingTime());
+        if (unsent > 0)
+            timeout = std::min(timeout, kProgressLookMs);
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, timeout);
+        if (ready == -1 && errno != EINTR)
+            break;
+        if (ready == 1) {
+            // Hung up or failed: nothing more will come.
+            if (!(waiting.revents & POLLIN))
+                break;
+            char received[256];
+            const ssize_t got = read(fd, received, sizeof received);
+            if (got == 0 || (got == -1 && errno != EINTR && errno != EAGAIN))
+                break;
+            // Flow control and automatic status bytes are no answers.
+            for (ssize_t i = 0; i < got && answers.size() < 3; ++i)
+                if (PrinterStatus::IsAnswer(received[i]))
+                    answers.append(received[i]);
+        }
+        if (unsent > 0) {
+            const int now = Unsent(fd);
+            if (now < unsent)
+                deadline.setRemainingTime(waitMs);
+            unsent = now;
+        }
+        if (deadline.hasExpired())
+            break;
+    }
+    return answers;
 }
 
 void TDescriptorOutput::Close()
@@ -127,6 +228,21 @@ void TDescriptorOutput::Close()
 int TDescriptorOutput::PathOpenFlags()
 {
     return O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+}
+
+int TDescriptorOutput::OpenPath(const QString& path, int extraFlags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (S_ISCHR(ModeOf(path))) {
+        const int readWrite = (PathOpenFlags() & ~O_ACCMODE) | O_RDWR;
+        FileDescriptor fd(open(name.constData(), readWrite | extraFlags, 0666));
+        struct stat info
+        {};
+        if (fd.Valid() && fstat(fd.Get(), &info) == 0 && S_ISCHR(info.st_mode))
+            return fd.Release();
+        // The right to write is enough to print; the printer just cannot be asked.
+    }
+    return open(name.constData(), PathOpenFlags() | extraFlags, 0666);
 }
 
 bool TDescriptorOutput::FinishOpening(const FileDescriptor& fd, const QString& path,

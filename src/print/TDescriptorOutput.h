@@ -19,6 +19,8 @@ public:
 
     void Write(const QByteArray& bytes) override;
     void Close() override;
+    bool CanAnswer() const override { return FCanAnswer; }
+    std::optional<PrinterStatus> AskStatus(int waitMs) override;
 
 protected:
     // name is what messages call the output: its port.
@@ -29,12 +31,17 @@ protected:
     // After the last byte went out: 0 when the destination took them all, else the error.
     virtual int AwaitDelivery() { return 0; }
     int Descriptor() const { return FFd.Get(); }
+    // Whether the printer answered requests sent after the last byte written.
+    bool Delivered() const { return FDelivered; }
 
     // The flags every path is opened with. Non-blocking only while opening, so that a serial
     // line without carrier or a FIFO without reader cannot hang the program there.
     static int PathOpenFlags();
     // Readies a path just opened: blocking writes from now on, a serial line in raw mode.
     // False with *reason set when the path cannot be used.
+    // Opens path with PathOpenFlags and extraFlags; a character device for reading too when the
+    // program may read it, so that its printer can answer. The descriptor, or -1 with errno set.
+    static int OpenPath(const QString& path, int extraFlags);
     static bool FinishOpening(const FileDescriptor& fd, const QString& path, QString* reason);
     // Why path did not open, in the operator's words followed by the system's.
     static QString PathFailure(const QString& path, int error);
@@ -43,9 +50,15 @@ protected:
 
 private:
     void Flush();
+    // 0 when every byte went out, else the error.
+    int WriteAll(const char* data, qsizetype size);
+    void DiscardInput();
+    QByteArray ReadAnswers(int waitMs);
 
     FileDescriptor FFd;
     QString FName;
     QByteArray FBuffer;
     bool FPipe = false;
+    bool FCanAnswer = false;
+    bool FDelivered = false;
 };

@@ -2,9 +2,7 @@
 
 #include "print/TPrinterPort.h"
 
-#include <QFile>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 std::unique_ptr<TDirectOutput> TDeviceOutput::Open(const QString& device, const QString& port,
@@ -16,7 +14,7 @@ std::unique_ptr<TDirectOutput> TDeviceOutput::Open(const QString& device, const 
         if (!failure->isEmpty())
             return nullptr;
     }
-    FileDescriptor fd(open(QFile::encodeName(device).constData(), PathOpenFlags()));
+    FileDescriptor fd(OpenPath(device, 0));
     if (!fd.Valid()) {
         *failure = device + QStringLiteral(": ") + PathFailure(device, errno);
         return nullptr;

@@ -5,8 +5,8 @@
 #include <memory>
 
 // The device the settings name for a parallel or serial port: a character device (a serial
-// line is put in raw mode) or a FIFO. Anything else there is refused, and nothing is ever
-// created or emptied.
+// line is put in raw mode; read too where allowed, so that its printer can answer) or a FIFO.
+// Anything else there is refused, and nothing is ever created or emptied.
 class TDeviceOutput : public TDescriptorOutput
 {
 public:

@@ -1,9 +1,12 @@
 #include "print/TDirectMode.h"
 
+#include "common/AppError.h"
 #include "common/CodePage.h"
 #include "print/TDirectOutput.h"
+#include "print/TPrintUnconfirmed.h"
 #include "print/TPrinterPort.h"
 #include "print/TPrinterSetup.h"
+#include "print/TStatusRequests.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -110,6 +113,39 @@ QString TDirectMode::TakeViewerWarning()
         .arg(QDir::toNativeSeparators(TPrinterPort::FileTxtPath()));
 }
 
+void TDirectMode::AskBeforePrinting()
+{
+    if (!FOutput)
+        return;
+    const TStatusReply reply = TStatusRequests::Ask(*FOutput, TPrinterPort::Target(FSetup.Port),
+                                                    TStatusRequests::BeforeWait());
+    FAnswered = reply.outcome == TStatusReply::Answered;
+    if (!FAnswered)
+        return;
+    if (const QString stop = PrinterStopMessage(reply.status); !stop.isEmpty()) {
+        FOutput.reset();
+        throw AppError(stop);
+    }
+    TStatusRequests::NoteWarning(reply.status);
+}
+
+// A printer that answered before the print and keeps silent after it has most likely stopped
+// taking bytes midway; the operator looks at the paper rather than trusting it printed.
+void TDirectMode::ConfirmPrint()
+{
+    const std::optional<PrinterStatus> status = FOutput->AskStatus(TStatusRequests::AfterWait());
+    QString cause;
+    if (!status)
+        cause = QStringLiteral("Impressora parou de responder");
+    else
+        cause = PrinterStopMessage(*status);
+    if (!cause.isEmpty()) {
+        FOutput.reset();
+        throw TPrintUnconfirmed(QStringLiteral("Ficha não confirmada pela impressora: ") + cause);
+    }
+    TStatusRequests::NoteWarning(*status);
+}
+
 void TDirectMode::PrintText(const QString& text, bool)
 {
     if (!FOutput)
@@ -147,6 +183,8 @@ void TDirectMode::Finish()
 {
     if (!FOutput)
         return;
+    if (FAnswered)
+        ConfirmPrint();
     FOutput->Close();
     FOutput.reset();
     if (FSetup.Port == TPrinterPort::FileTxt() && QFileInfo::exists(TPrinterPort::FileTxtPath()))

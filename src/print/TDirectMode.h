@@ -13,7 +13,8 @@ struct TPrinterSetup;
 // Direct mode: each line goes out as 8-bit text ending in CR LF, in the setup's code page,
 // to a port, a device, a network printer or FILE.TXT. There is no bold, no font and no
 // drawing; the paper cut is the bytes the setup names, and FILE.TXT is opened in the
-// desktop's viewer once it is complete.
+// desktop's viewer once it is complete. A printer that answers status requests is asked before
+// the first byte and after the last (TStatusRequests).
 class TDirectMode : public TPrinterMode
 {
 public:
@@ -26,6 +27,10 @@ public:
     TDirectMode& operator=(const TDirectMode&) = delete;
 
     bool IsOpen() const { return FOutput != nullptr; }
+    // Before the first byte: a status that stops printing raises its message as a plain
+    // AppError, nothing having been written, and the output is let go. Paper near its end
+    // leaves the run's warning.
+    void AskBeforePrinting();
 
     void PrintText(const QString& text, bool bold) override;
     void LineFeed() override {}
@@ -35,6 +40,8 @@ public:
     void Rectangle(const QRect&) override {}
     int ColCount() const override;
     int ColWidth() const override { return ColCount(); }
+    // After the last byte of a printer that answered before printing: one that does not answer
+    // again, or answers with a status that stops printing, raises TPrintUnconfirmed.
     void Finish() override;
 
     // Test seams and the warning of FILE.TXT's viewer: see TClassPrinter.
@@ -43,11 +50,13 @@ public:
     static QString TakeViewerWarning();
 
 private:
+    void ConfirmPrint();
     void ShowFileTxt();
 
     std::unique_ptr<TDirectOutput> FOutput;
     TPrinterSetup& FSetup;
     std::function<void(const QString&)> FPrintAsText;
+    bool FAnswered = false;
     // One line of output, kept to reuse its memory.
     QByteArray FLineBytes;
 };

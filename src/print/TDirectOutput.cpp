@@ -5,6 +5,9 @@
 #include "print/TNetworkOutput.h"
 #include "print/TPrinterPort.h"
 
+#include <QFile>
+#include <sys/stat.h>
+
 std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& port, QString* failure)
 {
     if (port == TPrinterPort::FileTxt())
@@ -16,4 +19,16 @@ std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& port, QString*
     if (!TPrinterPort::ConfiguredDevice(port).isEmpty())
         return TDeviceOutput::Open(target, port, failure);
     return TFileOutput::Open(target, port, TFileOutput::AsGiven, failure);
+}
+
+bool TDirectOutput::MayAnswer(const QString& port)
+{
+    if (port == TPrinterPort::FileTxt())
+        return false;
+    const QString target = TPrinterPort::Target(port);
+    if (TPrinterPort::IsNetwork(target))
+        return true;
+    struct stat info
+    {};
+    return ::stat(QFile::encodeName(target).constData(), &info) == 0 && S_ISCHR(info.st_mode);
 }

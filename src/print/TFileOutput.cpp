@@ -3,26 +3,26 @@
 #include "common/AppError.h"
 #include "common/DataFileLink.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 
 std::unique_ptr<TDirectOutput> TFileOutput::Open(const QString& path, const QString& name,
                                                  Place place, QString* failure)
 {
-    int flags = PathOpenFlags() | O_TRUNC;
+    int flags = O_TRUNC;
     if (!path.startsWith(QLatin1String("/dev/")))
         flags |= O_CREAT;
     int opened = -1;
     if (place == InDataFolder) {
         try {
-            opened = OpenDataFile(path, flags, 0666);
+            opened = OpenDataFile(path, PathOpenFlags() | flags, 0666);
         } catch (const AppError& refused) {
             *failure = refused.message();
             return nullptr;
         }
     } else {
-        opened = open(QFile::encodeName(path).constData(), flags, 0666);
+        // A port's device path (LPT1's /dev/usb/lp0) may answer status requests.
+        opened = OpenPath(path, flags);
     }
     if (opened == -1) {
         *failure = path + QStringLiteral(": ") + PathFailure(path, errno);

@@ -155,6 +155,15 @@ ssize_t TNetworkOutput::WriteSome(const char* data, size_t size)
 int TNetworkOutput::AwaitDelivery()
 {
     const int fd = Descriptor();
+    if (Delivered()) {
+        // Its answer came after the last byte: the printer has them all. Bytes left unread
+        // would turn the close into a reset rather than an orderly end.
+        shutdown(fd, SHUT_WR);
+        char discarded[512];
+        while (recv(fd, discarded, sizeof discarded, MSG_DONTWAIT) > 0) {
+        }
+        return 0;
+    }
     if (shutdown(fd, SHUT_WR) != 0) {
         // A reset that came in meanwhile is the better cause than "not connected".
         int pending = 0;

@@ -7,7 +7,8 @@
 // A network receipt printer at tcp://HOST:PORT (raw TCP). A printer that stops reading fails
 // the print after a while instead of freezing the window, and Close waits a few seconds for
 // the printer to close its side: a reset or a read error in that time fails the print as a
-// write error does.
+// write error does. A printer that answered a status request after the last byte has taken
+// the print, and Close does not wait for it.
 class TNetworkOutput : public TDescriptorOutput
 {
 public:

@@ -95,12 +95,16 @@ inline constexpr TextKey Header2{u"Header2"};
 inline constexpr BoolKey Assinatura{u"Assinatura", true};
 // Its absence makes the driver write its defaults on first use.
 inline constexpr BoolKey Visualizar{u"Visualizar", false};
+// Whether direct mode asks a network, USB or serial receipt printer its status around each
+// print. Never written by the program; on while absent, and unlike Assinatura a stored value
+// other than "Sim" switches it off (TStatusRequests::Enabled).
+inline constexpr BoolKey PrnStatus{u"PrnStatus", true};
 
 // Every key above, in the order of the file's index.
-inline constexpr std::array<const SettingKey*, 18> All{
-    &Empresa,  &NumCol,        &ImprPreco,   &PrnDescricao, &PrnImpressora, &PrnTipo,
-    &PrnPorta, &SepararLinhas, &PularLinhas, &CorteParcial, &CorteTotal,    &NomeFonte,
-    &Negrito,  &TamFonte,      &Header1,     &Header2,      &Assinatura,    &Visualizar,
+inline constexpr std::array<const SettingKey*, 19> All{
+    &Empresa,       &NumCol,      &ImprPreco,    &PrnDescricao, &PrnImpressora, &PrnTipo, &PrnPorta,
+    &SepararLinhas, &PularLinhas, &CorteParcial, &CorteTotal,   &NomeFonte,     &Negrito, &TamFonte,
+    &Header1,       &Header2,     &Assinatura,   &Visualizar,   &PrnStatus,
 };
 
 // Device of a port (text, empty by default, never written by the program):

@@ -122,6 +122,8 @@ TEST_F(VoucherIssueTest, ThreeVouchersReachASerialPrinterAndAreCountedAtOnce)
     SerialPrinter printer;
     ASSERT_FALSE(printer.path().isEmpty());
     RouteCom1To(printer.path());
+    // The line is compared byte for byte and answers no status requests: none are sent.
+    SetConfigBool(SettingsKeys::PrnStatus, false);
     Start();
     IssueThroughWindows(*this, 0, "3", ChooseCom1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -1,3 +1,4 @@
+#include "print/PrinterStatus.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
 #include "print/TDescriptorOutput.h"
@@ -11,10 +12,12 @@
 #include "print/TNetworkOutput.h"
 #include "print/TPrintFontSize.h"
 #include "print/TPrintInterrupted.h"
+#include "print/TPrintUnconfirmed.h"
 #include "print/TPrinterMode.h"
 #include "print/TPrinterPort.h"
 #include "print/TPrinterSetup.h"
 #include "print/TPrnDialogoResult.h"
+#include "print/TStatusRequests.h"
 
 #ifdef QTWIDGETSGLOBAL_H
 #error "a header of fichas_print includes a Qt Widgets header"

@@ -57,8 +57,10 @@ class DirectPrinterTest : public ::testing::Test
 protected:
     DirectPrinterTest()
     {
-        // The setup already written once, as on every run but the first.
-        dir.write(QStringLiteral("Caixa01.ini"), "[Config]\r\nVisualizar=N\xe3o\r\n");
+        // The setup already written once, as on every run but the first. Status requests off:
+        // these tests compare the exact bytes a port gets; the requests are PrinterStatusTest's.
+        dir.write(QStringLiteral("Caixa01.ini"),
+                  "[Config]\r\nVisualizar=N\xe3o\r\nPrnStatus=N\xe3o\r\n");
         TClassPrinter::SetFileOpener([this](const QString& path) { opened.append(path); });
     }
     ~DirectPrinterTest() override { TClassPrinter::SetFileOpener(nullptr); }

@@ -74,6 +74,7 @@ TEST_F(SettingsKeysTest, EveryKeyReadsItsDefaultFromAMissingFile)
         {SettingsKeys::Header2, QString()},
         {SettingsKeys::Assinatura, true},
         {SettingsKeys::Visualizar, false},
+        {SettingsKeys::PrnStatus, true},
     };
     ASSERT_EQ(std::size(cases), SettingsKeys::All.size()) << "a key without a case here";
     for (const auto& c : cases) {

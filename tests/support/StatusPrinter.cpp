@@ -1,0 +1,254 @@
+#include "StatusPrinter.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char kDle = 0x10;
+constexpr char kEot = 0x04;
+// Bytes of a print a jamming printer still takes before it stops reading.
+constexpr qsizetype kTakenBeforeJam = 8;
+
+// The answer to DLE EOT n: the fixed bits 0x12 and those the printer's state sets.
+char Answer(StatusPrinter::Mode mode, int n)
+{
+    using Mode = StatusPrinter::Mode;
+    unsigned char printer = 0x12, cause = 0x12, error = 0x12, paper = 0x12;
+    switch (mode) {
+    case Mode::Ready:
+    case Mode::Silent:
+    case Mode::StopsMidPrint:
+        break;
+    case Mode::NearEnd:
+        paper |= 0x0c;
+        break;
+    case Mode::PaperEnd:
+        printer |= 0x08;
+        cause |= 0x20;
+        paper |= 0x60;
+        break;
+    case Mode::CoverOpen:
+        printer |= 0x08;
+        cause |= 0x04;
+        break;
+    case Mode::Offline:
+        printer |= 0x08;
+        cause |= 0x08;
+        break;
+    case Mode::Error:
+        printer |= 0x08;
+        cause |= 0x40;
+        error |= 0x08;
+        break;
+    }
+    const unsigned char answers[] = {printer, cause, error, paper};
+    return char(answers[n - 1]);
+}
+
+int ListenOnLoopback(int& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+struct StatusPrinter::Peer
+{
+    explicit Peer(int descriptor) : fd(descriptor) {}
+
+    int fd;
+    QByteArray stream;
+    // How much of a request "DLE EOT n" the last bytes were: 0, 1 or 2 bytes.
+    int matched = 0;
+    int answered = 0;
+    int requestBytes = 0;
+};
+
+StatusPrinter::StatusPrinter(Mode mode, Line line) : m_line(line), m_mode(mode)
+{
+    if (pipe2(m_wake, O_CLOEXEC) != 0)
+        return;
+    if (line == Line::Network) {
+        int port = 0;
+        m_listener = ListenOnLoopback(port);
+        if (m_listener != -1)
+            m_address = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    } else {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master != -1 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
+            // Held open so that the line stays up between the prints' opens and closes.
+            m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (m_slave != -1)
+                m_address = QString::fromLocal8Bit(ptsname(m_master));
+        }
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+StatusPrinter::~StatusPrinter()
+{
+    if (m_wake[1] != -1) {
+        const char stop = 0;
+        (void)!write(m_wake[1], &stop, 1);
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    for (int fd : {m_listener, m_slave, m_master, m_wake[0], m_wake[1]})
+        if (fd != -1)
+            close(fd);
+    for (int fd : m_heldOpen)
+        close(fd);
+}
+
+void StatusPrinter::run()
+{
+    std::vector<Peer> peers;
+    if (m_master != -1)
+        peers.emplace_back(m_master);
+    for (;;) {
+        std::vector<pollfd> waiting{{m_wake[0], POLLIN, 0}};
+        if (m_listener != -1)
+            waiting.push_back({m_listener, POLLIN, 0});
+        const size_t first = waiting.size();
+        for (const Peer& peer : peers)
+            waiting.push_back({peer.fd, POLLIN, 0});
+        if (poll(waiting.data(), waiting.size(), -1) == -1) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (waiting[0].revents)
+            return;
+        std::vector<Peer> still;
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (!waiting[first + i].revents || serve(peers[i]))
+                still.push_back(std::move(peers[i]));
+        peers = std::move(still);
+        if (m_listener != -1 && (waiting[1].revents & POLLIN)) {
+            const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client != -1)
+                peers.emplace_back(client);
+        }
+    }
+}
+
+bool StatusPrinter::serve(Peer& peer)
+{
+    char buffer[4096];
+    const ssize_t got = read(peer.fd, buffer, sizeof buffer);
+    if (got == -1 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (got <= 0) {
+        if (m_line == Line::Serial)
+            return false;
+        close(peer.fd);
+        std::lock_guard lock(m_mutex);
+        m_streams.append(peer.stream);
+        return false;
+    }
+    const Mode mode = m_mode;
+    for (ssize_t i = 0; i < got; ++i) {
+        const char byte = buffer[i];
+        if (mode == Mode::StopsMidPrint && peer.answered >= 3 &&
+            peer.stream.size() - peer.requestBytes >= kTakenBeforeJam) {
+            // The rest is left unread, the connection open, until the printer goes.
+            if (m_line == Line::Network) {
+                std::lock_guard lock(m_mutex);
+                m_heldOpen.append(peer.fd);
+                m_streams.append(peer.stream);
+            }
+            return false;
+        }
+        peer.stream.append(byte);
+        if (m_line == Line::Serial) {
+            std::lock_guard lock(m_mutex);
+            m_serialBytes.append(byte);
+        }
+        if (peer.matched == 2 && byte >= 1 && byte <= 4) {
+            peer.matched = 0;
+            peer.requestBytes += 3;
+            ++m_requests;
+            if (mode == Mode::Silent || (mode == Mode::StopsMidPrint && peer.answered >= 3))
+                continue;
+            const char answer = Answer(mode, byte);
+            ++peer.answered;
+            if (m_line == Line::Network)
+                send(peer.fd, &answer, 1, MSG_NOSIGNAL);
+            else
+                (void)!write(peer.fd, &answer, 1);
+            continue;
+        }
+        if (byte == kDle)
+            peer.matched = 1;
+        else if (peer.matched == 1 && byte == kEot)
+            peer.matched = 2;
+        else
+            peer.matched = 0;
+    }
+    return true;
+}
+
+QList<QByteArray> StatusPrinter::waitForStreams(int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_streams.size() >= count || timer.elapsed() > timeoutMs)
+                return m_streams;
+        }
+        QThread::msleep(20);
+    }
+}
+
+QByteArray StatusPrinter::waitForBytes(qsizetype size, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_serialBytes.size() >= size || timer.elapsed() > timeoutMs)
+                break;
+        }
+        QThread::msleep(20);
+    }
+    QThread::msleep(50);
+    std::lock_guard lock(m_mutex);
+    return m_serialBytes;
+}
+
+QByteArray WithoutStatusRequests(const QByteArray& stream)
+{
+    QByteArray printed;
+    for (qsizetype i = 0; i < stream.size(); ++i) {
+        if (i + 2 < stream.size() && stream[i] == kDle && stream[i + 1] == kEot &&
+            stream[i + 2] >= 1 && stream[i + 2] <= 4) {
+            i += 2;
+            continue;
+        }
+        printed.append(stream[i]);
+    }
+    return printed;
+}

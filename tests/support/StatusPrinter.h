@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A receipt printer that answers the real-time status requests (DLE EOT 1, 2, 3 and 4) as it
+// reads them, the way a real one does, whatever bytes of a print come before or after. It sits
+// at a loopback network address, or at the far end of a pseudo-terminal standing in for a
+// serial line. Everything it reads, requests included, is kept.
+class StatusPrinter
+{
+public:
+    enum class Mode
+    {
+        // Online, with paper.
+        Ready,
+        // Online; the roll's sensor says the paper is near its end.
+        NearEnd,
+        // Stopped: no paper.
+        PaperEnd,
+        CoverOpen,
+        // Offline for the feed button, nothing else wrong.
+        Offline,
+        // Offline with an error (a cutter jam).
+        Error,
+        // Reads everything and answers nothing: a printer that speaks no status.
+        Silent,
+        // Answers the first three requests, then stops reading a few bytes into the print and
+        // answers nothing more: jammed mid-voucher.
+        StopsMidPrint,
+    };
+    enum class Line
+    {
+        Network,
+        Serial,
+    };
+
+    explicit StatusPrinter(Mode mode, Line line = Line::Network);
+    ~StatusPrinter();
+    StatusPrinter(const StatusPrinter&) = delete;
+    StatusPrinter& operator=(const StatusPrinter&) = delete;
+
+    // tcp://127.0.0.1:PORT, or the serial line's device; empty when it could not be set up.
+    QString address() const { return m_address; }
+    // What it answers from now on.
+    void setMode(Mode mode) { m_mode = mode; }
+    // Status requests read so far, in all.
+    int requests() const { return m_requests; }
+    // Network: waits until count connections have ended (or the timeout passes) and returns
+    // what each received. A connection has ended when the printer stopped reading it.
+    QList<QByteArray> waitForStreams(int count, int timeoutMs);
+    // Serial: waits until at least size bytes came (or the timeout passes), then a moment
+    // longer for any excess, and returns them all.
+    QByteArray waitForBytes(qsizetype size, int timeoutMs);
+
+private:
+    struct Peer;
+    void run();
+    // False when the peer's stream has ended.
+    bool serve(Peer& peer);
+
+    Line m_line;
+    std::atomic<Mode> m_mode;
+    std::atomic<int> m_requests{0};
+    QString m_address;
+    int m_listener = -1;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_wake[2] = {-1, -1};
+    std::mutex m_mutex;
+    QList<QByteArray> m_streams;
+    QByteArray m_serialBytes;
+    QList<int> m_heldOpen;
+    std::thread m_thread;
+};
+
+// A stream as the printer puts it on paper: without the status requests.
+QByteArray WithoutStatusRequests(const QByteArray& stream);

@@ -93,7 +93,7 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
 }
 
 void BuildTestPage(TMemoPrint& document, const QString& empresa,
-                   const TPrnDialogoResult& destination)
+                   const TPrnDialogoResult& destination, const QString& printerStatus)
 {
     document.Clear(true);
     document.SetHead1(QStringLiteral("PÁGINA DE TESTE"));
@@ -110,6 +110,8 @@ void BuildTestPage(TMemoPrint& document, const QString& empresa,
         document.AddLine(QStringLiteral("Código de página: ") +
                          (file ? QStringLiteral("1252") : QStringLiteral("860")));
     }
+    if (!printerStatus.isEmpty())
+        document.AddLine(QStringLiteral("Estado da impressora: ") + printerStatus);
     document.AddLine(QString());
     document.AddLine(ReplicateStr(QStringLiteral("1234567890"), width / 10 + 1).left(width));
     document.AddLine(QStringLiteral("ÁÀÂÃÉÊÍÓÔÕÚÇ áàâãéêíóôõúç ºª°"));

@@ -23,5 +23,6 @@ QString UnprintedReasonText(UnprintedNumbers::Reason reason);
 
 // A page to set a printer up with: what shapes the print, a ruler as wide as the page,
 // the Portuguese letters and a line in the large font.
+// printerStatus is what the printer answered when asked ("Pronta", "Sem papel", …).
 void BuildTestPage(TMemoPrint& document, const QString& empresa,
-                   const TPrnDialogoResult& destination);
+                   const TPrnDialogoResult& destination, const QString& printerStatus);

@@ -73,8 +73,9 @@ VoucherRun RunVouchersWithProgress(QWidget* parent, int count,
     TFrmProgresso window(count, parent);
     VoucherRun run;
     std::unique_ptr<QThread> printing(QThread::create([&] {
+        // The window opens on "Ficha 1 de 3": a Cancelar seen there lets that one print.
         for (int position = 1; position <= count; ++position) {
-            if (window.StopAsked()) {
+            if (position > 1 && window.StopAsked()) {
                 run.cancelled = true;
                 break;
             }

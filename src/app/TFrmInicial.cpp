@@ -401,8 +401,12 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     if (quantity == 0)
         return;
     // A setting or device that cannot print stops the issue before it takes numbers.
-    if (!cancelled && quantity > 0)
+    // A printer that says it cannot print stops the issue before it takes numbers too.
+    QString nearEnd;
+    if (!cancelled && quantity > 0) {
         CheckPrintSetup();
+        nearEnd = CheckPrinterReady();
+    }
     if (quantity < 0) {
         // Lowering the counter gives numbers out again that may already be on paper.
         m_catalogue.Refresh();
@@ -431,6 +435,8 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     RememberLastVoucher(outcome.job, outcome.printed);
     if (outcome.error)
         throw *outcome.error;
+    if (!nearEnd.isEmpty())
+        ShowErrorBox(nearEnd, this);
     ShowViewerWarning();
 }
 
@@ -559,15 +565,17 @@ void TFrmInicial::ImprimirPaginaTeste1Click()
         return;
     TMemoPrint document;
     document.SetSignature(false);
-    BuildTestPage(document, m_editEmpresa->text(), LoadPrnConfig());
+    const TPrnDialogoResult destination = LoadPrnConfig();
+    BuildTestPage(document, m_editEmpresa->text(), destination, PrinterStatusText(destination));
     document.Print();
     ShowViewerWarning();
 }
 
 void TFrmInicial::ShowViewerWarning()
 {
-    // The print itself went well; only the look at FILE.TXT did not.
-    const QString warning = TClassPrinter::TakeViewerWarning();
-    if (!warning.isEmpty())
-        ShowErrorBox(warning, this);
+    // The print itself went well; only the look at FILE.TXT did not, or the paper runs low.
+    for (const QString& warning :
+         {TClassPrinter::TakeViewerWarning(), TClassPrinter::TakePrinterWarning()})
+        if (!warning.isEmpty())
+            ShowErrorBox(warning, this);
 }

@@ -170,7 +170,7 @@ TEST_P(CashierDocuments, TheTestPageRulerIsAsWideAsThePage)
     TPrnDialogoResult port;
     port.PrinterType = tiDireta;
     port.Port = QStringLiteral("COM1");
-    BuildTestPage(document, QStringLiteral("Pastelaria São João"), port);
+    BuildTestPage(document, QStringLiteral("Pastelaria São João"), port, "Sem papel");
     const QStringList lines = document.Lines();
     EXPECT_EQ(lines.mid(0, 5), Head(QStringLiteral("PÁGINA DE TESTE")));
     const QString ruler = Width() == 40 ? "1234567890123456789012345678901234567890"
@@ -179,6 +179,7 @@ TEST_P(CashierDocuments, TheTestPageRulerIsAsWideAsThePage)
     EXPECT_TRUE(lines.contains(QStringLiteral("NumCol: %1").arg(Width())));
     EXPECT_TRUE(lines.contains("Porta: COM1"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Código de página: 860")));
+    EXPECT_TRUE(lines.contains("Estado da impressora: Sem papel"));
     EXPECT_TRUE(lines.contains(QStringLiteral("ÁÀÂÃÉÊÍÓÔÕÚÇ áàâãéêíóôõúç ºª°")));
     const qsizetype large = lines.indexOf("TAMANHOFONTE14");
     ASSERT_GE(large, 0);

@@ -240,7 +240,11 @@ TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndKeepsItsNumber
     EXPECT_EQ(errors, QStringList{"Erro de entrada/saída ao gravar na porta COM1: " +
                                   QString::fromLocal8Bit(std::strerror(ECONNRESET))});
     EXPECT_EQ(drivers, 1) << "the issue stops at the first voucher";
-    EXPECT_EQ(printer.waitForStreams(1, 5000).size(), 1);
+    // A look at the printer's status before the issue is a connection of its own.
+    qsizetype vouchers = 0;
+    for (const QByteArray& stream : printer.waitForStreams(3, 1000))
+        vouchers += stream.contains("VALE N") ? 1 : 0;
+    EXPECT_EQ(vouchers, 1);
     // The printer had the whole voucher: it may well be on paper, so its number is not
     // given out again; the two never sent are.
     EXPECT_EQ(FirstCounter(), counter + 1);

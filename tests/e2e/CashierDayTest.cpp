@@ -39,10 +39,12 @@ protected:
     }
     void PrintTo(const LoopbackSink& sink)
     {
-        dir.write("Caixa01.ini",
-                  QStringLiteral("[Config]\r\nDispositivoCOM1=tcp://127.0.0.1:%1\r\n")
-                      .arg(sink.port())
-                      .toLatin1());
+        // Each look at a silent printer's status would be one more stream to tell apart.
+        dir.write(
+            "Caixa01.ini",
+            QStringLiteral("[Config]\r\nPrnStatus=Não\r\nDispositivoCOM1=tcp://127.0.0.1:%1\r\n")
+                .arg(sink.port())
+                .toLatin1());
     }
     void Choose(const char* name)
     {

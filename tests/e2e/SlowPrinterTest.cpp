@@ -1,12 +1,18 @@
 #include "AppFixture.h"
+#include "StatusPrinter.h"
 #include "VoucherText.h"
 #include "app/PrintProgress.h"
+#include "common/CodePage.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/Journal.h"
+#include "printui/PrnDialogo.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -19,7 +25,8 @@
 namespace {
 
 // A network printer on a slow line: it takes one byte every few milliseconds and closes
-// once the sender is done, so that each voucher takes a second or so.
+// once the sender is done, so that each voucher takes a second or so. It answers no status
+// request.
 class SlowPrinter
 {
 public:
@@ -40,10 +47,15 @@ public:
                 if (client == -1)
                     return;
                 char byte = 0;
-                while (read(client, &byte, 1) == 1)
+                int received = 0;
+                while (read(client, &byte, 1) == 1) {
+                    ++received;
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
                 close(client);
-                ++m_vouchers;
+                // A look at its status sends a few bytes; a voucher sends hundreds.
+                if (received > 64)
+                    ++m_vouchers;
             }
         });
     }
@@ -133,6 +145,65 @@ TEST_F(SlowPrinterTest, TheWindowKeepsPaintingWhileAVoucherPrintsAndCancelStopsA
     const CashierPeriod day = CashierPeriods::Current(dir.path(), QDateTime::currentDateTime());
     EXPECT_EQ(day.vouchers, 1);
     EXPECT_TRUE(day.unprinted.isEmpty()) << "numbers given back were never used";
+}
+
+// A printer that answers status requests, through the real windows.
+class AnsweringPrinterTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        dir.write(
+            "Caixa01.ini",
+            QStringLiteral("[Config]\r\nDispositivoCOM1=%1\r\n").arg(printer.address()).toLatin1());
+        Start();
+    }
+    QStringList Vouchers()
+    {
+        QStringList vouchers;
+        for (const QByteArray& stream : printer.waitForStreams(32, 300))
+            if (stream.contains("VALE N"))
+                vouchers << CodePageToWide(stream, CP_IBM860);
+        return vouchers;
+    }
+
+    StatusPrinter printer{StatusPrinter::Mode::PaperEnd};
+};
+
+TEST_F(AnsweringPrinterTest, NoPaperTakesNoNumberAndAPrinterReadyAgainPrintsTheNext)
+{
+    IssueThroughWindows(*this, 0, "2", ChooseCom1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("Impressora sem papel")) << errors[0].toStdString();
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 41) << "nothing reserved";
+    EXPECT_FALSE(QFile::exists(Journal::FileFor(dir.path(), QDate(2026, 12, 15))));
+    EXPECT_TRUE(Vouchers().isEmpty());
+
+    errors.clear();
+    printer.setMode(StatusPrinter::Mode::NearEnd);
+    IssueThroughWindows(*this, 0, "2", ChooseCom1);
+    EXPECT_EQ(errors, QStringList{"Papel da impressora perto do fim"}) << "warned once";
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 43);
+    const QStringList vouchers = Vouchers();
+    ASSERT_EQ(vouchers.size(), 2);
+    EXPECT_TRUE(vouchers[1].contains(QStringLiteral("VALE N°: 00043 - 002/002")));
+
+    errors.clear();
+    printer.setMode(StatusPrinter::Mode::CoverOpen);
+    SetPrnDialogoAnswerForTesting(ChooseCom1);
+    Frm().PopupMenu()->findChild<QAction*>("ImprimirPaginaTeste1")->trigger();
+    SetPrnDialogoAnswerForTesting(nullptr);
+    EXPECT_EQ(errors.size(), 1) << "an open cover prints no test page either";
+    printer.setMode(StatusPrinter::Mode::Ready);
+    SetPrnDialogoAnswerForTesting(ChooseCom1);
+    Frm().PopupMenu()->findChild<QAction*>("ImprimirPaginaTeste1")->trigger();
+    SetPrnDialogoAnswerForTesting(nullptr);
+    bool shown = false;
+    for (const QByteArray& stream : printer.waitForStreams(32, 300))
+        shown = shown || CodePageToWide(stream, CP_IBM860).contains("Estado da impressora: Pronta");
+    EXPECT_TRUE(shown) << "the test page tells what the printer answered";
 }
 
 TEST(PrintProgress, AnErrorStopsTheRunAndComesBackToTheWindowsThread)

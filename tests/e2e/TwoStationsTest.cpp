@@ -127,9 +127,10 @@ TEST(TwoStations, ASystemInAnotherLanguageStillPrintsBrazilianMoney)
         LoopbackSink printer;
         Station caixa(dir, "caixa01", printer.port(), language, "ImprPreco=Sim\r\n");
         EXPECT_EQ(caixa.Ask("issue 0 1"), "ok");
-        const QList<QByteArray> streams = printer.waitForStreams(1, 10000);
-        ASSERT_EQ(streams.size(), 1);
-        const QString voucher = CodePageToWide(streams[0], CP_IBM860);
+        // The first connection may be a look at the printer's status.
+        const QList<QByteArray> streams = printer.waitForStreams(2, 3000);
+        ASSERT_FALSE(streams.isEmpty());
+        const QString voucher = CodePageToWide(streams.last(), CP_IBM860);
         EXPECT_TRUE(voucher.contains("PASTELR$ 1.234,50")) << voucher.toStdString();
         EXPECT_TRUE(
             voucher.contains(QRegularExpression(QStringLiteral("Data: \\d\\d/\\d\\d/\\d{4} "))))

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot of the main window under a virtual display.
 # Needs: xvfb, x11-apps (xwd), imagemagick (convert), and xdotool for the popup menu.
-# Usage: scripts/screenshot.sh BINARY OUT.png [menu|reprint]
-#   menu: right-click on the grid first; reprint: open "Reimprimir Fichas…" on a sample
-#   journal of yesterday, the program running as computer "caixa01" (needs root for unshare).
+# Usage: scripts/screenshot.sh BINARY OUT.png [menu|empresa|reprint]
+#   menu: right-click on the grid first; empresa: show the "Empresa" page; reprint: open
+#   "Reimprimir Fichas…" on a sample journal of yesterday, the program running as computer
+#   "caixa01" (needs root for unshare).
 set -euo pipefail
 bin=$(readlink -f "$1"); out=$(readlink -f "$2")
 work=$(mktemp -d); trap 'kill %1 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -17,6 +18,11 @@ if [ "${3:-}" = reprint ]; then
     "$work/fichas" & sleep 3
 else
   LANG=pt_BR.UTF-8 DISPLAY=:77 "$work/fichas" & sleep 3
+fi
+if [ "${3:-}" = empresa ]; then
+  # The window is centred on the screen: its "Empresa" tab is here. The pointer then
+  # leaves the window, so that nothing is shown hovered.
+  DISPLAY=:77 xdotool mousemove 255 128 click 1 mousemove 0 0 && sleep 1
 fi
 if [ "${3:-}" = menu ]; then
   DISPLAY=:77 xdotool mousemove 330 330 click 3 && sleep 2

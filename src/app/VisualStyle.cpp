@@ -32,9 +32,14 @@ void ApplyVisualStyle(QApplication& app, const QString& resource)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::ToolTipBase, slate);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x86, 0x92, 0x9C));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x86, 0x92, 0x9C));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x86, 0x92, 0x9C));
+    // Dimmer than the text yet 4:1 on the window; a disabled field takes the window's colour.
+    const QColor disabledText(0x90, 0x9C, 0xA7);
+    for (const QPalette::ColorRole role :
+         {QPalette::ButtonText, QPalette::WindowText, QPalette::Text, QPalette::HighlightedText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Base, slate);
+    palette.setColor(QPalette::Disabled, QPalette::Button, slate);
+    palette.setColor(QPalette::PlaceholderText, disabledText);
     app.setPalette(palette);
     app.setStyleSheet(sheet);
 }

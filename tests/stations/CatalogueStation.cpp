@@ -8,14 +8,29 @@
 //       as mixed, but a refused change is tried again, as an operator would.
 //   catalogue_station FILE hold
 //       takes the catalogue lock, prints "held" and keeps it until killed.
+//   catalogue_station FILE cashier COMPUTER ROUNDS SEED DEADPORT
+//       the computer COMPUTER, whose settings file beside FILE names its printer, does ROUNDS
+//       of a cashier's operations, drawn from SEED: mostly an issue of one to four vouchers
+//       of a product, some with the destination dialog cancelled, some while the printer is
+//       unplugged (its port pointed at DEADPORT, where nothing listens), and now and then a
+//       counter reset or a close of the day. Each issue prints a line
+//       "I ID FIRST QUANTITY PRINTED CANCELLED FAILED"; a reset prints "Z", a close "C".
+//   catalogue_station FILE issue COMPUTER ID QUANTITY
+//       one issue of the product with Id ID printed to the computer's printer, then its
+//       "I" line.
+#include "app/VoucherIssue.h"
 #include "common/AppError.h"
+#include "common/AppInfo.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/ProductCatalogue.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <QTime>
 #include <cstdio>
+#include <random>
 
 namespace {
 
@@ -64,6 +79,75 @@ int Mixed(const QString& file, qint32 id, int count, const QString& prefix, bool
     return 0;
 }
 
+// The computer's own settings file, beside the shared catalogue, names its printer.
+void BecomeComputer(const QString& file, const QString& computer)
+{
+    SetAppPathOverride(QFileInfo(file).absolutePath());
+    SetComputerNameOverride(computer);
+}
+
+void Report(const IssueOutcome& outcome, bool cancelled)
+{
+    std::printf("I %d %lld %d %d %d %d\n", outcome.job.product.id,
+                static_cast<long long>(outcome.job.firstNumber), outcome.job.quantity,
+                outcome.printed, cancelled ? 1 : 0, outcome.error ? 1 : 0);
+    if (outcome.error)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(outcome.error->message()));
+    std::fflush(stdout);
+}
+
+int Cashier(const QString& file, const QString& computer, int rounds, unsigned seed, int deadPort)
+{
+    BecomeComputer(file, computer);
+    // On a loaded test machine three stations' disk flushes can queue past the operator's
+    // wait; what is tested here is what they write, not how fast.
+    CatalogueLock::SetWaitLimit(std::chrono::seconds(60));
+    const QString printer = ConfigRead(QStringLiteral("DispositivoCOM1"));
+    const QString unplugged = QStringLiteral("tcp://127.0.0.1:%1").arg(deadPort);
+    std::mt19937 draw(seed);
+    ProductCatalogue catalogue;
+    catalogue.Open(file);
+    for (int round = 0; round < rounds; ++round) {
+        const unsigned roll = draw() % 20;
+        if (roll == 0) {
+            catalogue.ResetCounters();
+            std::printf("Z\n");
+        } else if (roll == 1) {
+            catalogue.CloseDay();
+            std::printf("C\n");
+        } else {
+            const ProductCatalogue::RowRef product = catalogue.DataSet().RefAt(
+                int(draw() % unsigned(catalogue.DataSet().RecordCount())));
+            const qint32 quantity = qint32(1 + draw() % 4);
+            const bool cancelled = roll <= 3;
+            const bool unplug = roll == 4;
+            if (unplug)
+                SetConfigStr(QStringLiteral("DispositivoCOM1"), unplugged);
+            const IssueOutcome outcome =
+                IssueProductVouchers(catalogue, product, quantity, !cancelled,
+                                     QStringLiteral("Lanchonete Estação"), false);
+            if (unplug)
+                SetConfigStr(QStringLiteral("DispositivoCOM1"), printer);
+            Report(outcome, cancelled);
+        }
+        std::fflush(stdout);
+    }
+    catalogue.Close();
+    return 0;
+}
+
+int IssueOnce(const QString& file, const QString& computer, qint32 id, qint32 quantity)
+{
+    BecomeComputer(file, computer);
+    ProductCatalogue catalogue;
+    catalogue.Open(file);
+    const ProductCatalogue::RowRef product{catalogue.DataSet().FindId(id), true, id};
+    Report(IssueProductVouchers(catalogue, product, quantity, true,
+                                QStringLiteral("Lanchonete Estação"), false),
+           false);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,6 +157,10 @@ int main(int argc, char** argv)
     try {
         if (args.size() == 6 && (args[2] == "mixed" || args[2] == "retry"))
             return Mixed(args[1], args[3].toInt(), args[4].toInt(), args[5], args[2] == "retry");
+        if (args.size() == 7 && args[2] == "cashier")
+            return Cashier(args[1], args[3], args[4].toInt(), args[5].toUInt(), args[6].toInt());
+        if (args.size() == 6 && args[2] == "issue")
+            return IssueOnce(args[1], args[3], args[4].toInt(), args[5].toInt());
         if (args.size() == 3 && args[2] == "hold") {
             const CatalogueLock lock(args[1]);
             std::printf("held\n");
@@ -84,5 +172,6 @@ int main(int argc, char** argv)
         return Fail(error.message());
     }
     return Fail(
-        QStringLiteral("usage: catalogue_station FILE (mixed|retry ID COUNT PREFIX | hold)"));
+        QStringLiteral("usage: catalogue_station FILE (mixed|retry ID COUNT PREFIX | hold | "
+                       "cashier COMPUTER ROUNDS SEED DEADPORT | issue COMPUTER ID QUANTITY)"));
 }

@@ -1,0 +1,267 @@
+#include "BenchFolder.h"
+#include "CatalogueGenerator.h"
+#include "app/VoucherIssue.h"
+#include "common/AppInfo.h"
+#include "common/Clock.h"
+#include "dataset/CatalogueLock.h"
+#include "dataset/CatalogueStore.h"
+#include "dataset/Journal.h"
+#include "dataset/ProductCatalogue.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+// What the month's journal adds to an issue of vouchers. The issue as the program makes it
+// (numbers taken with their journal line, vouchers to FILE, the outcome's line) against the
+// same catalogue transaction without journal lines, as an issue was before there was a
+// journal, followed by the same vouchers.
+namespace {
+
+constexpr int Products = 200; // a large snack bar's catalogue
+
+class IssueFolder : public BenchFolder
+{
+public:
+    IssueFolder() : BenchFolder("[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\n")
+    {
+        WriteGeneratedCatalogue(catalogue(), Products);
+        WriteGeneratedCatalogue(bareCatalogue(), Products);
+        // The driver writes its defaults to the settings file on a station's first print.
+        VoucherJob job = Job(1, 1);
+        int printed = 0;
+        IssueVouchers(job, printed);
+    }
+    QString catalogue() const { return file(QStringLiteral("Produtos.xml")); }
+    // A copy for the store alone, so that neither side reads the file the other wrote.
+    QString bareCatalogue() const { return file(QStringLiteral("Loja.xml")); }
+    static VoucherJob Job(qint64 first, int quantity)
+    {
+        VoucherJob job;
+        job.produto = QStringLiteral("Pastel de queijo");
+        job.precoCurrency = 65000;
+        job.firstNumber = first;
+        job.quantity = quantity;
+        job.empresa = QStringLiteral("Pastelaria São João");
+        return job;
+    }
+};
+
+// The catalogue store alone: the same lock, fresh look and atomic write a reservation makes,
+// with no journal line; then the vouchers.
+class StoreOnly
+{
+public:
+    explicit StoreOnly(const QString& file) { m_store.Open(file); }
+    bool Issue(int row, int quantity)
+    {
+        qint64 first = 0;
+        m_store.Transaction([&] {
+            m_rows.SetRecNo(row);
+            first = qint64(m_rows.AsInteger(ProductField::Contador)) + 1;
+            m_rows.Edit();
+            m_rows.SetAsInteger(ProductField::Contador, first - 1 + quantity);
+            m_rows.Post();
+        });
+        int printed = 0;
+        IssueVouchers(IssueFolder::Job(first, quantity), printed);
+        return printed == quantity;
+    }
+
+private:
+    TProductDataSet m_rows;
+    CatalogueStore m_store{m_rows};
+};
+
+bool IssueWithJournal(ProductCatalogue& station, int row, int quantity)
+{
+    const IssueOutcome outcome =
+        IssueProductVouchers(station, station.DataSet().RefAt(row), quantity, true,
+                             QStringLiteral("Pastelaria São João"), false);
+    return outcome.printed == quantity && !outcome.error;
+}
+
+void BM_IssueWithJournal(benchmark::State& state)
+{
+    IssueFolder folder;
+    ProductCatalogue station;
+    station.Open(folder.catalogue());
+    const int quantity = int(state.range(0));
+    for (auto _ : state)
+        if (!IssueWithJournal(station, Products / 2, quantity))
+            state.SkipWithError("the issue did not print whole");
+}
+BENCHMARK(BM_IssueWithJournal)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_IssueStoreOnly(benchmark::State& state)
+{
+    IssueFolder folder;
+    StoreOnly station(folder.bareCatalogue());
+    const int quantity = int(state.range(0));
+    for (auto _ : state)
+        if (!station.Issue(Products / 2, quantity))
+            state.SkipWithError("the issue did not print whole");
+}
+BENCHMARK(BM_IssueStoreOnly)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Both interleaved issue by issue on one folder, so that whatever else the machine and its
+// disk do weighs on both alike: "ratio" is the journaled issue's time over the store's.
+void BM_JournalOverStore(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    IssueFolder folder;
+    ProductCatalogue station;
+    station.Open(folder.catalogue());
+    StoreOnly bare(folder.bareCatalogue());
+    const int quantity = int(state.range(0));
+    Clock::duration journaled{}, floor{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const bool whole = IssueWithJournal(station, Products / 2, quantity);
+        const Clock::time_point middle = Clock::now();
+        const bool bareWhole = bare.Issue(Products / 2, quantity);
+        journaled += middle - start;
+        floor += Clock::now() - middle;
+        if (!whole || !bareWhole)
+            state.SkipWithError("an issue did not print whole");
+    }
+    state.counters["ratio"] = double(journaled.count()) / double(floor.count());
+}
+BENCHMARK(BM_JournalOverStore)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Where a journaled issue's time goes: the reservation's transaction (lock, fresh look,
+// journal line, catalogue write), the vouchers, and the outcome's transaction (lock, fresh
+// look, journal line, no catalogue write); in milliseconds per issue.
+void BM_JournaledIssueParts(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    IssueFolder folder;
+    ProductCatalogue station;
+    station.Open(folder.catalogue());
+    const int quantity = int(state.range(0));
+    Clock::duration reserve{}, print{}, outcome{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        ProductCatalogue::Reservation numbers =
+            station.Reserve(station.DataSet().RefAt(Products / 2), quantity);
+        const Clock::time_point reserved = Clock::now();
+        int printed = 0;
+        IssueVouchers(IssueFolder::Job(numbers.first, quantity), printed);
+        const Clock::time_point done = Clock::now();
+        station.RecordOutcome(numbers, printed, QString(), false);
+        outcome += Clock::now() - done;
+        print += done - reserved;
+        reserve += reserved - start;
+    }
+    const double n = double(state.iterations());
+    state.counters["reserve_ms"] = Ms(reserve).count() / n;
+    state.counters["vouchers_ms"] = Ms(print).count() / n;
+    state.counters["outcome_ms"] = Ms(outcome).count() / n;
+}
+BENCHMARK(BM_JournaledIssueParts)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The outcome's line written under the lock as RecordOutcome writes it, but left for the
+// next append's flush (or the system's) to put on disk.
+void RecordOutcomeUnflushed(const QString& catalogue, const ProductCatalogue::Reservation& numbers,
+                            int printed)
+{
+    const CatalogueLock lock(catalogue);
+    JournalEvent done;
+    done.when = ClockNow();
+    done.station = ComputerNameCapitalized().toUpper();
+    done.kind = QStringLiteral("Impresso");
+    done.hasProduct = numbers.product.hasId;
+    done.id = numbers.product.id;
+    done.produto = numbers.produto;
+    done.precoCurrency = numbers.precoCurrency;
+    done.first = numbers.first;
+    done.last = numbers.first + printed - 1;
+    done.count = printed;
+    done.detail = QStringLiteral("%1 de %2").arg(printed).arg(numbers.count);
+    const QByteArray line = Journal::Line(done);
+    const QByteArray path =
+        QFile::encodeName(Journal::FileFor(QFileInfo(catalogue).absolutePath(), done.when.date()));
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || ::write(fd, line.constData(), size_t(line.size())) != line.size())
+        qFatal("the outcome could not be appended");
+    ::close(fd);
+}
+
+// As BM_JournalOverStore, with the outcome's line not flushed on its own: the reservation's
+// line stays flushed before the catalogue is written, so that no number is ever taken
+// without its record; a power cut could only lose what came of the last issue, which the
+// report then lists as used without record.
+void BM_JournalOverStoreOutcomeUnflushed(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    IssueFolder folder;
+    ProductCatalogue station;
+    station.Open(folder.catalogue());
+    StoreOnly bare(folder.bareCatalogue());
+    const int quantity = int(state.range(0));
+    Clock::duration journaled{}, floor{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const ProductCatalogue::Reservation numbers =
+            station.Reserve(station.DataSet().RefAt(Products / 2), quantity);
+        int printed = 0;
+        IssueVouchers(IssueFolder::Job(numbers.first, quantity), printed);
+        RecordOutcomeUnflushed(folder.catalogue(), numbers, printed);
+        const Clock::time_point middle = Clock::now();
+        const bool bareWhole = bare.Issue(Products / 2, quantity);
+        journaled += middle - start;
+        floor += Clock::now() - middle;
+        if (printed != quantity || !bareWhole)
+            state.SkipWithError("an issue did not print whole");
+    }
+    state.counters["ratio"] = double(journaled.count()) / double(floor.count());
+}
+BENCHMARK(BM_JournalOverStoreOutcomeUnflushed)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// One journal line appended as Journal::Append does it, flush to disk included.
+void BM_JournalAppendOneLine(benchmark::State& state)
+{
+    IssueFolder folder;
+    const QString path = folder.file(QStringLiteral("Movimento.csv"));
+    JournalEvent event;
+    event.when = ClockNow();
+    event.station = QStringLiteral("CAIXA01");
+    event.kind = QStringLiteral("Impresso");
+    event.hasProduct = true;
+    event.id = 100000100;
+    event.produto = QStringLiteral("Pastel de queijo");
+    event.precoCurrency = 65000;
+    event.first = event.last = 42;
+    event.count = 1;
+    for (auto _ : state)
+        Journal::Append(path, {event});
+}
+BENCHMARK(BM_JournalAppendOneLine)->Unit(benchmark::kMillisecond);
+
+// The same bytes appended by open, write and close, without the flush to disk: what the
+// journal line costs when the disk is left to write it when it will.
+void BM_AppendOneLineUnflushed(benchmark::State& state)
+{
+    IssueFolder folder;
+    const QByteArray path = QFile::encodeName(folder.file(QStringLiteral("append.csv")));
+    JournalEvent event;
+    event.when = ClockNow();
+    event.station = QStringLiteral("CAIXA01");
+    event.kind = QStringLiteral("Impresso");
+    const QByteArray line = Journal::Line(event);
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, line.constData(), size_t(line.size())) != line.size())
+            state.SkipWithError("the append failed");
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_AppendOneLineUnflushed)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

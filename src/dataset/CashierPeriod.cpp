@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -17,10 +20,13 @@ struct Range
     bool Empty() const { return last < first; }
 };
 
+// Most issues end in one or two ranges: kept in place, not on the heap.
+using Ranges = QVarLengthArray<Range, 2>;
+
 // What remains of ranges once cut is taken out of them.
-QVector<Range> Subtract(const QVector<Range>& ranges, const Range& cut)
+Ranges Subtract(const Ranges& ranges, const Range& cut)
 {
-    QVector<Range> left;
+    Ranges left;
     for (const Range& r : ranges) {
         if (cut.Empty() || cut.last < r.first || cut.first > r.last) {
             left << r;
@@ -37,15 +43,30 @@ QVector<Range> Subtract(const QVector<Range>& ranges, const Range& cut)
 // One issue's numbers and what the journal has said of them so far.
 struct Issue
 {
-    JournalEvent reserved;
+    const JournalEvent* reserved; // in the events the periods are made of
     int period = 0;
-    QVector<Range> open; // numbers without any outcome yet
-    QVector<Range> givenBack;
+    Ranges open; // numbers without any outcome yet
+    Ranges givenBack;
 };
 
-QString Key(const JournalEvent& e)
+// A station's product as the journal names it.
+struct ProductKey
 {
-    return e.station + u'\x1f' + QString::number(e.id) + u'\x1f' + e.produto;
+    QString station;
+    qint32 id = 0;
+    QString produto;
+    qint64 precoCurrency = 0; // only where the price matters, as in a sale
+    bool operator==(const ProductKey&) const = default;
+};
+
+size_t qHash(const ProductKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.station, key.id, key.produto, key.precoCurrency);
+}
+
+ProductKey Key(const JournalEvent& e)
+{
+    return {e.station, e.id, e.produto, 0};
 }
 
 void Add(qint64& sum, qint64 value)
@@ -93,12 +114,16 @@ public:
 
     void Take(const JournalEvent& e)
     {
+        // A reset or close writes a line per product in one append: only the lines right
+        // after its first, each of another product, belong to it.
+        const bool continuesChange = m_inChange;
+        m_inChange = false;
         CashierPeriod& period = m_periods.last();
         if (!period.from.isValid() && e.kind != CashierPeriods::CloseKind())
             period.from = e.when;
         const QString& kind = e.kind;
         if (kind == QLatin1String("Reserva") && e.count > 0 && e.last >= e.first) {
-            Issue issue{e, int(m_periods.size() - 1), {Range{e.first, e.last}}, {}};
+            Issue issue{&e, int(m_periods.size() - 1), {Range{e.first, e.last}}, {}};
             m_issues.append(issue);
             m_issuesOf[Key(e)].append(m_issues.size() - 1);
         } else if (kind == QLatin1String("Impresso")) {
@@ -113,7 +138,7 @@ public:
             if (issue) {
                 Outcome(issue, e);
                 // The numbers given back print again later; they were never used.
-                QVector<Range> used{rest};
+                Ranges used{rest};
                 for (const Range& back : issue->givenBack)
                     used = Subtract(used, back);
                 for (const Range& r : used)
@@ -133,15 +158,13 @@ public:
                 issue->open = Subtract(issue->open, Range{e.first, e.last});
             }
         } else if (kind == CashierPeriods::ResetKind()) {
-            if (period.resets.isEmpty() || !SameChange(period.resets.last(), e))
+            if (!SameChangeContinued(continuesChange, e))
                 period.resets << e;
         } else if (kind == QLatin1String("Reimpressão")) {
             period.reprints += qMax(e.count, 0);
         } else if (kind == CashierPeriods::CloseKind()) {
-            // One close writes a line per product, all at once.
-            if (m_lastClose && SameChange(*m_lastClose, e))
+            if (SameChangeContinued(continuesChange, e))
                 return;
-            m_lastClose = e;
             period.to = e.when;
             period.closed = true;
             m_periods.append(CashierPeriod());
@@ -154,7 +177,7 @@ public:
         // and its print.
         for (const Issue& issue : std::as_const(m_issues))
             for (const Range& r : issue.open)
-                Unprinted(m_periods[issue.period], issue.reserved, r,
+                Unprinted(m_periods[issue.period], *issue.reserved, r,
                           UnprintedNumbers::Reason::NoRecord);
         QDateTime lastClose;
         for (CashierPeriod& period : m_periods) {
@@ -176,9 +199,19 @@ public:
     }
 
 private:
-    static bool SameChange(const JournalEvent& a, const JournalEvent& b)
+    // Whether e is one more line of the reset or close the lines before it began; either way
+    // the lines after it may continue it.
+    bool SameChangeContinued(bool continues, const JournalEvent& e)
     {
-        return a.when == b.when && a.station == b.station && a.kind == b.kind;
+        const bool same = continues && e.when == m_change.when && e.station == m_change.station &&
+                          e.kind == m_change.kind && !m_changeIds.contains(e.id);
+        if (!same) {
+            m_change = e;
+            m_changeIds.clear();
+        }
+        m_changeIds.insert(e.id);
+        m_inChange = true;
+        return same;
     }
 
     // The newest issue of this station and product whose numbers hold the event's: one
@@ -190,7 +223,7 @@ private:
             return nullptr;
         for (qsizetype i = open->size() - 1; i >= 0; --i) {
             Issue& issue = m_issues[open->at(i)];
-            if (issue.reserved.first <= e.first && e.last <= issue.reserved.last)
+            if (issue.reserved->first <= e.first && e.last <= issue.reserved->last)
                 return &issue;
         }
         return nullptr;
@@ -203,21 +236,22 @@ private:
         issue->open = Subtract(issue->open, Range{e.first, e.last});
     }
 
-    static void AddSale(CashierPeriod& period, const JournalEvent& e)
+    void AddSale(CashierPeriod& period, const JournalEvent& e)
     {
         const qint64 vouchers = qMax(e.count, 0);
         const qint64 amount = Amount(e.precoCurrency, vouchers);
-        auto sale =
-            std::find_if(period.sales.begin(), period.sales.end(), [&e](const PeriodSales& s) {
-                return s.station == e.station && s.id == e.id && s.produto == e.produto &&
-                       s.precoCurrency == e.precoCurrency;
-            });
-        if (sale == period.sales.end()) {
+        if (m_salesOf.size() < m_periods.size())
+            m_salesOf.resize(m_periods.size());
+        QHash<ProductKey, qsizetype>& index = m_salesOf[m_periods.size() - 1];
+        const ProductKey key{e.station, e.id, e.produto, e.precoCurrency};
+        auto found = index.find(key);
+        if (found == index.end()) {
             period.sales.append({e.station, e.hasProduct, e.id, e.produto, e.precoCurrency, 0, 0});
-            sale = period.sales.end() - 1;
+            found = index.insert(key, period.sales.size() - 1);
         }
-        sale->vouchers += vouchers;
-        Add(sale->amount, amount);
+        PeriodSales& sale = period.sales[*found];
+        sale.vouchers += vouchers;
+        Add(sale.amount, amount);
         period.vouchers += vouchers;
         Add(period.amount, amount);
     }
@@ -233,8 +267,8 @@ private:
         v.precoCurrency = e.precoCurrency;
         v.empresa = e.empresa;
         v.number = number;
-        const qint64 first = issue ? issue->reserved.first : e.first;
-        const qint64 count = issue ? issue->reserved.count : e.last - e.first + 1;
+        const qint64 first = issue ? issue->reserved->first : e.first;
+        const qint64 count = issue ? issue->reserved->count : e.last - e.first + 1;
         v.position = int(std::clamp<qint64>(number - first + 1, 1, 999));
         v.quantity = int(std::clamp<qint64>(count, 1, 999));
         return v;
@@ -250,8 +284,11 @@ private:
     QDateTime m_now;
     QVector<CashierPeriod> m_periods;
     QVector<Issue> m_issues;
-    QHash<QString, QVector<qsizetype>> m_issuesOf;
-    std::optional<JournalEvent> m_lastClose;
+    QHash<ProductKey, QVector<qsizetype>> m_issuesOf;
+    QVector<QHash<ProductKey, qsizetype>> m_salesOf; // each period's sales by product
+    JournalEvent m_change;                           // the first line of the last reset or close
+    QSet<qint32> m_changeIds;
+    bool m_inChange = false;
 };
 
 bool HasClose(const QVector<JournalEvent>& events)
@@ -274,9 +311,15 @@ QVector<JournalEvent> ReadMonths(const QString& folder, const QDateTime& now, in
         if (close)
             break;
     }
+    if (found.size() == 1)
+        return std::move(found.first());
     QVector<JournalEvent> all;
+    qsizetype size = 0;
+    for (const QVector<JournalEvent>& events : std::as_const(found))
+        size += events.size();
+    all.reserve(size);
     for (QVector<JournalEvent>& events : found)
-        all += std::move(events);
+        std::move(events.begin(), events.end(), std::back_inserter(all));
     return all;
 }
 
@@ -328,7 +371,8 @@ QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, in
 
 CashierPeriod Current(const QString& folder, const QDateTime& now)
 {
-    return FromEvents(ReadRecent(folder, now), now).last();
+    QVector<CashierPeriod> periods = FromEvents(ReadRecent(folder, now), now);
+    return std::move(periods.last());
 }
 
 QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months)

@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -26,7 +29,7 @@ const QStringList Columns = {
 // The months written before the company was kept end with the detail.
 constexpr qsizetype ColumnsBeforeEmpresa = 11;
 // A price a hand edit could make larger would overflow the report's sums.
-constexpr double LargestPrice = 1e12;
+constexpr int LargestPriceDigits = 12;
 
 QString Quoted(const QString& field)
 {
@@ -53,104 +56,193 @@ QString Money(qint64 currency)
         .arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<qint64> ParseMoney(QByteArray text)
+// "1234,50" (or with a point) as ten-thousandths; a hand edit's odd number is no price.
+std::optional<qint64> ParseMoney(QByteArrayView text)
 {
-    text.replace(',', '.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !(std::fabs(value) <= LargestPrice))
+    qsizetype i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+    qint64 units = 0;
+    int digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        units = units * 10 + (text[i] - '0');
+    if (digits == 0 || digits > LargestPriceDigits)
         return std::nullopt;
-    return qint64(std::llround(value * 10000));
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals)
+            if (decimals < 4)
+                fraction = fraction * 10 + (text[i] - '0');
+    }
+    if (i != text.size())
+        return std::nullopt;
+    for (int d = std::min(decimals, 4); d < 4; ++d)
+        fraction *= 10;
+    const qint64 value = units * 10000 + fraction;
+    return negative ? -value : value;
 }
 
-// Splits one line, as bytes: a month holds some hundred thousand of them. Nothing when it
-// is not a whole line of the journal.
-std::optional<QList<QByteArray>> SplitLine(QByteArrayView line)
+// One line's fields, as views into the file's bytes; a quoted field with a doubled quote is
+// kept unescaped in owned.
+struct Fields
 {
-    QList<QByteArray> fields;
-    fields.reserve(Columns.size());
-    QByteArray field;
-    bool quoted = false;
-    bool wasQuoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
+    std::array<QByteArrayView, 12> view;
+    std::array<QByteArray, 12> owned;
+    qsizetype count = 0;
+};
+
+// Splits one line: a month holds some hundred thousand of them. False when it is not a
+// whole line of the journal.
+bool SplitLine(QByteArrayView line, Fields& f)
+{
+    f.count = 0;
+    qsizetype at = 0;
+    bool lastQuoted = false;
+    for (;;) {
+        if (f.count == qsizetype(f.view.size()))
+            return false;
+        const qsizetype index = f.count++;
+        if (at < line.size() && line[at] == '"') {
+            // Quoted: up to the quote that is not doubled.
+            qsizetype end = at + 1;
+            bool doubled = false;
+            for (;;) {
+                end = line.indexOf('"', end);
+                if (end < 0)
+                    return false; // torn inside its last field
+                if (end + 1 < line.size() && line[end + 1] == '"') {
+                    doubled = true;
+                    end += 2;
+                    continue;
+                }
+                break;
             }
-        } else if (c == '"' && field.isEmpty()) {
-            quoted = wasQuoted = true;
-        } else if (c == ';') {
-            fields << field;
-            field.clear();
-            wasQuoted = false;
+            const QByteArrayView inner = line.sliced(at + 1, end - at - 1);
+            if (doubled) {
+                f.owned[index] = inner.toByteArray().replace("\"\"", "\"");
+                f.view[index] = f.owned[index];
+            } else {
+                f.view[index] = inner;
+            }
+            at = end + 1;
+            lastQuoted = true;
+            if (at == line.size())
+                break;
+            if (line[at] != ';')
+                return false;
+            ++at;
         } else {
-            field += c;
+            const qsizetype end = line.indexOf(';', at);
+            f.view[index] = line.sliced(at, (end < 0 ? line.size() : end) - at);
+            lastQuoted = false;
+            if (end < 0)
+                break;
+            at = end + 1;
         }
     }
     // The last field is always written quoted; without its closing quote the line was torn.
-    if (quoted || !wasQuoted)
-        return std::nullopt;
-    fields << field;
-    if (fields.size() != Columns.size() && fields.size() != ColumnsBeforeEmpresa)
-        return std::nullopt;
-    return fields;
+    return lastQuoted && (f.count == Columns.size() || f.count == ColumnsBeforeEmpresa);
 }
 
-// "16/12/2026" and "18:40:05", read without the cost of a general date parser.
-QDateTime ParseWhen(const QByteArray& date, const QByteArray& time)
+int Digits(QByteArrayView text, qsizetype at, qsizetype length)
 {
-    const auto number = [](const QByteArray& text, qsizetype at, qsizetype length) {
-        int value = 0;
-        for (qsizetype i = at; i < at + length; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return -1;
-            value = value * 10 + (text[i] - '0');
+    int value = 0;
+    for (qsizetype i = at; i < at + length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// The journal's texts repeat line after line: each is made once per read.
+class TextCache
+{
+public:
+    QString Get(QByteArrayView bytes)
+    {
+        const std::string_view key(bytes.data(), size_t(bytes.size()));
+        const auto found = m_texts.find(key);
+        if (found != m_texts.end())
+            return found->second;
+        QString text = QString::fromUtf8(bytes);
+        // The key lives in the file's bytes, which outlive the cache.
+        m_texts.emplace(key, text);
+        return text;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
+// Local date and time, the offset from UTC looked up once per hour: the C library's local
+// time is slow to ask a hundred thousand times.
+class LocalTimes
+{
+public:
+    QDateTime Get(const QDate& day, const QTime& time)
+    {
+        const qint64 hour = day.toJulianDay() * 24 + time.hour();
+        auto found = m_offsets.find(hour);
+        if (found == m_offsets.end()) {
+            const int start = QDateTime(day, QTime(time.hour(), 0)).offsetFromUtc();
+            const int end = QDateTime(day, QTime(time.hour(), 59, 59)).offsetFromUtc();
+            // An hour in which the clock changes is asked line by line.
+            found =
+                m_offsets
+                    .emplace(hour, start == end ? std::optional<int>(start) : std::optional<int>())
+                    .first;
         }
-        return value;
-    };
+        if (!found->second)
+            return QDateTime(day, time);
+        return QDateTime(day, time, Qt::OffsetFromUTC, *found->second);
+    }
+
+private:
+    std::unordered_map<qint64, std::optional<int>> m_offsets;
+};
+
+// "16/12/2026" and "18:40:05".
+QDateTime ParseWhen(QByteArrayView date, QByteArrayView time, LocalTimes& times)
+{
     if (date.size() != 10 || date[2] != '/' || date[5] != '/' || time.size() != 8 ||
         time[2] != ':' || time[5] != ':')
         return {};
-    const QDate day(number(date, 6, 4), number(date, 3, 2), number(date, 0, 2));
-    const QTime hour(number(time, 0, 2), number(time, 3, 2), number(time, 6, 2));
+    const QDate day(Digits(date, 6, 4), Digits(date, 3, 2), Digits(date, 0, 2));
+    const QTime hour(Digits(time, 0, 2), Digits(time, 3, 2), Digits(time, 6, 2));
     if (!day.isValid() || !hour.isValid())
         return {};
-    return QDateTime(day, hour);
+    return times.Get(day, hour);
 }
 
-std::optional<JournalEvent> ParseEvent(QByteArrayView line)
+bool ParseEvent(QByteArrayView line, Fields& f, TextCache& texts, LocalTimes& times,
+                JournalEvent& e)
 {
-    const std::optional<QList<QByteArray>> f = SplitLine(line);
-    if (!f)
-        return std::nullopt;
-    JournalEvent e;
-    e.when = ParseWhen(f->at(0), f->at(1));
+    if (!SplitLine(line, f))
+        return false;
+    e.when = ParseWhen(f.view[0], f.view[1], times);
     if (!e.when.isValid())
-        return std::nullopt;
-    e.station = QString::fromUtf8(f->at(2));
-    e.kind = QString::fromUtf8(f->at(3));
-    e.hasProduct = !f->at(4).isEmpty();
-    e.id = f->at(4).toInt();
-    e.produto = QString::fromUtf8(f->at(5));
+        return false;
+    e.station = texts.Get(f.view[2]);
+    e.kind = texts.Get(f.view[3]);
+    e.hasProduct = !f.view[4].isEmpty();
+    e.id = f.view[4].toInt();
+    e.produto = texts.Get(f.view[5]);
+    e.precoCurrency = 0;
     if (e.hasProduct) {
-        const std::optional<qint64> price = ParseMoney(f->at(6));
+        const std::optional<qint64> price = ParseMoney(f.view[6]);
         if (!price)
-            return std::nullopt;
+            return false;
         e.precoCurrency = *price;
     }
-    e.first = f->at(7).toLongLong();
-    e.last = f->at(8).toLongLong();
-    e.count = f->at(9).toInt();
-    e.detail = QString::fromUtf8(f->at(10));
-    if (f->size() > ColumnsBeforeEmpresa)
-        e.empresa = QString::fromUtf8(f->at(11));
-    return e;
+    e.first = f.view[7].toLongLong();
+    e.last = f.view[8].toLongLong();
+    e.count = f.view[9].toInt();
+    e.detail = texts.Get(f.view[10]);
+    e.empresa = f.count > ColumnsBeforeEmpresa ? texts.Get(f.view[11]) : QString();
+    return true;
 }
 
 } // namespace
@@ -256,15 +348,20 @@ QVector<JournalEvent> Read(const QString& path)
     QByteArrayView text(*bytes);
     if (text.startsWith(Bom))
         text = text.sliced(Bom.size());
+    events.reserve(text.count('\n'));
+    Fields fields;
+    TextCache texts;
+    LocalTimes times;
+    JournalEvent event;
     // The header is the first line. A last line without its line end counts when its
     // closing quote made it: all its fields are there.
     qsizetype at = text.indexOf("\r\n");
     while (at >= 0 && at + 2 < text.size()) {
         at += 2;
-        qsizetype end = text.indexOf("\r\n", at);
+        const qsizetype end = text.indexOf("\r\n", at);
         const qsizetype length = (end < 0 ? text.size() : end) - at;
-        if (const std::optional<JournalEvent> event = ParseEvent(text.sliced(at, length)))
-            events << *event;
+        if (ParseEvent(text.sliced(at, length), fields, texts, times, event))
+            events << event;
         at = end;
     }
     return events;

@@ -183,6 +183,21 @@ TEST(CashierPeriod, AResetKeepsThePeriodAndACloseEndsIt)
     EXPECT_EQ(periods[1].printed[1].position, 2);
     EXPECT_EQ(periods[1].printed[1].quantity, 2);
 
+    // Two closes by one station within one second, a sale between them.
+    Day quick;
+    quick.Line("Fechamento", "CAIXA01", 1, 42500, 0, 2)
+        .Line("Fechamento", "CAIXA01", 2, 30000, 0, 0)
+        .Issue("CAIXA01", 1, 42500, 1, 1, 1)
+        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 1)
+        .Line("Fechamento", "CAIXA01", 2, 30000, 0, 0);
+    for (JournalEvent& e : quick.events)
+        e.when = Morning;
+    const QVector<CashierPeriod> three = quick.Periods();
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_EQ(three[1].vouchers, 1);
+    EXPECT_TRUE(three[1].closed);
+    EXPECT_EQ(three[2].vouchers, 0);
+
     Day closedOnly;
     closedOnly.Line("Fechamento", "CAIXA01", 0, 0, 0, 0);
     const QVector<CashierPeriod> empty = closedOnly.Periods();

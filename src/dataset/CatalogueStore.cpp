@@ -122,6 +122,15 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
     }
 }
 
+void CatalogueStore::Record(const QVector<JournalEvent>& events) const
+{
+    if (events.isEmpty())
+        return;
+    RequireReadable();
+    const CatalogueLock lock(m_fileName);
+    Journal::Append(JournalFile(events.first().when), events, false);
+}
+
 void CatalogueStore::VoidEvents(QVector<JournalEvent> events) const
 {
     // The change those lines record did not happen; a reader that finds no such line reads

@@ -35,6 +35,11 @@ public:
     // to the file's, undo runs, and the error is raised.
     void Transaction(const std::function<void()>& change, const std::function<void()>& undo = {},
                      const std::function<QVector<JournalEvent>()>& journal = {});
+    // Appends events that change nothing in the catalogue (what came of an issue, a second
+    // copy) under the lock, without reading the catalogue. They are not waited for on disk:
+    // the next flushed line takes them along, and a power cut in between leaves the issue's
+    // numbers as used without record, never as printed.
+    void Record(const QVector<JournalEvent>& events) const;
     // The journal of the month of when, beside the catalogue.
     QString JournalFile(const QDateTime& when) const;
     // The file's generation as this station last saw or made it; see CatalogueLock.

@@ -277,14 +277,17 @@ QByteArray Line(const JournalEvent& e)
     return fields.join(u';').toUtf8() + "\r\n";
 }
 
-void Append(const QString& path, const QVector<JournalEvent>& events)
+namespace {
+
+[[noreturn]] void FailWrite(const QString& path, int error)
 {
-    if (events.isEmpty())
-        return;
-    const auto fail = [&path](int error) {
-        throw AppError(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
-                           .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
-    };
+    throw AppError(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
+                       .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+}
+
+// Appends the events' lines; the file, still open, for the flush.
+FileDescriptor WriteLines(const QString& path, const QVector<JournalEvent>& events)
+{
     const QByteArray name = QFile::encodeName(path);
     FileDescriptor fd(::open(
         name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
@@ -293,27 +296,27 @@ void Append(const QString& path, const QVector<JournalEvent>& events)
     else if (errno == EEXIST)
         fd.Reset(OpenDataFile(path, O_RDWR | O_APPEND | O_CLOEXEC));
     if (!fd.Valid())
-        fail(errno);
+        FailWrite(path, errno);
 
     struct stat info
     {};
     if (::fstat(fd.Get(), &info) != 0)
-        fail(errno);
+        FailWrite(path, errno);
     if (!S_ISREG(info.st_mode))
-        fail(EINVAL);
+        FailWrite(path, EINVAL);
     QByteArray bytes;
     if (info.st_size == 0) {
-        bytes = Bom + Header();
+        bytes = Bom + Journal::Header();
     } else {
         // A line torn by a power cut is closed off, so that the next one stands alone.
         char last = '\n';
         if (::pread(fd.Get(), &last, 1, info.st_size - 1) != 1)
-            fail(errno);
+            FailWrite(path, errno);
         if (last != '\n')
             bytes = "\r\n";
     }
     for (const JournalEvent& event : events)
-        bytes += Line(event);
+        bytes += Journal::Line(event);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -321,14 +324,24 @@ void Append(const QString& path, const QVector<JournalEvent>& events)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            fail(written == 0 ? EIO : errno);
+            FailWrite(path, written == 0 ? EIO : errno);
         data += written;
         left -= written;
     }
-    if (::fdatasync(fd.Get()) != 0)
-        fail(errno);
+    return fd;
+}
+
+} // namespace
+
+void Append(const QString& path, const QVector<JournalEvent>& events, bool flush)
+{
+    if (events.isEmpty())
+        return;
+    FileDescriptor fd = WriteLines(path, events);
+    if (flush && ::fdatasync(fd.Get()) != 0)
+        FailWrite(path, errno);
     if (const int error = fd.Close())
-        fail(error);
+        FailWrite(path, error);
 }
 
 QVector<JournalEvent> Read(const QString& path)

@@ -31,9 +31,9 @@ struct JournalEvent
 // line of its own.
 namespace Journal {
 QString FileFor(const QString& folder, const QDate& month);
-// Appends events and flushes them to disk before returning; raises AppError naming the file.
-// A new file is made writable by every station's user, as the catalogue's lock file is.
-void Append(const QString& path, const QVector<JournalEvent>& events);
+// Appends events and, with flush, waits until they are on disk; raises AppError naming the
+// file. A new file is made writable by every station's user, as the catalogue's lock file is.
+void Append(const QString& path, const QVector<JournalEvent>& events, bool flush = true);
 // The complete lines of the file; a missing file has none. Raises AppError when it exists
 // but cannot be read. A line of the months before the company was kept reads with none.
 QVector<JournalEvent> Read(const QString& path);

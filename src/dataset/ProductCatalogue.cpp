@@ -116,7 +116,7 @@ void ProductCatalogue::RecordOutcome(const Reservation& numbers, int printed,
         rest.detail = failure;
         events << rest;
     }
-    Transaction([] {}, [&] { return events; });
+    m_store.Record(events);
 }
 
 void ProductCatalogue::RecordReprint(const Reservation& numbers, qint64 number)
@@ -125,7 +125,7 @@ void ProductCatalogue::RecordReprint(const Reservation& numbers, qint64 number)
     event.first = event.last = number;
     event.count = 1;
     event.empresa = numbers.empresa;
-    Transaction([] {}, [&] { return QVector<JournalEvent>{event}; });
+    m_store.Record({event});
 }
 
 void ProductCatalogue::PostEdit(const std::function<void()>& setFields)

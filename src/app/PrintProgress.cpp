@@ -8,10 +8,21 @@
 #include <QVBoxLayout>
 #include <memory>
 
-VoucherRun RunVouchersHere(int count, const std::function<void(int position)>& printOne)
+namespace {
+
+// Prints the positions in order until one raises or, from the second on, stop says so;
+// before each, shown tells which.
+VoucherRun RunVouchers(int count, const std::function<void(int position)>& printOne,
+                       const std::function<bool()>& stop,
+                       const std::function<void(int position)>& shown)
 {
     VoucherRun run;
     for (int position = 1; position <= count; ++position) {
+        if (position > 1 && stop()) {
+            run.cancelled = true;
+            break;
+        }
+        shown(position);
         try {
             printOne(position);
         } catch (...) {
@@ -21,6 +32,14 @@ VoucherRun RunVouchersHere(int count, const std::function<void(int position)>& p
         ++run.printed;
     }
     return run;
+}
+
+} // namespace
+
+VoucherRun RunVouchersHere(int count, const std::function<void(int position)>& printOne)
+{
+    return RunVouchers(
+        count, printOne, [] { return false; }, [](int) {});
 }
 
 TFrmProgresso::TFrmProgresso(int count, QWidget* parent) : QDialog(parent), m_count(count)
@@ -72,24 +91,15 @@ VoucherRun RunVouchersWithProgress(QWidget* parent, int count,
 {
     TFrmProgresso window(count, parent);
     VoucherRun run;
+    // The window opens on "Ficha 1 de 3": a Cancelar seen there lets that one print.
     std::unique_ptr<QThread> printing(QThread::create([&] {
-        // The window opens on "Ficha 1 de 3": a Cancelar seen there lets that one print.
-        for (int position = 1; position <= count; ++position) {
-            if (position > 1 && window.StopAsked()) {
-                run.cancelled = true;
-                break;
-            }
-            QMetaObject::invokeMethod(
-                &window, [&window, position] { window.SetPosition(position); },
-                Qt::QueuedConnection);
-            try {
-                printOne(position);
-            } catch (...) {
-                run.error = std::current_exception();
-                break;
-            }
-            ++run.printed;
-        }
+        run = RunVouchers(
+            count, printOne, [&window] { return window.StopAsked(); },
+            [&window](int position) {
+                QMetaObject::invokeMethod(
+                    &window, [&window, position] { window.SetPosition(position); },
+                    Qt::QueuedConnection);
+            });
     }));
     QObject::connect(printing.get(), &QThread::finished, &window, &TFrmProgresso::Finish);
     printing->start();

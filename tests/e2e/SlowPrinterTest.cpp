@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "LoopbackSink.h"
 #include "StatusPrinter.h"
 #include "VoucherText.h"
 #include "app/PrintProgress.h"
@@ -15,9 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -32,15 +31,7 @@ class SlowPrinter
 public:
     SlowPrinter()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(m_listener, 8);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(m_port);
         m_thread = std::thread([this] {
             for (;;) {
                 const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);

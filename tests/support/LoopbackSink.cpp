@@ -10,6 +10,16 @@
 
 namespace {
 
+// Closing with a zero linger time sends a reset instead of an orderly end.
+void Reset(int fd)
+{
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+}
+
+} // namespace
+
 int ListenOnLoopback(int& port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -25,16 +35,6 @@ int ListenOnLoopback(int& port)
     port = ntohs(address.sin_port);
     return fd;
 }
-
-// Closing with a zero linger time sends a reset instead of an orderly end.
-void Reset(int fd)
-{
-    const linger reset{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    close(fd);
-}
-
-} // namespace
 
 LoopbackSink::LoopbackSink(Mode mode) : m_mode(mode)
 {

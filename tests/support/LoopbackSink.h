@@ -47,3 +47,5 @@ private:
 
 // A loopback port on which nothing listens.
 int ClosedLoopbackPort();
+// A socket listening on 127.0.0.1 at a port the system chose, set in port; -1 when none.
+int ListenOnLoopback(int& port);

@@ -1,5 +1,7 @@
 #include "StatusPrinter.h"
 
+#include "LoopbackSink.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <arpa/inet.h>
@@ -52,22 +54,6 @@ char Answer(StatusPrinter::Mode mode, int n)
     }
     const unsigned char answers[] = {printer, cause, error, paper};
     return char(answers[n - 1]);
-}
-
-int ListenOnLoopback(int& port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
 }
 
 } // namespace

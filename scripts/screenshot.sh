@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot of the main window under a virtual display.
 # Needs: xvfb, x11-apps (xwd), imagemagick (convert), and xdotool for the popup menu.
-# Usage: scripts/screenshot.sh BINARY OUT.png [menu|empresa|reprint]
+# Usage: scripts/screenshot.sh BINARY OUT.png [menu|empresa|reprint|portas]
 #   menu: right-click on the grid first; empresa: show the "Empresa" page; reprint: open
 #   "Reimprimir Fichas…" on a sample journal of yesterday, the program running as computer
-#   "caixa01" (needs root for unshare).
+#   "caixa01" (needs root for unshare); portas: open "Portas da Impressora" from the test
+#   page's destination dialog and test COM1, a network printer at 192.168.0.50 stood in for
+#   by a small listener in a network of its own (needs root and python3).
 set -euo pipefail
 bin=$(readlink -f "$1"); out=$(readlink -f "$2")
 work=$(mktemp -d); trap 'kill %1 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -16,6 +18,22 @@ if [ "${3:-}" = reprint ]; then
     >"$work/Movimento-$(date -d yesterday +%Y-%m).csv"
   LANG=pt_BR.UTF-8 DISPLAY=:77 unshare --uts sh -c 'hostname caixa01 && exec "$0"' \
     "$work/fichas" & sleep 3
+elif [ "${3:-}" = portas ]; then
+  printf '[Config]\r\nDispositivoCOM1=tcp://192.168.0.50:9100\r\nVelocidadeCOM2=9600\r\n' \
+    >"$work/Caixa01.ini"
+  # The printer reads the test and answers each status request (DLE EOT n): online, paper.
+  cat >"$work/printer.py" <<'PRINTER'
+import socket
+server = socket.create_server(("192.168.0.50", 9100))
+while True:
+    connection, _ = server.accept()
+    with connection:
+        while data := connection.recv(4096):
+            connection.sendall(b"\x12" * data.count(b"\x10\x04"))
+PRINTER
+  LANG=pt_BR.UTF-8 DISPLAY=:77 unshare --uts --net sh -c 'hostname caixa01 && ip link set lo up &&
+    ip addr add 192.168.0.50/24 dev lo && { python3 "$1" & echo $! >"$2"; sleep 1; } &&
+    exec "$0"' "$work/fichas" "$work/printer.py" "$work/printer.pid" & sleep 3
 else
   LANG=pt_BR.UTF-8 DISPLAY=:77 "$work/fichas" & sleep 3
 fi
@@ -38,7 +56,18 @@ elif [ "${3:-}" = reprint ]; then
   DISPLAY=:77 xdotool key Down Down Down Down Return && sleep 2
   DISPLAY=:77 xwd -id "$(DISPLAY=:77 xwininfo -name 'Reimprimir Fichas' | awk '/Window id/{print $4}')" \
     -silent | convert xwd:- "$out"
+elif [ "${3:-}" = portas ]; then
+  # The test page is the fifth enabled item of the menu; its destination dialog has
+  # "Portas…" beside the port list, and the ports window "Testar" at the end of COM1's row.
+  DISPLAY=:77 xdotool mousemove 330 330 click 3 && sleep 1
+  DISPLAY=:77 xdotool key Down Down Down Down Down Return && sleep 2
+  dialog=$(DISPLAY=:77 xdotool search --name 'Impressora padr' | head -1)
+  DISPLAY=:77 xdotool mousemove --window "$dialog" 294 100 click 1 && sleep 2
+  portas=$(DISPLAY=:77 xdotool search --name 'Portas da Impressora' | head -1)
+  DISPLAY=:77 xdotool mousemove --window "$portas" 576 164 click 1 mousemove 0 0 && sleep 2
+  DISPLAY=:77 xwd -id "$portas" -silent | convert xwd:- "$out"
 else
   DISPLAY=:77 xwd -root -silent | convert xwd:- -crop 600x400+100+90 +repage "$out"
 fi
 kill %2 || true
+if [ -f "$work/printer.pid" ]; then kill "$(cat "$work/printer.pid")" || true; fi

@@ -3,6 +3,7 @@
 #include "app/VoucherIssue.h"
 #include "common/AppInfo.h"
 #include "common/TextUtils.h"
+#include "print/PrnConfig.h"
 #include "print/TMemoPrint.h"
 
 #include <QLocale>
@@ -105,6 +106,9 @@ void BuildTestPage(TMemoPrint& document, const QString& empresa,
         document.AddLine(QStringLiteral("Código de página: Unicode"));
     } else {
         document.AddLine(QStringLiteral("Porta: ") + destination.Port);
+        // On a line of its own: a device path or an address rarely fits beside the port.
+        if (const QString target = PortDestination(destination.Port); !target.isEmpty())
+            document.AddLine(QStringLiteral("Destino: ") + target);
         // FILE.TXT is read on the computer, a port by the printer itself.
         const bool file = destination.Port.trimmed() == QLatin1String("FILE");
         document.AddLine(QStringLiteral("Código de página: ") +

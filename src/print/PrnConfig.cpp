@@ -2,12 +2,17 @@
 
 #include "common/AppError.h"
 #include "common/TextUtils.h"
+#include "print/PortDevices.h"
 #include "print/PrinterStatus.h"
 #include "print/TClassPrinter.h"
+#include "print/TPrinterPort.h"
 #include "print/TStatusRequests.h"
 #include "settings/SettingRanges.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -75,6 +80,51 @@ QString PrinterStatusText(const TPrnDialogoResult& destination)
         break;
     }
     return PrinterStatusWord(reply.status);
+}
+
+QString PortDestination(const QString& port)
+{
+    if (port.trimmed().isEmpty() || port == TPrinterPort::None())
+        return QString();
+    if (port == QLatin1String("FILE") || port == TPrinterPort::FileTxt())
+        return QDir::toNativeSeparators(TPrinterPort::FileTxtPath());
+    return TPrinterPort::Target(port);
+}
+
+QStringList PortInfoLines(const QString& port)
+{
+    const QString target = PortDestination(port);
+    if (target.isEmpty())
+        return {QStringLiteral("Nenhuma porta escolhida.")};
+    QStringList lines{QStringLiteral("Porta: ") + port};
+    if (port == QLatin1String("FILE")) {
+        lines << QStringLiteral("Destino: ") + target << QStringLiteral("Arquivo de texto");
+        return lines;
+    }
+    const bool network = TPrinterPort::IsNetwork(target);
+    if (network) {
+        lines << QStringLiteral("Destino: ") + target << QStringLiteral("Impressora de rede");
+    } else {
+        lines << QStringLiteral("Destino: ") + target +
+                     (QFileInfo::exists(target) ? QString()
+                                                : QStringLiteral(" (não existe neste computador)"));
+        if (const QString description = PortDevices::Describe(target); !description.isEmpty())
+            lines << QStringLiteral("Aparelho: ") + description;
+    }
+    if (!TPrinterPort::DefaultDevice(port).isEmpty())
+        lines << (TPrinterPort::ConfiguredDevice(port).isEmpty()
+                      ? QStringLiteral("Definido por: padrão do sistema")
+                      : QStringLiteral("Definido por: ") + SettingsKeys::Dispositivo(port));
+    if (const IntKey* key = SettingsKeys::Velocidade(port); key && !network) {
+        try {
+            const int speed = TPrinterPort::LineSpeed(port);
+            lines << (speed == 0 ? QStringLiteral("Velocidade: a da linha, sem alteração")
+                                 : QStringLiteral("Velocidade: %1 bps").arg(speed));
+        } catch (const AppError&) {
+            lines << QStringLiteral("Velocidade: inválida em ") + key->Name();
+        }
+    }
+    return lines;
 }
 
 const QStringList& PrnPortas()

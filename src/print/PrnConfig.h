@@ -32,6 +32,15 @@ QString CheckPrinterReady();
 // kept silent earlier in the run, and prints nothing.
 QString PrinterStatusText(const TPrnDialogoResult& destination);
 
+// Where a port of the destination dialog sends its bytes: the device or the network printer
+// (tcp://HOST:PORT) the port maps to (TPrinterPort::Target), FILE.TXT's path for FILE; empty
+// for no port.
+QString PortDestination(const QString& port);
+// The lines the destination dialog shows for a port entry: the port, where it goes and, when
+// the system says, what the device is; whether the settings or the system chose the device,
+// and a serial line's speed.
+QStringList PortInfoLines(const QString& port);
+
 // The nine entries of the port list, in order.
 const QStringList& PrnPortas();
 // Position of a saved port in the port list, -1 when it is not one of them.

@@ -30,15 +30,21 @@ bool SetBlocking(int fd)
 }
 
 // A serial printer must get the bytes as they are: no line-end translation, no echo, no
-// waiting for a modem's carrier. The line speed stays as it was set.
-void MakeRaw(int fd)
+// waiting for a modem's carrier. The line speed stays as it was set unless speed names one;
+// only then is a failure reported (the error), as the bytes would otherwise go out garbled.
+int MakeRaw(int fd, int speed)
 {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0)
-        return;
+        return speed == 0 ? 0 : errno;
     cfmakeraw(&settings);
     settings.c_cflag |= CLOCAL | CREAD;
-    tcsetattr(fd, TCSANOW, &settings);
+    // glibc takes the speed as a number of bits per second as well as a B constant.
+    if (speed != 0 && cfsetspeed(&settings, speed_t(speed)) != 0)
+        return errno;
+    if (tcsetattr(fd, TCSANOW, &settings) != 0 && speed != 0)
+        return errno;
+    return 0;
 }
 
 bool IsPipe(int fd)
@@ -245,15 +251,21 @@ int TDescriptorOutput::OpenPath(const QString& path, int extraFlags)
     return open(name.constData(), PathOpenFlags() | extraFlags, 0666);
 }
 
-bool TDescriptorOutput::FinishOpening(const FileDescriptor& fd, const QString& path,
+bool TDescriptorOutput::FinishOpening(const FileDescriptor& fd, const QString& path, int lineSpeed,
                                       QString* reason)
 {
     if (!SetBlocking(fd.Get())) {
         *reason = path + QStringLiteral(": ") + PathFailure(path, errno);
         return false;
     }
-    if (isatty(fd.Get()))
-        MakeRaw(fd.Get());
+    if (!isatty(fd.Get()))
+        return true;
+    if (const int error = MakeRaw(fd.Get(), lineSpeed)) {
+        *reason = path + QStringLiteral(": a linha serial não aceitou a velocidade %1 (%2)")
+                             .arg(lineSpeed)
+                             .arg(SystemErrorText(error));
+        return false;
+    }
     return true;
 }
 

@@ -37,12 +37,14 @@ protected:
     // The flags every path is opened with. Non-blocking only while opening, so that a serial
     // line without carrier or a FIFO without reader cannot hang the program there.
     static int PathOpenFlags();
-    // Readies a path just opened: blocking writes from now on, a serial line in raw mode.
-    // False with *reason set when the path cannot be used.
     // Opens path with PathOpenFlags and extraFlags; a character device for reading too when the
     // program may read it, so that its printer can answer. The descriptor, or -1 with errno set.
     static int OpenPath(const QString& path, int extraFlags);
-    static bool FinishOpening(const FileDescriptor& fd, const QString& path, QString* reason);
+    // Readies a path just opened: blocking writes from now on, a serial line in raw mode and,
+    // unless lineSpeed is 0, at that speed in bits per second. False with *reason set when the
+    // path cannot be used.
+    static bool FinishOpening(const FileDescriptor& fd, const QString& path, int lineSpeed,
+                              QString* reason);
     // Why path did not open, in the operator's words followed by the system's.
     static QString PathFailure(const QString& path, int error);
     // The type bits of what path names; 0 when it cannot be looked at.

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 std::unique_ptr<TDirectOutput> TDeviceOutput::Open(const QString& device, const QString& port,
-                                                   QString* failure)
+                                                   QString* failure, int lineSpeed)
 {
     // Named before opening: a directory would otherwise only say "is a directory".
     if (const mode_t mode = ModeOf(device)) {
@@ -27,7 +27,7 @@ std::unique_ptr<TDirectOutput> TDeviceOutput::Open(const QString& device, const 
         if (!failure->isEmpty())
             return nullptr;
     }
-    if (!FinishOpening(fd, device, failure))
+    if (!FinishOpening(fd, device, lineSpeed, failure))
         return nullptr;
     return std::unique_ptr<TDirectOutput>(new TDeviceOutput(std::move(fd), port));
 }

@@ -10,8 +10,9 @@
 class TDeviceOutput : public TDescriptorOutput
 {
 public:
+    // lineSpeed: a serial line's speed in bits per second, 0 to leave it as it is.
     static std::unique_ptr<TDirectOutput> Open(const QString& device, const QString& port,
-                                               QString* failure);
+                                               QString* failure, int lineSpeed = 0);
 
 private:
     using TDescriptorOutput::TDescriptorOutput;

@@ -1,5 +1,6 @@
 #include "print/TDirectOutput.h"
 
+#include "common/AppError.h"
 #include "print/TDeviceOutput.h"
 #include "print/TFileOutput.h"
 #include "print/TNetworkOutput.h"
@@ -16,9 +17,16 @@ std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& port, QString*
     const QString target = TPrinterPort::Target(port);
     if (TPrinterPort::IsNetwork(target))
         return TNetworkOutput::Open(target, port, failure);
+    int speed = 0;
+    try {
+        speed = TPrinterPort::LineSpeed(port);
+    } catch (const AppError& refused) {
+        *failure = refused.message();
+        return nullptr;
+    }
     if (!TPrinterPort::ConfiguredDevice(port).isEmpty())
-        return TDeviceOutput::Open(target, port, failure);
-    return TFileOutput::Open(target, port, TFileOutput::AsGiven, failure);
+        return TDeviceOutput::Open(target, port, failure, speed);
+    return TFileOutput::Open(target, port, TFileOutput::AsGiven, failure, speed);
 }
 
 bool TDirectOutput::MayAnswer(const QString& port)

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 
 std::unique_ptr<TDirectOutput> TFileOutput::Open(const QString& path, const QString& name,
-                                                 Place place, QString* failure)
+                                                 Place place, QString* failure, int lineSpeed)
 {
     int flags = O_TRUNC;
     if (!path.startsWith(QLatin1String("/dev/")))
@@ -29,7 +29,7 @@ std::unique_ptr<TDirectOutput> TFileOutput::Open(const QString& path, const QStr
         return nullptr;
     }
     FileDescriptor fd(opened);
-    if (!FinishOpening(fd, path, failure))
+    if (!FinishOpening(fd, path, lineSpeed, failure))
         return nullptr;
     return std::unique_ptr<TDirectOutput>(new TFileOutput(std::move(fd), name));
 }

@@ -18,9 +18,10 @@ public:
         InDataFolder
     };
 
-    // name is what messages call the output: its port.
+    // name is what messages call the output: its port. lineSpeed: a serial line's speed in
+    // bits per second, 0 to leave it as it is.
     static std::unique_ptr<TDirectOutput> Open(const QString& path, const QString& name,
-                                               Place place, QString* failure);
+                                               Place place, QString* failure, int lineSpeed = 0);
 
 private:
     using TDescriptorOutput::TDescriptorOutput;

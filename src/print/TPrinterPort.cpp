@@ -2,9 +2,11 @@
 
 #include "common/AppError.h"
 #include "common/AppInfo.h"
+#include "settings/SettingRanges.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -60,19 +62,49 @@ QString TPrinterPort::ConfiguredDevice(const QString& port)
 
 QString TPrinterPort::Target(const QString& port)
 {
+    if (!IsMappedPort(port))
+        return port;
+    const QString device = ConfiguredDevice(port);
+    return device.isEmpty() ? DefaultDevice(port) : device;
+}
+
+QString TPrinterPort::DefaultDevice(const QString& port)
+{
     const int lpt = PortNumber(port, QLatin1StringView("LPT"));
     const int com = PortNumber(port, QLatin1StringView("COM"));
-    if (lpt == 0 && com == 0)
-        return port;
-
-    const QString device = ConfiguredDevice(port);
-    if (!device.isEmpty())
-        return device;
     if (com > 0)
         return QStringLiteral("/dev/ttyS%1").arg(com - 1);
+    if (lpt == 0)
+        return QString();
     // USB printers, the common case today, have their own device names.
     const QString usb = QStringLiteral("/dev/usb/lp%1").arg(lpt - 1);
     return QFileInfo::exists(usb) ? usb : QStringLiteral("/dev/lp%1").arg(lpt - 1);
+}
+
+int TPrinterPort::LineSpeed(const QString& port)
+{
+    const IntKey* key = SettingsKeys::Velocidade(port);
+    if (!key)
+        return 0;
+    const int speed = ReadSettingInRange(*key, 0);
+    if (speed == 0 || LineSpeeds().contains(speed))
+        return speed;
+    throw AppError(QStringLiteral("A configuração %1=%2 do arquivo %3 não é uma velocidade de "
+                                  "linha serial. Use 9600, 19200, 38400, 57600 ou 115200, por "
+                                  "exemplo, ou apague a linha para manter a velocidade da linha.")
+                       .arg(key->Name())
+                       .arg(speed)
+                       .arg(QDir::toNativeSeparators(ConfigFileName())));
+}
+
+const QList<int>& TPrinterPort::LineSpeeds()
+{
+    // Those a serial line of this system takes (termios).
+    static const QList<int> speeds{
+        50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
+        2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
+        576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
+    return speeds;
 }
 
 QString TPrinterPort::DeviceKindError(const QString& port, const QString& device, mode_t mode)
@@ -86,6 +118,7 @@ QString TPrinterPort::DeviceKindError(const QString& port, const QString& device
 
 void TPrinterPort::CheckDevice(const QString& port)
 {
+    LineSpeed(port);
     const QString device = ConfiguredDevice(port);
     if (device.isEmpty() || IsNetwork(device))
         return;

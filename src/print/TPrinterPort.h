@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <sys/types.h>
 
@@ -17,6 +18,15 @@ public:
 
     static bool IsNetwork(const QString& target);
     static QString Target(const QString& port);
+    // The device of a parallel or serial port when the settings name none for it; empty for
+    // any other name.
+    static QString DefaultDevice(const QString& port);
+    // The line speed the settings set for serial port (VelocidadeCOM1 .. VelocidadeCOM4), 0 to
+    // leave the line as it is, as for any other port. A number outside the key's range or not
+    // a speed of LineSpeeds raises AppError naming the key, the value and the file.
+    static int LineSpeed(const QString& port);
+    // The speeds a serial line can be set to, in bits per second, slowest first.
+    static const QList<int>& LineSpeeds();
     // The device the settings name for port (DispositivoLPT1 .. DispositivoCOM4), empty when
     // they name none or port is no parallel or serial port.
     static QString ConfiguredDevice(const QString& port);
@@ -25,6 +35,7 @@ public:
     // the port and its key.
     static QString DeviceKindError(const QString& port, const QString& device, mode_t mode);
     // Raises DeviceKindError's message when port's configured device exists and is not a
-    // printer; a missing one is left to the opening, which names it.
+    // printer, and LineSpeed's for a speed it cannot set; a missing device is left to the
+    // opening, which names it.
     static void CheckDevice(const QString& port);
 };

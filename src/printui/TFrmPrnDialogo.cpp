@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "print/PrintingService.h"
 #include "print/PrnConfig.h"
+#include "printui/TFrmPortas.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
@@ -43,6 +44,7 @@ TFrmPrnDialogo::TFrmPrnDialogo(QWidget* parent)
       Label1(Named(new QLabel(QStringLiteral("Cópias"), GroupBox1), "Label1")),
       EditPorta(Named(new QComboBox(GroupBox1), "EditPorta")),
       Label7(Named(new QLabel(QStringLiteral("Porta"), GroupBox1), "Label7")),
+      BtnPortas(Named(new QPushButton(QStringLiteral("Portas…"), GroupBox1), "BtnPortas")),
       BtnImprimir(Named(new QPushButton(QStringLiteral("Imprimir"), this), "BtnImprimir")),
       BtnCancelar(Named(new QPushButton(QStringLiteral("Cancelar"), this), "BtnCancelar")),
       EditImpresoras(Named(new QComboBox(GroupBox1), "EditImpresoras")),
@@ -62,6 +64,8 @@ TFrmPrnDialogo::TFrmPrnDialogo(QWidget* parent)
     Label7->setGeometry(110, 66, 120, 18);
     EditPorta->setGeometry(110, 84, 120, 24);
     EditPorta->addItems(PrnPortas());
+    BtnPortas->setGeometry(238, 84, 96, 24);
+    setTabOrder(EditPorta, BtnPortas);
     Label1->setBuddy(EditCopias);
     Label7->setBuddy(EditPorta);
     Label2->setBuddy(EditImpresoras);
@@ -80,6 +84,8 @@ TFrmPrnDialogo::TFrmPrnDialogo(QWidget* parent)
     connect(BtnImprimir, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(EditImpresoras, &QComboBox::activated, this, [this] { EditImpresorasChange(); });
+    connect(EditPorta, &QComboBox::activated, this, [this] { ShowDriverInfo(); });
+    connect(BtnPortas, &QPushButton::clicked, this, [this] { BtnPortasClick(); });
 }
 
 TTipoImpressora TFrmPrnDialogo::PrinterType() const
@@ -150,6 +156,7 @@ QString TFrmPrnDialogo::PortText() const
 void TFrmPrnDialogo::ChoosePort(int index)
 {
     EditPorta->setCurrentIndex(index);
+    ShowDriverInfo();
 }
 bool TFrmPrnDialogo::PortListEnabled() const
 {
@@ -204,6 +211,10 @@ void TFrmPrnDialogo::FormShow()
     EditPorta->setCurrentIndex(PortIndexOf(FSavedPort));
     EditCopias->setValue(1);
     SetPortListState();
+    // A saved port entry shows where its port goes; a saved printer keeps the lines of the
+    // first choice, as it always has.
+    if (PrinterType() == tiDireta)
+        ShowDriverInfo();
 }
 
 void TFrmPrnDialogo::EditImpresorasChange()
@@ -248,8 +259,19 @@ void TFrmPrnDialogo::FillPrinterList()
 void TFrmPrnDialogo::ShowDriverInfo()
 {
     Memo1->clear();
-    for (const QString& line : PrinterDriverInfo(EditImpresoras->currentText()))
+    const QStringList lines = PrinterType() == tiDireta
+                                  ? PortInfoLines(EditPorta->currentText())
+                                  : PrinterDriverInfo(EditImpresoras->currentText());
+    for (const QString& line : lines)
         Memo1->appendPlainText(line);
+}
+
+void TFrmPrnDialogo::BtnPortasClick()
+{
+    TFrmPortas portas(this);
+    // What a port entry shows may have just changed.
+    if (portas.exec() == QDialog::Accepted)
+        ShowDriverInfo();
 }
 
 QString TFrmPrnDialogo::DefaultPrinterName() const

@@ -38,6 +38,7 @@ public:
     void ChoosePrinter(int index);
     int PortChoice() const;
     QString PortText() const;
+    // Chooses a port as the operator does, so that a port entry's lines follow.
     void ChoosePort(int index);
     bool PortListEnabled() const;
     QString DriverInfo() const;
@@ -55,7 +56,9 @@ private:
     void EditImpresorasChange();
     void FormClose();
     void FillPrinterList();
+    // The driver lines of an installed printer, or where a port entry's port goes.
     void ShowDriverInfo();
+    void BtnPortasClick();
     void SetPortListState();
     QString DefaultPrinterName() const;
 
@@ -64,6 +67,7 @@ private:
     QLabel* Label1;
     QComboBox* EditPorta;
     QLabel* Label7;
+    QPushButton* BtnPortas;
     QPushButton* BtnImprimir;
     QPushButton* BtnCancelar;
     QComboBox* EditImpresoras;

@@ -107,10 +107,29 @@ inline constexpr std::array<const SettingKey*, 19> All{
     &Header1,       &Header2,     &Assinatura,   &Visualizar,   &PrnStatus,
 };
 
-// Device of a port (text, empty by default, never written by the program):
+// Device of a port (text, empty by default, written only by the ports window):
 // DispositivoLPT1 .. DispositivoCOM4.
 inline QString Dispositivo(const QString& port)
 {
     return QStringLiteral("Dispositivo") + port;
+}
+
+// Speed of a serial port's line in bits per second, set when the port opens: VelocidadeCOM1 ..
+// VelocidadeCOM4. Absent, empty or 0 leaves the line as it is (set with stty, for example).
+// Per port like Dispositivo, so not in All; the port's check reads them in range.
+inline constexpr IntKey VelocidadeCOM1{u"VelocidadeCOM1", 0, 50, 4000000};
+inline constexpr IntKey VelocidadeCOM2{u"VelocidadeCOM2", 0, 50, 4000000};
+inline constexpr IntKey VelocidadeCOM3{u"VelocidadeCOM3", 0, 50, 4000000};
+inline constexpr IntKey VelocidadeCOM4{u"VelocidadeCOM4", 0, 50, 4000000};
+
+// The speed key of a serial port COM1 .. COM4; null for any other name.
+inline const IntKey* Velocidade(const QString& port)
+{
+    static constexpr std::array<const IntKey*, 4> keys{&VelocidadeCOM1, &VelocidadeCOM2,
+                                                       &VelocidadeCOM3, &VelocidadeCOM4};
+    for (const IntKey* key : keys)
+        if (key->name.mid(10) == port)
+            return key;
+    return nullptr;
 }
 } // namespace SettingsKeys

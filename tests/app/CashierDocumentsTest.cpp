@@ -4,6 +4,7 @@
 #include "app/VoucherIssue.h"
 #include "common/Clock.h"
 #include "print/TMemoPrint.h"
+#include "settings/Settings.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -186,6 +187,36 @@ TEST_P(CashierDocuments, TheTestPageRulerIsAsWideAsThePage)
     EXPECT_FALSE(lines[large + 1].isEmpty());
     EXPECT_EQ(lines[large + 2], "TAMANHOFONTE08");
     EXPECT_EQ(lines.mid(lines.size() - 5), Footer());
+}
+
+// The page says where the port's bytes really went, the settings' device or the system's.
+TEST_P(CashierDocuments, TheTestPageNamesWhereThePortGoes)
+{
+    const struct
+    {
+        QString port;
+        QString com1, lpt2; // DispositivoCOM1, DispositivoLPT2
+        QString target;
+    } cases[] = {
+        {"COM1", "", "", "/dev/ttyS0"},
+        {"COM1", "tcp://192.168.0.50:9100", "", "tcp://192.168.0.50:9100"},
+        {"LPT2", "", "/dev/usb/lp0", "/dev/usb/lp0"},
+        {"COM2", "tcp://192.168.0.50:9100", "", "/dev/ttyS1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.port + " " + c.com1 + c.lpt2).toStdString());
+        ConfigWrite("DispositivoCOM1", c.com1);
+        ConfigWrite("DispositivoLPT2", c.lpt2);
+        TMemoPrint document;
+        TPrnDialogoResult destination;
+        destination.PrinterType = tiDireta;
+        destination.Port = c.port;
+        BuildTestPage(document, QStringLiteral("Pastelaria São João"), destination, "Pronta");
+        const QStringList lines = document.Lines();
+        const qsizetype port = lines.indexOf("Porta: " + c.port);
+        ASSERT_GE(port, 0);
+        EXPECT_EQ(lines.value(port + 1), "Destino: " + c.target);
+    }
 }
 
 TEST_P(CashierDocuments, ASecondCopyIsTheSameVoucherMarkedUnderItsNumber)

@@ -1,3 +1,6 @@
+#include "print/PortDevices.h"
+#include "print/PortSettings.h"
+#include "print/PortTest.h"
 #include "print/PrinterStatus.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"

@@ -100,7 +100,8 @@ TEST_F(CupsPrintTest, TheDialogListsTheSchedulersPrintersWithTheirDriver)
     EXPECT_FALSE(defaultInfo[2].isEmpty());
     EXPECT_EQ(defaultInfo[3], QStringLiteral("socket://127.0.0.1:%1").arg(cozinha->port()));
     EXPECT_EQ(defaultInfo[5], cupsd->socketPath());
-    EXPECT_EQ(portInfo, QStringList{"Sem informações = 0"});
+    // A port entry without a saved port has no driver to show, nor a port yet.
+    EXPECT_EQ(portInfo, QStringList{"Nenhuma porta escolhida."});
     EXPECT_EQ(r.PrinterType, tiWindows);
     EXPECT_EQ(r.PrinterName, "Caixa");
     EXPECT_EQ(r.PrinterIndex, 0);

@@ -1,22 +1,35 @@
 #include "printui/PrnDialogo.h"
 
+#include "FakeDeviceTree.h"
 #include "QtPrinters.h"
 #include "TempAppDir.h"
 #include "common/AppError.h"
+#include "print/PortDevices.h"
 #include "print/PrintingService.h"
+#include "printui/TFrmPortas.h"
 #include "printui/TFrmPrnDialogo.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString Serial = "Impressora Serial (COMx)";
 const QString Paralela = "Impressora Paralela (LPTx)";
+
+// What the port lines add to a device that this computer does not have.
+QString Missing(const QString& device)
+{
+    return QFileInfo::exists(device) ? QString() : QStringLiteral(" (não existe neste computador)");
+}
 
 // What the dialog shows once it is open.
 struct Screen
@@ -172,28 +185,37 @@ TEST_F(PrnDialogoTest, FirstUseChoosesTheFirstPrinterAndShowsTheDefaultsDriver)
 
 TEST_F(PrnDialogoTest, TheSavedChoiceIsShownAgain)
 {
+    const QString com2 = "Porta: COM2\nDestino: /dev/ttyS1" + Missing("/dev/ttyS1") +
+                         "\nDefinido por: padrão do sistema\nVelocidade: a da linha, sem "
+                         "alteração";
+    // The driver lines of a printer stay those of the default printer's first choice.
+    const QString driver = "Versão: 3\ndriver de Cozinha";
     const struct
     {
         QString impressora, porta;
         int choice;
         bool portsEnabled;
         QString port;
+        QString info;
         // what confirming gives
         TTipoImpressora type;
         QString name;
         int index;
     } cases[] = {
-        {"3", "COM2", 3, true, "COM2", tiDireta, "", -1},
-        {"2", "com2", 2, true, "COM2", tiDireta, "", -1},
-        {"2", "file", 2, true, "FILE", tiDireta, "", -1},
+        {"3", "COM2", 3, true, "COM2", com2, tiDireta, "", -1},
+        {"2", "com2", 2, true, "COM2", com2, tiDireta, "", -1},
+        {"2", "file", 2, true, "FILE",
+         "Porta: FILE\nDestino: " + QDir::toNativeSeparators(dir.file("FILE.TXT")) +
+             "\nArquivo de texto",
+         tiDireta, "", -1},
         // A port the list doesn't hold chooses none, and confirming gives an empty port.
-        {"3", "NONE", 3, true, "", tiDireta, "", -1},
-        {"3", "", 3, true, "", tiDireta, "", -1},
-        {"1", "COM3", 1, false, "LPT1", tiWindows, "Cozinha", 1},
-        {"abc", "COM3", 0, false, "LPT1", tiWindows, "Caixa", 0},
+        {"3", "NONE", 3, true, "", "Nenhuma porta escolhida.", tiDireta, "", -1},
+        {"3", "", 3, true, "", "Nenhuma porta escolhida.", tiDireta, "", -1},
+        {"1", "COM3", 1, false, "LPT1", driver, tiWindows, "Cozinha", 1},
+        {"abc", "COM3", 0, false, "LPT1", driver, tiWindows, "Caixa", 0},
         // A position beyond the list chooses nothing: the default printer.
-        {"9", "COM3", -1, false, "LPT1", tiWindows, "", -1},
-        {"-1", "COM3", -1, false, "LPT1", tiWindows, "", -1},
+        {"9", "COM3", -1, false, "LPT1", driver, tiWindows, "", -1},
+        {"-1", "COM3", -1, false, "LPT1", driver, tiWindows, "", -1},
     };
     for (const auto& c : cases) {
         Save(c.impressora, c.porta);
@@ -202,8 +224,7 @@ TEST_F(PrnDialogoTest, TheSavedChoiceIsShownAgain)
         EXPECT_EQ(screen.choice, c.choice) << label;
         EXPECT_EQ(screen.portsEnabled, c.portsEnabled) << label;
         EXPECT_EQ(screen.port, c.port) << label;
-        // The driver lines stay those of the default printer's first choice.
-        EXPECT_EQ(screen.driverInfo, "Versão: 3\ndriver de Cozinha") << label;
+        EXPECT_EQ(screen.driverInfo, c.info) << label;
         EXPECT_EQ(r.PrinterType, c.type) << label;
         EXPECT_EQ(r.Port, c.port) << label;
         EXPECT_EQ(r.PrinterName, c.name) << label;
@@ -253,7 +274,9 @@ TEST_F(PrnDialogoTest, ChangingThePrinterFollowsWithThePortsAndTheDriver)
         QTest::keyClick(printers, Qt::Key_Down);
         EXPECT_TRUE(d.PortListEnabled());
         EXPECT_EQ(d.PortText(), "COM4");
-        EXPECT_EQ(d.DriverInfo(), "Sem informações = 0");
+        EXPECT_EQ(d.DriverInfo(), "Porta: COM4\nDestino: /dev/ttyS3" + Missing("/dev/ttyS3") +
+                                      "\nDefinido por: padrão do sistema\nVelocidade: a da "
+                                      "linha, sem alteração");
         d.ChoosePort(0);
         QTest::keyClick(printers, Qt::Key_Down);
         // The port chosen at the last close comes back, not the one on screen.
@@ -269,6 +292,96 @@ TEST_F(PrnDialogoTest, ChangingThePrinterFollowsWithThePortsAndTheDriver)
     EXPECT_EQ(r.PrinterType, tiDireta);
     EXPECT_EQ(r.Port, "COM4");
     ExpectSaved(Paralela, "3", "COM4", "1");
+}
+
+// A port entry shows where its port's bytes go instead of a printer driver's lines.
+TEST_F(PrnDialogoTest, ThePortEntryNamesWhereThePortGoes)
+{
+    FakeDeviceTree tree;
+    tree.write("dev/usb/lp0", "");
+    tree.write("sys/devices/usb1/1-1/manufacturer", "EPSON");
+    tree.write("sys/devices/usb1/1-1/product", "TM-T20II");
+    tree.folder("sys/devices/usb1/1-1/1-1:1.0");
+    tree.link("sys/class/usbmisc/lp0/device", "../../../devices/usb1/1-1/1-1:1.0");
+    PortDevices::SetRootsForTesting(tree.dev(), tree.sys());
+    const QString usb = tree.dev() + "/usb/lp0";
+    const QString missing = dir.file("nao-ha");
+    dir.write("Caixa01.ini", "[Config]\r\nDispositivoCOM1=tcp://192.168.0.50:9100\r\n"
+                             "DispositivoCOM2=/dev/null\r\nVelocidadeCOM2=9600\r\n"
+                             "DispositivoLPT1=" +
+                                 QFile::encodeName(usb) +
+                                 "\r\n"
+                                 "DispositivoLPT2=" +
+                                 QFile::encodeName(missing) +
+                                 "\r\n"
+                                 "VelocidadeCOM3=12345\r\n");
+    const struct
+    {
+        QString port;
+        QString info;
+    } cases[] = {
+        {"COM1", "Porta: COM1\nDestino: tcp://192.168.0.50:9100\nImpressora de rede\n"
+                 "Definido por: DispositivoCOM1"},
+        {"COM2", "Porta: COM2\nDestino: /dev/null\nDefinido por: DispositivoCOM2\n"
+                 "Velocidade: 9600 bps"},
+        {"LPT1", "Porta: LPT1\nDestino: " + usb +
+                     "\nAparelho: EPSON TM-T20II\nDefinido por: DispositivoLPT1"},
+        {"LPT2", "Porta: LPT2\nDestino: " + missing +
+                     " (não existe neste computador)\nDefinido por: DispositivoLPT2"},
+        {"COM3", "Porta: COM3\nDestino: /dev/ttyS2" + Missing("/dev/ttyS2") +
+                     "\nDefinido por: padrão do sistema\nVelocidade: inválida em VelocidadeCOM3"},
+        {"FILE", "Porta: FILE\nDestino: " + QDir::toNativeSeparators(dir.file("FILE.TXT")) +
+                     "\nArquivo de texto"},
+    };
+    Run([&](TFrmPrnDialogo& d) {
+        d.ChoosePrinter(3);
+        for (const auto& c : cases) {
+            d.ChoosePort(PortIndexOf(c.port));
+            EXPECT_EQ(d.DriverInfo(), c.info) << c.port.toStdString();
+        }
+        // The operator's keys on the port list do the same.
+        d.ChoosePort(PortIndexOf("COM1"));
+        QTest::keyClick(d.findChild<QComboBox*>("EditPorta"), Qt::Key_Down);
+        EXPECT_EQ(d.DriverInfo(), cases[1].info);
+        // An installed printer shows its driver again.
+        QTest::keyClick(d.findChild<QComboBox*>("EditImpresoras"), Qt::Key_Home);
+        EXPECT_EQ(d.DriverInfo(), "Versão: 3\ndriver de Caixa");
+        return false;
+    });
+}
+
+// A network printer set up in the ports window is where the port entry then goes.
+TEST_F(PrnDialogoTest, PortasOpensThePortsWindowAndTheInfoFollowsItsGravar)
+{
+    QString title;
+    const TPrnDialogoResult r = Run([&](TFrmPrnDialogo& d) -> bool {
+        d.ChoosePrinter(2);
+        d.ChoosePort(PortIndexOf("COM1"));
+        EXPECT_TRUE(d.DriverInfo().contains("Definido por: padrão do sistema"));
+        QTimer::singleShot(0, &d, [&title] {
+            auto* portas = qobject_cast<TFrmPortas*>(QApplication::activeModalWidget());
+            if (!portas)
+                return;
+            title = portas->windowTitle();
+            QLineEdit* com1 = portas->findChild<QComboBox*>("EditDispositivoCOM1")->lineEdit();
+            com1->selectAll();
+            QTest::keyClicks(com1, "127.0.0.1");
+            QTest::mouseClick(portas->findChild<QPushButton*>("BtnGravar"), Qt::LeftButton);
+        });
+        auto* portas = d.findChild<QPushButton*>("BtnPortas");
+        EXPECT_EQ(portas->text(), "Portas…");
+        portas->setFocus();
+        EXPECT_EQ(d.focusWidget(), portas);
+        QTest::keyClick(portas, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible()) << "Enter pressed the focused button, not Imprimir";
+        EXPECT_EQ(d.DriverInfo(), "Porta: COM1\nDestino: tcp://127.0.0.1:9100\n"
+                                  "Impressora de rede\nDefinido por: DispositivoCOM1");
+        return true;
+    });
+    EXPECT_EQ(title, "Portas da Impressora");
+    EXPECT_EQ(r.PrinterType, tiDireta);
+    EXPECT_EQ(r.Port, "COM1");
+    EXPECT_EQ(ConfigRead("DispositivoCOM1"), "tcp://127.0.0.1:9100");
 }
 
 TEST_F(PrnDialogoTest, EscapeCancels)

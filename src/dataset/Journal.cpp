@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <future>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr qint64 MaxJournalBytes = 512LL * 1024 * 1024;
+// A journal this large is parsed on two threads.
+constexpr qsizetype ParallelReadBytes = 4 * 1024 * 1024;
 const QByteArray Bom = "\xEF\xBB\xBF";
 const QStringList Columns = {
     QStringLiteral("Data"),       QStringLiteral("Hora"),     QStringLiteral("Estação"),
@@ -245,6 +249,29 @@ bool ParseEvent(QByteArrayView line, Fields& f, TextCache& texts, LocalTimes& ti
     return true;
 }
 
+// The events of whole lines, each ended by CRLF. A last line without its line end counts
+// when its closing quote made it: all its fields are there.
+QVector<JournalEvent> ParseLines(QByteArrayView text)
+{
+    QVector<JournalEvent> events;
+    events.reserve(text.count('\n') + 1);
+    Fields fields;
+    TextCache texts;
+    LocalTimes times;
+    JournalEvent event;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype end = text.indexOf("\r\n", at);
+        const qsizetype length = (end < 0 ? text.size() : end) - at;
+        if (ParseEvent(text.sliced(at, length), fields, texts, times, event))
+            events << event;
+        if (end < 0)
+            break;
+        at = end + 2;
+    }
+    return events;
+}
+
 } // namespace
 
 namespace Journal {
@@ -361,22 +388,22 @@ QVector<JournalEvent> Read(const QString& path)
     QByteArrayView text(*bytes);
     if (text.startsWith(Bom))
         text = text.sliced(Bom.size());
-    events.reserve(text.count('\n'));
-    Fields fields;
-    TextCache texts;
-    LocalTimes times;
-    JournalEvent event;
-    // The header is the first line. A last line without its line end counts when its
-    // closing quote made it: all its fields are there.
-    qsizetype at = text.indexOf("\r\n");
-    while (at >= 0 && at + 2 < text.size()) {
-        at += 2;
-        const qsizetype end = text.indexOf("\r\n", at);
-        const qsizetype length = (end < 0 ? text.size() : end) - at;
-        if (ParseEvent(text.sliced(at, length), fields, texts, times, event))
-            events << event;
-        at = end;
-    }
+    // The header is the first line.
+    const qsizetype header = text.indexOf("\r\n");
+    if (header < 0)
+        return events;
+    text = text.sliced(header + 2);
+    // A month's journal is read in two halves at once, split at a line's end.
+    qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf("\r\n", text.size() / 2) : -1;
+    if (half < 0)
+        return ParseLines(text);
+    half += 2;
+    std::future<QVector<JournalEvent>> second =
+        std::async(std::launch::async, [text, half] { return ParseLines(text.sliced(half)); });
+    events = ParseLines(text.first(half));
+    QVector<JournalEvent> rest = second.get();
+    events.reserve(events.size() + rest.size());
+    std::move(rest.begin(), rest.end(), std::back_inserter(events));
     return events;
 }
 

@@ -371,7 +371,17 @@ QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, in
 
 CashierPeriod Current(const QString& folder, const QDateTime& now)
 {
-    QVector<CashierPeriod> periods = FromEvents(ReadRecent(folder, now), now);
+    const QVector<JournalEvent> events = ReadRecent(folder, now);
+    // The period open now, and the one before it for an issue under way across its close;
+    // the earlier periods of the month are not needed.
+    qsizetype start = events.size();
+    for (int closes = 0; start > 0 && closes < 2;) {
+        --start;
+        if (events[start].kind == CloseKind() &&
+            (start == 0 || events[start - 1].kind != CloseKind()))
+            ++closes;
+    }
+    QVector<CashierPeriod> periods = FromEvents(start > 0 ? events.mid(start) : events, now);
     return std::move(periods.last());
 }
 

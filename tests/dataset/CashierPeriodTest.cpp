@@ -3,6 +3,7 @@
 #include "TempAppDir.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
+#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,30 @@ TEST(CashierPeriod, AnAmountBeyondWhatMoneyHoldsIsRefused)
     Day day;
     day.Issue("CAIXA01", 1, std::numeric_limits<qint64>::max() / 2, 1, 3, 3);
     EXPECT_THROW(day.Periods(), AppError);
+}
+
+TEST(CashierPeriod, TheOpenPeriodIsTheSameWhenOnlyItsEndOfTheMonthIsRead)
+{
+    TempAppDir dir;
+    Day month;
+    month.Issue("CAIXA01", 1, 42500, 1, 2, 2)
+        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 2)
+        .Issue("CAIXA01", 1, 42500, 1, 1, 1)
+        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 1)
+        .Line("Reserva", "CAIXA02", 1, 42500, 1, 3) // under way across the close
+        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 3)
+        .Line("Impresso", "CAIXA02", 1, 42500, 1, 3)
+        .Issue("CAIXA01", 1, 42500, 4, 1, 0, "Cancelado");
+    Journal::Append(Journal::FileFor(dir.path(), Morning.date()), month.events);
+    const CashierPeriod current = CashierPeriods::Current(dir.path(), Evening);
+    const CashierPeriod whole = month.Periods().last();
+    EXPECT_EQ(current.vouchers, 3);
+    EXPECT_EQ(current.amount, whole.amount);
+    EXPECT_EQ(current.from, whole.from);
+    ASSERT_EQ(current.printed.size(), 3);
+    EXPECT_EQ(current.printed[2].position, 3);
+    EXPECT_EQ(current.printed[2].quantity, 3) << "matched to its reservation before the close";
+    EXPECT_EQ(UnprintedOf(current), UnprintedOf(whole));
 }
 
 // The real catalogue code writes what the report reads, across months and a restart.

@@ -533,15 +533,20 @@ void TFrmInicial::ReimprimirFichas1Click()
         voucher.number = v.number;
         voucher.position = v.position;
         voucher.printedAt = v.when;
-        ReprintVoucher(voucher);
-        ProductCatalogue::Reservation record;
-        record.product = voucher.job.product;
-        record.produto = v.produto;
-        record.precoCurrency = v.precoCurrency;
-        record.empresa = voucher.job.empresa;
-        m_catalogue.RecordReprint(record, v.number);
+        ReprintAndRecord(voucher);
     }
     ShowViewerWarning();
+}
+
+void TFrmInicial::ReprintAndRecord(const PrintedVoucher& voucher)
+{
+    ReprintVoucher(voucher);
+    ProductCatalogue::Reservation record;
+    record.product = voucher.job.product;
+    record.produto = voucher.job.produto;
+    record.precoCurrency = voucher.job.precoCurrency;
+    record.empresa = voucher.job.empresa;
+    m_catalogue.RecordReprint(record, voucher.number);
 }
 
 void TFrmInicial::ReimprimirUltimaFicha1Click()
@@ -550,12 +555,7 @@ void TFrmInicial::ReimprimirUltimaFicha1Click()
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    ReprintVoucher(*m_lastVoucher);
-    ProductCatalogue::Reservation voucher;
-    voucher.product = m_lastVoucher->job.product;
-    voucher.produto = m_lastVoucher->job.produto;
-    voucher.precoCurrency = m_lastVoucher->job.precoCurrency;
-    m_catalogue.RecordReprint(voucher, m_lastVoucher->number);
+    ReprintAndRecord(*m_lastVoucher);
     ShowViewerWarning();
 }
 

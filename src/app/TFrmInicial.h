@@ -97,6 +97,8 @@ private:
     void Run(const std::function<void()>& handler);
     void ShowViewerWarning();
     void RememberLastVoucher(const VoucherJob& job, int printed);
+    // Prints voucher's second copy and records it in the journal.
+    void ReprintAndRecord(const PrintedVoucher& voucher);
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period);
     QString DataFolder() const;

@@ -68,16 +68,26 @@ void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, in
     document.SetTitle(QStringLiteral("VALE"));
 }
 
+namespace {
+
+// The voucher at position of job, a print of its own.
+void PrintVoucher(TMemoPrint& document, const VoucherJob& job, int position)
+{
+    BuildVoucher(document, job, job.firstNumber + position - 1, position);
+    document.Print();
+}
+
+} // namespace
+
 void IssueVouchers(const VoucherJob& job, int& printed)
 {
-    printed = 0;
     TMemoPrint document;
     document.SetSignature(false);
-    for (int position = 1; position <= job.quantity; ++position) {
-        BuildVoucher(document, job, job.firstNumber + position - 1, position);
-        document.Print();
-        ++printed;
-    }
+    const VoucherRun run = RunVouchersHere(
+        job.quantity, [&document, &job](int position) { PrintVoucher(document, job, position); });
+    printed = run.printed;
+    if (run.error)
+        std::rethrow_exception(run.error);
 }
 
 void ReprintVoucher(const PrintedVoucher& voucher)
@@ -116,10 +126,8 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     TMemoPrint document;
     document.SetSignature(false);
     const VoucherJob& job = outcome.job;
-    const VoucherRun run = runner(quantity, [&document, &job](int position) {
-        BuildVoucher(document, job, job.firstNumber + position - 1, position);
-        document.Print();
-    });
+    const VoucherRun run = runner(
+        quantity, [&document, &job](int position) { PrintVoucher(document, job, position); });
     outcome.printed = run.printed;
     outcome.cancelled = run.cancelled;
     if (run.cancelled) {

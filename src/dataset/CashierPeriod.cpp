@@ -2,13 +2,11 @@
 
 #include "common/AppError.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <fcntl.h>
 #include <future>
 #include <iterator>

@@ -182,7 +182,8 @@ void RecordOutcomeUnflushed(const QString& catalogue, const ProductCatalogue::Re
     done.last = numbers.first + printed - 1;
     done.count = printed;
     done.detail = QStringLiteral("%1 de %2").arg(printed).arg(numbers.count);
-    const QByteArray line = Journal::Line(done);
+    JournalChain chain;
+    const QByteArray line = Journal::Line(done, chain);
     const QByteArray path =
         QFile::encodeName(Journal::FileFor(QFileInfo(catalogue).absolutePath(), done.when.date()));
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -252,7 +253,8 @@ void BM_AppendOneLineUnflushed(benchmark::State& state)
     event.when = ClockNow();
     event.station = QStringLiteral("CAIXA01");
     event.kind = QStringLiteral("Impresso");
-    const QByteArray line = Journal::Line(event);
+    JournalChain chain;
+    const QByteArray line = Journal::Line(event, chain);
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0 || ::write(fd, line.constData(), size_t(line.size())) != line.size())

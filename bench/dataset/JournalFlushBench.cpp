@@ -55,7 +55,8 @@ void BM_ReservationFlushes(benchmark::State& state)
     const QByteArray bytes = ReadAll(catalogue);
     const QString journal = dir.filePath(QStringLiteral("Movimento-2026-12.csv"));
     const JournalEvent event = Reservation();
-    const QByteArray line = Journal::Line(event);
+    JournalChain chain;
+    const QByteArray line = Journal::Line(event, chain);
     Journal::Append(journal, {event});
     const int fd = ::open(QFile::encodeName(journal).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
 

@@ -47,9 +47,10 @@ QByteArray GenerateMonth()
                          qint64(5000 + (i % 12) * 2500), 0});
     QVector<Pending> pending(Stations);
     QByteArray bytes = "\xEF\xBB\xBF" + Journal::Header();
+    JournalChain chain;
     int lines = 0;
     const auto write = [&](const JournalEvent& e) {
-        bytes += Journal::Line(e);
+        bytes += Journal::Line(e, chain);
         ++lines;
     };
     const auto event = [&](const QDateTime& when, int station, const QString& kind, int p) {

@@ -106,6 +106,10 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     m_refreshTimer->setInterval(RefreshInterval);
     connect(m_refreshTimer, &QTimer::timeout, this, &TFrmInicial::RefreshCatalogue);
     m_refreshTimer->start();
+    // Said once the handler that made the change has ended.
+    connect(
+        &m_catalogue, &ProductCatalogue::warning, this,
+        [this](const QString& message) { ShowErrorBox(message, this); }, Qt::QueuedConnection);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

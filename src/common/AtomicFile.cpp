@@ -84,8 +84,8 @@ QString SyncDirectory(const QString& filePath)
 }
 } // namespace
 
-QString WriteFileAtomically(const QString& path, const QByteArray& data,
-                            const std::function<QString()>& mayReplace)
+AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
+                                  const std::function<QString()>& mayReplace)
 {
     // QSaveFile replaces the target of a link in path's place; only a trusted link may
     // lead it elsewhere. Its temporary file is created exclusively, never through a link.
@@ -143,11 +143,19 @@ QString WriteFileAtomically(const QString& path, const QByteArray& data,
     }
 
     // The new content is in place; only its survival of a power cut is in doubt.
-    const QString dirError = SyncDirectory(path);
+    const QString dirError =
+        Injected(AtomicStep::SyncFolder) ? QStringLiteral("falha simulada") : SyncDirectory(path);
     if (!dirError.isEmpty())
-        return QStringLiteral("%1 foi substituído, mas a pasta não pôde ser gravada no disco: %2")
-            .arg(path, dirError);
-    return QString();
+        return {QStringLiteral("%1 foi substituído, mas a pasta não pôde ser gravada no disco: %2")
+                    .arg(path, dirError),
+                true};
+    return {};
+}
+
+QString WriteFileAtomically(const QString& path, const QByteArray& data,
+                            const std::function<QString()>& mayReplace)
+{
+    return ReplaceFileAtomically(path, data, mayReplace).error;
 }
 
 void SetAtomicFaultHook(std::function<bool(AtomicStep)> hook)

@@ -11,7 +11,8 @@ enum class AtomicStep
     Open,
     Write,
     Sync,
-    Commit
+    Commit,
+    SyncFolder
 };
 
 // Replaces the file at path with data so that a crash or a full disk leaves either the
@@ -23,6 +24,21 @@ enum class AtomicStep
 // answer cancels the write and is returned.
 QString WriteFileAtomically(const QString& path, const QByteArray& data,
                             const std::function<QString()>& mayReplace = {});
+
+// The same, telling apart a failure after the new file took the old one's place (only the
+// folder could not be flushed): the new content is then what the file holds.
+struct AtomicWrite
+{
+    AtomicWrite() = default;
+    // A failure that left the old file in place converts from its message.
+    AtomicWrite(QString failure, bool newFileInPlace = false)
+        : error(std::move(failure)), replaced(newFileInPlace)
+    {}
+    QString error;
+    bool replaced = false;
+};
+AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
+                                  const std::function<QString()>& mayReplace = {});
 
 // Test seam: when set, it is asked before each step and a true answer makes that step fail.
 void SetAtomicFaultHook(std::function<bool(AtomicStep)> hook);

@@ -81,30 +81,6 @@ qint64 Amount(qint64 price, qint64 vouchers)
     return amount;
 }
 
-// Events of a change that could not be written, with the line that says so: neither counts.
-QVector<bool> VoidedEvents(const QVector<JournalEvent>& events)
-{
-    QVector<bool> voided(events.size(), false);
-    const QString prefix = QStringLiteral("não gravado: ");
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        const JournalEvent& undo = events[i];
-        if (undo.kind != QLatin1String("Desfeito"))
-            continue;
-        voided[i] = true;
-        const QString kind =
-            undo.detail.startsWith(prefix) ? undo.detail.mid(prefix.size()) : QString();
-        for (qsizetype j = i - 1; j >= 0; --j) {
-            const JournalEvent& e = events[j];
-            if (!voided[j] && e.kind == kind && e.station == undo.station && e.id == undo.id &&
-                e.first == undo.first && e.last == undo.last && e.count == undo.count) {
-                voided[j] = true;
-                break;
-            }
-        }
-    }
-    return voided;
-}
-
 class PeriodBuilder
 {
 public:
@@ -158,8 +134,16 @@ public:
         } else if (kind == CashierPeriods::ResetKind()) {
             if (!SameChangeContinued(continuesChange, e))
                 period.resets << e;
-        } else if (kind == QLatin1String("Reimpressão")) {
+        } else if (kind == u"Reimpressão") {
             period.reprints += qMax(e.count, 0);
+        } else if (kind == QLatin1String("Reduzido")) {
+            Reduce(period, e);
+        } else if (kind == CashierPeriods::CloseSummaryKind()) {
+            // Written with the close, right after its lines: it belongs to the period it
+            // ended.
+            CashierPeriod& closed = m_periods.size() > 1 ? m_periods[m_periods.size() - 2] : period;
+            closed.closeNumber = e.first;
+            closed.grandTotal = e.precoCurrency;
         } else if (kind == CashierPeriods::CloseKind()) {
             if (SameChangeContinued(continuesChange, e))
                 return;
@@ -168,6 +152,8 @@ public:
             m_periods.append(CashierPeriod());
         }
     }
+
+    void TakeAltered(const JournalEvent& e) { m_periods.last().altered << e; }
 
     QVector<CashierPeriod> Finish()
     {
@@ -225,6 +211,51 @@ private:
                 return &issue;
         }
         return nullptr;
+    }
+
+    // The lowered numbers go out again: whatever was said of them before in this period
+    // gives way to what is said of them next.
+    void Reduce(CashierPeriod& period, const JournalEvent& e)
+    {
+        period.reductions << e;
+        const Range again{e.first, e.last};
+        for (Issue& issue : m_issues)
+            if (issue.reserved->id == e.id)
+                issue.open = Subtract(issue.open, again);
+        QVector<UnprintedNumbers> unprinted;
+        for (const UnprintedNumbers& u : std::as_const(period.unprinted)) {
+            if (u.id != e.id) {
+                unprinted << u;
+                continue;
+            }
+            for (const Range& r : Subtract(Ranges{Range{u.first, u.last}}, again)) {
+                UnprintedNumbers left = u;
+                left.first = r.first;
+                left.last = r.last;
+                unprinted << left;
+            }
+        }
+        period.unprinted = unprinted;
+        if (m_salesOf.size() < m_periods.size())
+            m_salesOf.resize(m_periods.size());
+        QHash<ProductKey, qsizetype>& index = m_salesOf[m_periods.size() - 1];
+        const auto reused = [&](const JournalVoucher& v) {
+            return v.id == e.id && v.number >= e.first && v.number <= e.last;
+        };
+        for (const JournalVoucher& v : std::as_const(period.printed)) {
+            if (!reused(v))
+                continue;
+            const auto sale = index.constFind({v.station, v.id, v.produto, v.precoCurrency});
+            if (sale == index.cend())
+                continue;
+            PeriodSales& s = period.sales[*sale];
+            --s.vouchers;
+            s.amount -= v.precoCurrency;
+            --period.vouchers;
+            period.amount -= v.precoCurrency;
+        }
+        period.printed.erase(std::remove_if(period.printed.begin(), period.printed.end(), reused),
+                             period.printed.end());
     }
 
     void Outcome(Issue* issue, const JournalEvent& e)
@@ -354,11 +385,13 @@ namespace CashierPeriods {
 
 QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now)
 {
-    const QVector<bool> voided = VoidedEvents(events);
     PeriodBuilder builder(now);
-    for (qsizetype i = 0; i < events.size(); ++i)
-        if (!voided[i])
-            builder.Take(events[i]);
+    for (const JournalEvent& e : events) {
+        if (e.standing == JournalEvent::Standing::Good)
+            builder.Take(e);
+        else if (e.standing == JournalEvent::Standing::Altered)
+            builder.TakeAltered(e);
+    }
     return builder.Finish();
 }
 

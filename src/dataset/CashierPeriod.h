@@ -64,6 +64,14 @@ struct CashierPeriod
     QVector<PeriodSales> sales; // by station, then by product in order of first sale
     QVector<UnprintedNumbers> unprinted;
     QVector<JournalEvent> resets; // when and where the counters were reset
+    // Counters lowered by a negative quantity: their numbers print again and count there.
+    QVector<JournalEvent> reductions;
+    // Lines that are not as a station wrote them, with where they are and why: in no total.
+    QVector<JournalEvent> altered;
+    // The close that ended the period, from its "Redução" line: its running number and the
+    // grand total of every printed voucher up to it.
+    qint64 closeNumber = 0;
+    qint64 grandTotal = 0;
     qint64 reprints = 0;
     qint64 vouchers = 0;
     qint64 amount = 0;
@@ -86,6 +94,11 @@ QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, in
 CashierPeriod Current(const QString& folder, const QDateTime& now);
 // The period open now, then every closed period of the last months, newest first.
 QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months = 12);
+// The kind of the line that gives a close its running number and grand total.
+inline QString CloseSummaryKind()
+{
+    return QStringLiteral("Redução");
+}
 // The event kind that ends a period, and the one of a counter reset.
 inline QString CloseKind()
 {

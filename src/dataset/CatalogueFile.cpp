@@ -92,8 +92,10 @@ CatalogueFile ReadCatalogueFile(const QString& path)
 void WriteCatalogueFile(const QString& path, const QVector<TProductRecord>& records,
                         const std::function<QString()>& mayReplace)
 {
-    const QString error =
-        WriteFileAtomically(path, TProductPacketWriter::Write(records), mayReplace);
-    if (!error.isEmpty())
-        throw AppError(error);
+    const AtomicWrite write =
+        ReplaceFileAtomically(path, TProductPacketWriter::Write(records), mayReplace);
+    if (write.replaced)
+        throw CatalogueNotSynced(write.error);
+    if (!write.error.isEmpty())
+        throw AppError(write.error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppError.h"
 #include "dataset/TProductRecord.h"
 
 #include <QString>
@@ -43,7 +44,16 @@ struct CatalogueFile
 // Reads and parses the catalogue; a missing file gives no records. A file that is not a
 // regular file, is too large or cannot be read or parsed raises AppError.
 CatalogueFile ReadCatalogueFile(const QString& path);
+// The new catalogue file is in place, but the folder could not be flushed to disk: the
+// change stands, and only a power cut could still lose it.
+class CatalogueNotSynced : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 // Replaces the catalogue at path atomically with records; raises AppError and leaves the
-// old file as it was when that fails. mayReplace as WriteFileAtomically's.
+// old file as it was when that fails, or CatalogueNotSynced when only the folder's flush
+// after the replacement failed. mayReplace as WriteFileAtomically's.
 void WriteCatalogueFile(const QString& path, const QVector<TProductRecord>& records,
                         const std::function<QString()>& mayReplace = {});

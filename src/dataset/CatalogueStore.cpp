@@ -1,7 +1,10 @@
 #include "dataset/CatalogueStore.h"
 
 #include "common/AppError.h"
+#include "common/AppInfo.h"
+#include "common/Clock.h"
 #include "dataset/CatalogueLock.h"
+#include "dataset/ProdutoText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,11 +15,14 @@ void CatalogueStore::Open(const QString& fileName)
     m_readable = true;
     m_generation = NoGeneration;
     m_stamp = FileStamp::Unknown();
+    m_sawFile = false;
+    m_floors.SetFolder(QFileInfo(fileName).absolutePath());
     m_rows.Close();
     try {
         CatalogueFile file = ReadCatalogueFile(fileName);
         m_rows.Load(std::move(file.records));
         m_stamp = file.stamp;
+        m_sawFile = file.stamp.exists;
     } catch (const AppError&) {
         m_readable = false;
         throw;
@@ -49,6 +55,7 @@ bool CatalogueStore::Refresh()
     }
     m_rows.ReplaceRecords(std::move(file.records));
     m_stamp = file.stamp;
+    m_sawFile = true;
     return true;
 }
 
@@ -73,25 +80,37 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
     RequireReadable();
     CatalogueLock lock(m_fileName);
     // Only a generation that is known and that this station saw last vouches for its rows.
-    const bool upToDate =
-        lock.Generation() != CatalogueLock::Unknown && m_generation == lock.Generation();
+    const bool known = lock.Generation() != CatalogueLock::Unknown;
+    const bool upToDate = known && m_generation == lock.Generation();
     if (!upToDate)
         m_stamp = FileStamp::Unknown();
     Refresh();
     const bool missing = !QFile::exists(m_fileName);
     // The rows held here may be older than the file that was deleted: written back, they
-    // would give out its numbers again. A new folder has no known generation yet.
-    if (missing && !upToDate && lock.Generation() != CatalogueLock::Unknown)
+    // would lose the products added since. A lock file made anew tells nothing of the
+    // folder's history, so then only a station that never saw a catalogue here makes one.
+    if (missing && !upToDate && (known || m_sawFile))
         throw AppError(MissingFileMessage());
     m_generation = lock.Generation();
     const QVector<TProductRecord> before = m_rows.Records();
+    QString notSynced;
     try {
+        WritePending();
+        QVector<JournalEvent> events = RaiseToFloors();
         change();
         if (m_rows.DataState() != TProductDataSet::State::Browse)
             m_rows.Post();
-        QVector<JournalEvent> events = journal ? journal() : QVector<JournalEvent>();
-        if (!events.isEmpty())
-            Journal::Append(JournalFile(events.first().when), events);
+        if (journal)
+            events += journal();
+        if (!events.isEmpty()) {
+            try {
+                Journal::Append(JournalFile(events.first().when), events);
+            } catch (const JournalNotFlushed&) {
+                // In the file but maybe not on disk: the change is not made, so say so.
+                VoidEvents(events);
+                throw;
+            }
+        }
         if (m_rows.Changed() || missing) {
             // Raised first: should the write then fail, the others only read once more,
             // and this station, whose rows go back to the file's, is still the last writer.
@@ -100,6 +119,10 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
             try {
                 WriteCatalogueFile(m_fileName, m_rows.Records(),
                                    [&lock] { return lock.CheckHeld(); });
+            } catch (const CatalogueNotSynced& error) {
+                // The new file is the catalogue now: undoing the rows and the journal's
+                // lines would say otherwise.
+                notSynced = error.message();
             } catch (...) {
                 // The old file may or may not still be there; only a fresh look can tell.
                 m_stamp = FileStamp::Unknown();
@@ -108,6 +131,7 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
                 throw;
             }
             m_stamp = FileStamp::Of(m_fileName);
+            m_sawFile = true;
             m_rows.MarkUnchanged();
         }
     } catch (...) {
@@ -120,15 +144,88 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
         }
         throw;
     }
+    if (!notSynced.isEmpty() && m_warn)
+        m_warn(notSynced);
 }
 
-void CatalogueStore::Record(const QVector<JournalEvent>& events) const
+QVector<JournalEvent> CatalogueStore::RaiseToFloors()
+{
+    QVector<JournalEvent> raised;
+    if (CounterFloors::Off())
+        return raised;
+    const QDateTime now = ClockNow();
+    m_floors.Update(now);
+    if (m_floors.Empty())
+        return raised;
+    const int current = m_rows.RecNo();
+    for (int row = 0; row < m_rows.RecordCount(); ++row) {
+        const TProductRecord& record = m_rows.Record(row);
+        if (record.isNull(ProductField::Id))
+            continue;
+        const qint64 floor = m_floors.Floor(record.id);
+        if (floor <= record.contador)
+            continue;
+        // An old copy of the file was restored, or the file was written back from one.
+        JournalEvent event;
+        event.when = now;
+        event.station = ComputerNameCapitalized().toUpper();
+        event.kind = CounterFloors::RaisedKind();
+        event.hasProduct = true;
+        event.id = record.id;
+        event.produto = ProdutoToText(record.produto);
+        event.precoCurrency =
+            record.isNull(ProductField::Preco) ? 0 : TProductDataSet::ToCurrency(record.preco);
+        event.first = record.contador;
+        event.last = floor;
+        event.count = qint32(floor - record.contador);
+        event.detail = QStringLiteral("contador %1 elevado a %2, o último número do movimento")
+                           .arg(record.contador)
+                           .arg(floor);
+        raised << event;
+        m_rows.SetRecNo(row);
+        m_rows.Edit();
+        m_rows.SetAsInteger(ProductField::Contador, floor);
+        m_rows.Post();
+    }
+    if (!raised.isEmpty() && current >= 0 && current < m_rows.RecordCount())
+        m_rows.SetRecNo(current);
+    return raised;
+}
+
+void CatalogueStore::Record(const QVector<JournalEvent>& events)
 {
     if (events.isEmpty())
         return;
     RequireReadable();
+    try {
+        const CatalogueLock lock(m_fileName);
+        WritePending();
+        Journal::Append(JournalFile(events.first().when), events, false);
+    } catch (const JournalNotFlushed&) {
+        // The lines are in the file; their flush is the system's now.
+    } catch (const AppError&) {
+        m_pending += events;
+        throw;
+    }
+}
+
+void CatalogueStore::WritePending()
+{
+    if (m_pending.isEmpty())
+        return;
+    try {
+        Journal::Append(JournalFile(m_pending.first().when), m_pending, false);
+    } catch (const JournalNotFlushed&) {
+    }
+    m_pending.clear();
+}
+
+void CatalogueStore::Close()
+{
+    if (m_pending.isEmpty() || !m_readable)
+        return;
     const CatalogueLock lock(m_fileName);
-    Journal::Append(JournalFile(events.first().when), events, false);
+    WritePending();
 }
 
 void CatalogueStore::VoidEvents(QVector<JournalEvent> events) const

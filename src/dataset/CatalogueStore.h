@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/CatalogueFile.h"
+#include "dataset/CounterFloors.h"
 #include "dataset/Journal.h"
 #include "dataset/TProductDataSet.h"
 
@@ -29,25 +30,38 @@ public:
     // read or written here; returns whether the rows changed. Cheap enough for a timer.
     bool Refresh();
     // Applies change to the rows under the lock and writes them when it changed them (or
-    // when the file is missing and this station may put it back). The events that journal
-    // gives then are appended to the month's journal first, in the same transaction, so a
-    // change whose record cannot be kept is not made. When anything fails, the rows go back
-    // to the file's, undo runs, and the error is raised.
+    // when the file is missing and this station may put it back). A counter below what the
+    // journal shows taken is first raised to it. The events that journal gives then are
+    // appended to the month's journal first, in the same transaction, so a change whose
+    // record cannot be kept is not made. When anything fails, the rows go back to the
+    // file's, undo runs, and the error is raised. A new file that is in place but whose
+    // folder could not be flushed keeps the change and goes to the warning handler.
     void Transaction(const std::function<void()>& change, const std::function<void()>& undo = {},
                      const std::function<QVector<JournalEvent>()>& journal = {});
     // Appends events that change nothing in the catalogue (what came of an issue, a second
-    // copy) under the lock, without reading the catalogue. They are not waited for on disk:
-    // the next flushed line takes them along, and a power cut in between leaves the issue's
-    // numbers as used without record, never as printed.
-    void Record(const QVector<JournalEvent>& events) const;
+    // copy) under the lock, without reading the catalogue; they reach the disk within a
+    // second, off this thread. Events that cannot be written are kept and written first by
+    // the next transaction or record, or by Close; the error is still raised.
+    void Record(const QVector<JournalEvent>& events);
+    // Writes what Record could not, at the end of the run; raises when it still cannot.
+    void Close();
+    bool HasPending() const { return !m_pending.isEmpty(); }
     // The journal of the month of when, beside the catalogue.
     QString JournalFile(const QDateTime& when) const;
     // The file's generation as this station last saw or made it; see CatalogueLock.
     quint64 Generation() const { return m_generation; }
     QString MissingFileMessage() const;
+    // Told what went wrong after a change was made and kept.
+    void SetWarningHandler(std::function<void(const QString&)> handler)
+    {
+        m_warn = std::move(handler);
+    }
 
 private:
     void VoidEvents(QVector<JournalEvent> events) const;
+    // Raises AppError, keeping the events, when they cannot be written.
+    void WritePending();
+    QVector<JournalEvent> RaiseToFloors();
 
     TProductDataSet& m_rows;
     QString m_fileName;
@@ -55,4 +69,9 @@ private:
     FileStamp m_stamp = FileStamp::Unknown();
     static constexpr quint64 NoGeneration = ~quint64(0);
     quint64 m_generation = NoGeneration;
+    // A catalogue file was read or written here in this run.
+    bool m_sawFile = false;
+    CounterFloors m_floors;
+    std::function<void(const QString&)> m_warn;
+    QVector<JournalEvent> m_pending; // in the order they happened
 };

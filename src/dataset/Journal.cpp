@@ -3,19 +3,26 @@
 #include "common/AppError.h"
 #include "common/DataFileLink.h"
 #include "common/FileDescriptor.h"
+#include "common/Seams.h"
 #include "common/SystemError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -24,40 +31,138 @@ namespace {
 constexpr qint64 MaxJournalBytes = 512LL * 1024 * 1024;
 // A journal this large is parsed on two threads.
 constexpr qsizetype ParallelReadBytes = 4 * 1024 * 1024;
+// How far back from a file's end its last line is looked for.
+constexpr qint64 TailBytes = 64 * 1024;
 const QByteArray Bom = "\xEF\xBB\xBF";
-const QStringList Columns = {
-    QStringLiteral("Data"),       QStringLiteral("Hora"),     QStringLiteral("Estação"),
-    QStringLiteral("Evento"),     QStringLiteral("Id"),       QStringLiteral("Produto"),
-    QStringLiteral("Preço"),      QStringLiteral("Primeiro"), QStringLiteral("Último"),
-    QStringLiteral("Quantidade"), QStringLiteral("Detalhe"),  QStringLiteral("Empresa")};
-// The months written before the company was kept end with the detail.
-constexpr qsizetype ColumnsBeforeEmpresa = 11;
 // A price a hand edit could make larger would overflow the report's sums.
 constexpr int LargestPriceDigits = 12;
+
+// The journal's columns. A column is one entry of Field, its name and its place in the
+// layouts below; the writer, the reader and the check all go by these.
+enum class Field
+{
+    Date,
+    Time,
+    Station,
+    Kind,
+    Id,
+    Produto,
+    Preco,
+    First,
+    Last,
+    Count,
+    Value,
+    Detail,
+    Empresa,
+    PreviousId,
+    Sequence,
+    Check,
+};
+
+QString FieldName(Field field)
+{
+    switch (field) {
+    case Field::Date:
+        return QStringLiteral("Data");
+    case Field::Time:
+        return QStringLiteral("Hora");
+    case Field::Station:
+        return QStringLiteral("Estação");
+    case Field::Kind:
+        return QStringLiteral("Evento");
+    case Field::Id:
+        return QStringLiteral("Id");
+    case Field::Produto:
+        return QStringLiteral("Produto");
+    case Field::Preco:
+        return QStringLiteral("Preço");
+    case Field::First:
+        return QStringLiteral("Primeiro");
+    case Field::Last:
+        return QStringLiteral("Último");
+    case Field::Count:
+        return QStringLiteral("Quantidade");
+    case Field::Value:
+        return QStringLiteral("Valor");
+    case Field::Detail:
+        return QStringLiteral("Detalhe");
+    case Field::Empresa:
+        return QStringLiteral("Empresa");
+    case Field::PreviousId:
+        return QStringLiteral("IdAnterior");
+    case Field::Sequence:
+        return QStringLiteral("Sequência");
+    case Field::Check:
+        return QStringLiteral("Verificação");
+    }
+    return QString();
+}
+
+using F = Field;
+// The layout written now; the check is last, so a line torn anywhere fails it.
+constexpr std::array Current{F::Date,    F::Time,       F::Station,  F::Kind,  F::Id,    F::Produto,
+                             F::Preco,   F::First,      F::Last,     F::Count, F::Value, F::Detail,
+                             F::Empresa, F::PreviousId, F::Sequence, F::Check};
+// The months before the checks: without the company at first, then with it.
+constexpr std::array WithoutEmpresa{F::Date,  F::Time,  F::Station, F::Kind,  F::Id,    F::Produto,
+                                    F::Preco, F::First, F::Last,    F::Count, F::Detail};
+constexpr std::array WithEmpresa{F::Date,  F::Time,  F::Station, F::Kind,  F::Id,     F::Produto,
+                                 F::Preco, F::First, F::Last,    F::Count, F::Detail, F::Empresa};
+constexpr qsizetype MostColumns = Current.size();
+
+bool IsText(Field field)
+{
+    return field == F::Station || field == F::Kind || field == F::Produto || field == F::Detail ||
+           field == F::Empresa;
+}
+
+// A spreadsheet runs a cell that begins so as a formula.
+bool LooksLikeFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r' ||
+           c == u'\'';
+}
 
 QString Quoted(const QString& field)
 {
     return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QString Field(const QString& field)
+// A line of the journal is one line of the file, whatever its texts hold.
+QString OneLine(QString text)
 {
-    if (field.contains(u';') || field.contains(u'"') || field.contains(u'\n') ||
-        field.contains(u'\r'))
-        return Quoted(field);
-    return field;
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(u'\n', u' ')
+        .replace(u'\r', u' ');
+}
+
+QString TextField(const QString& text)
+{
+    // Behind an apostrophe a spreadsheet shows it as text; an apostrophe of the text's own
+    // is doubled, so that reading takes exactly one away.
+    const QString shown = LooksLikeFormula(text) ? u'\'' + text : text;
+    if (shown.contains(u';') || shown.contains(u'"') || shown.contains(u'\n') ||
+        shown.contains(u'\r'))
+        return Quoted(shown);
+    return shown;
+}
+
+qint64 Cents(qint64 currency)
+{
+    return (currency + (currency < 0 ? -50 : 50)) / 100;
 }
 
 // Ten-thousandths as "1234,50": two decimals, the comma a Brazilian spreadsheet reads.
 QString Money(qint64 currency)
 {
-    const bool negative = currency < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(currency) : quint64(currency);
-    const quint64 cents = (magnitude + 50) / 100;
+    const qint64 cents = Cents(currency);
     return QStringLiteral("%1%2,%3")
-        .arg(negative && cents ? QStringLiteral("-") : QString())
-        .arg(cents / 100)
-        .arg(cents % 100, 2, 10, QLatin1Char('0'));
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(qAbs(cents) / 100)
+        .arg(qAbs(cents) % 100, 2, 10, QLatin1Char('0'));
 }
 
 // "1234,50" (or with a point) as ten-thousandths; a hand edit's odd number is no price.
@@ -88,22 +193,100 @@ std::optional<qint64> ParseMoney(QByteArrayView text)
     return negative ? -value : value;
 }
 
+// A whole number of at most 18 digits, or empty for 0.
+std::optional<qint64> ParseNumber(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return 0;
+    qsizetype i = text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+// The check: FNV-1a over a line's values in column order, then mixed with the check of
+// the line before. Not a secret: it shows mistakes and hand edits, not a forger.
+class Hasher
+{
+public:
+    void Bytes(QByteArrayView bytes)
+    {
+        for (const char c : bytes)
+            Byte(uchar(c));
+        Byte(0xFF); // ends the field, so that "ab","c" differs from "a","bc"
+    }
+    void Number(qint64 value)
+    {
+        const quint64 le = qToLittleEndian(quint64(value));
+        const auto* p = reinterpret_cast<const uchar*>(&le);
+        for (int i = 0; i < 8; ++i)
+            Byte(p[i]);
+    }
+    quint64 Value() const { return m_hash; }
+
+private:
+    void Byte(uchar c)
+    {
+        m_hash ^= c;
+        m_hash *= 1099511628211ULL;
+    }
+    quint64 m_hash = 14695981039346656037ULL;
+};
+
+// Twelve capital letters: nothing a spreadsheet takes for a number or a date.
+constexpr int CheckLetters = 12;
+constexpr quint64 CheckModulus = 95428956661682176ULL; // 26^12
+
+quint64 Mix(quint64 previous, quint64 values)
+{
+    Hasher h;
+    h.Number(qint64(previous));
+    h.Number(qint64(values));
+    return h.Value() % CheckModulus;
+}
+
+QString CheckText(quint64 check)
+{
+    QString text(CheckLetters, u'A');
+    for (int i = CheckLetters - 1; i >= 0; --i, check /= 26)
+        text[i] = QChar(u'A' + int(check % 26));
+    return text;
+}
+
+std::optional<quint64> ParseCheck(QByteArrayView text)
+{
+    if (text.size() != CheckLetters)
+        return std::nullopt;
+    quint64 check = 0;
+    for (const char c : text) {
+        if (c < 'A' || c > 'Z')
+            return std::nullopt;
+        check = check * 26 + quint64(c - 'A');
+    }
+    return check;
+}
+
 // One line's fields, as views into the file's bytes; a quoted field with a doubled quote is
 // kept unescaped in owned.
 struct Fields
 {
-    std::array<QByteArrayView, 12> view;
-    std::array<QByteArray, 12> owned;
+    std::array<QByteArrayView, MostColumns> view;
+    std::array<QByteArray, MostColumns> owned;
     qsizetype count = 0;
+    bool lastQuoted = false;
 };
 
-// Splits one line: a month holds some hundred thousand of them. False when it is not a
-// whole line of the journal.
+// Splits one line at its semicolons, quotes as a spreadsheet writes them.
 bool SplitLine(QByteArrayView line, Fields& f)
 {
     f.count = 0;
     qsizetype at = 0;
-    bool lastQuoted = false;
     for (;;) {
         if (f.count == qsizetype(f.view.size()))
             return false;
@@ -115,7 +298,7 @@ bool SplitLine(QByteArrayView line, Fields& f)
             for (;;) {
                 end = line.indexOf('"', end);
                 if (end < 0)
-                    return false; // torn inside its last field
+                    return false; // torn inside a quoted field
                 if (end + 1 < line.size() && line[end + 1] == '"') {
                     doubled = true;
                     end += 2;
@@ -131,7 +314,7 @@ bool SplitLine(QByteArrayView line, Fields& f)
                 f.view[index] = inner;
             }
             at = end + 1;
-            lastQuoted = true;
+            f.lastQuoted = true;
             if (at == line.size())
                 break;
             if (line[at] != ';')
@@ -140,14 +323,13 @@ bool SplitLine(QByteArrayView line, Fields& f)
         } else {
             const qsizetype end = line.indexOf(';', at);
             f.view[index] = line.sliced(at, (end < 0 ? line.size() : end) - at);
-            lastQuoted = false;
+            f.lastQuoted = false;
             if (end < 0)
                 break;
             at = end + 1;
         }
     }
-    // The last field is always written quoted; without its closing quote the line was torn.
-    return lastQuoted && (f.count == Columns.size() || f.count == ColumnsBeforeEmpresa);
+    return true;
 }
 
 int Digits(QByteArrayView text, qsizetype at, qsizetype length)
@@ -172,13 +354,16 @@ public:
         if (found != m_texts.end())
             return found->second;
         QString text = QString::fromUtf8(bytes);
-        // The key lives in the file's bytes, which outlive the cache.
-        m_texts.emplace(key, text);
+        // The key must outlive the cache: bytes that are not the file's own are kept here.
+        m_keep.push_back(bytes.toByteArray());
+        const std::string_view kept(m_keep.back().constData(), size_t(m_keep.back().size()));
+        m_texts.emplace(kept, text);
         return text;
     }
 
 private:
     std::unordered_map<std::string_view, QString> m_texts;
+    std::deque<QByteArray> m_keep;
 };
 
 // Local date and time, the offset from UTC looked up once per hour: the C library's local
@@ -208,71 +393,502 @@ private:
     std::unordered_map<qint64, std::optional<int>> m_offsets;
 };
 
-// "16/12/2026" and "18:40:05".
-QDateTime ParseWhen(QByteArrayView date, QByteArrayView time, LocalTimes& times)
+// What one line says, with what its check needs.
+struct ParsedLine
 {
-    if (date.size() != 10 || date[2] != '/' || date[5] != '/' || time.size() != 8 ||
-        time[2] != ':' || time[5] != ':')
-        return {};
-    const QDate day(Digits(date, 6, 4), Digits(date, 3, 2), Digits(date, 0, 2));
-    const QTime hour(Digits(time, 0, 2), Digits(time, 3, 2), Digits(time, 6, 2));
-    if (!day.isValid() || !hour.isValid())
-        return {};
-    return times.Get(day, hour);
-}
+    JournalEvent event;
+    bool checked = false; // carries a running number and a check
+    quint64 check = 0;
+    quint64 valuesHash = 0;
+};
 
-bool ParseEvent(QByteArrayView line, Fields& f, TextCache& texts, LocalTimes& times,
-                JournalEvent& e)
+// The writer's and the reader's one way to hash a line's values.
+struct LineValues
 {
-    if (!SplitLine(line, f))
-        return false;
-    e.when = ParseWhen(f.view[0], f.view[1], times);
-    if (!e.when.isValid())
-        return false;
-    e.station = texts.Get(f.view[2]);
-    e.kind = texts.Get(f.view[3]);
-    e.hasProduct = !f.view[4].isEmpty();
-    e.id = f.view[4].toInt();
-    e.produto = texts.Get(f.view[5]);
-    e.precoCurrency = 0;
-    if (e.hasProduct) {
-        const std::optional<qint64> price = ParseMoney(f.view[6]);
-        if (!price)
-            return false;
-        e.precoCurrency = *price;
+    int date = 0; // yyyymmdd
+    int time = 0; // hhmmss
+    qint64 cents = 0;
+    qint64 valueCents = 0;
+};
+
+void HashField(Hasher& h, Field field, const JournalEvent& e, const LineValues& v,
+               QByteArrayView text)
+{
+    switch (field) {
+    case F::Date:
+        h.Number(v.date);
+        break;
+    case F::Time:
+        h.Number(v.time);
+        break;
+    case F::Id:
+        h.Number(e.hasProduct ? e.id : 0);
+        break;
+    case F::Preco:
+        h.Number(e.hasProduct ? v.cents : 0);
+        break;
+    case F::First:
+        h.Number(e.first);
+        break;
+    case F::Last:
+        h.Number(e.last);
+        break;
+    case F::Count:
+        h.Number(e.count);
+        break;
+    case F::Value:
+        h.Number(v.valueCents);
+        break;
+    case F::PreviousId:
+        h.Number(e.previousId);
+        break;
+    case F::Sequence:
+        h.Number(e.sequence);
+        break;
+    case F::Check:
+        break;
+    default:
+        h.Bytes(text);
+        break;
     }
-    e.first = f.view[7].toLongLong();
-    e.last = f.view[8].toLongLong();
-    e.count = f.view[9].toInt();
-    e.detail = texts.Get(f.view[10]);
-    e.empresa = f.count > ColumnsBeforeEmpresa ? texts.Get(f.view[11]) : QString();
-    return true;
 }
 
-// The events of whole lines, each ended by CRLF. A last line without its line end counts
-// when its closing quote made it: all its fields are there.
-QVector<JournalEvent> ParseLines(QByteArrayView text)
+// The line's text fields as its hash takes them: UTF-8 as written, before any quoting.
+QByteArrayView TextOf(Field field, const std::array<QByteArray, MostColumns>& utf8)
+{
+    return utf8[size_t(field)];
+}
+
+class LineReader
+{
+public:
+    // False when the line is not a whole line of the journal.
+    bool Parse(QByteArrayView line, ParsedLine& out)
+    {
+        if (!SplitLine(line, m_fields))
+            return false;
+        const Field* layout = nullptr;
+        if (m_fields.count == qsizetype(Current.size()))
+            layout = Current.data();
+        else if (m_fields.count == qsizetype(WithEmpresa.size()))
+            layout = WithEmpresa.data();
+        else if (m_fields.count == qsizetype(WithoutEmpresa.size()))
+            layout = WithoutEmpresa.data();
+        else
+            return false;
+        const bool checked = layout == Current.data();
+        // Before the checks the last field was always quoted: without its quote, torn.
+        if (!checked && !m_fields.lastQuoted)
+            return false;
+
+        JournalEvent& e = out.event;
+        e = JournalEvent();
+        out.checked = checked;
+        QByteArrayView date, time, preco, value;
+        std::array<QByteArrayView, MostColumns> text{};
+        for (qsizetype i = 0; i < m_fields.count; ++i) {
+            const Field field = layout[i];
+            QByteArrayView v = m_fields.view[size_t(i)];
+            if (IsText(field) && checked && v.startsWith('\''))
+                v = v.sliced(1);
+            text[size_t(field)] = v;
+            std::optional<qint64> number;
+            switch (field) {
+            case F::Date:
+                date = v;
+                continue;
+            case F::Time:
+                time = v;
+                continue;
+            case F::Preco:
+                preco = v;
+                continue;
+            case F::Value:
+                value = v;
+                continue;
+            case F::Check: {
+                const std::optional<quint64> check = ParseCheck(v);
+                if (!check)
+                    return false;
+                out.check = *check;
+                continue;
+            }
+            case F::Station:
+                e.station = m_texts.Get(v);
+                continue;
+            case F::Kind:
+                e.kind = m_texts.Get(v);
+                continue;
+            case F::Produto:
+                e.produto = m_texts.Get(v);
+                continue;
+            case F::Detail:
+                e.detail = m_texts.Get(v);
+                continue;
+            case F::Empresa:
+                e.empresa = m_texts.Get(v);
+                continue;
+            default:
+                number = ParseNumber(v);
+                break;
+            }
+            if (!number)
+                return false;
+            switch (field) {
+            case F::Id:
+                e.hasProduct = !v.isEmpty();
+                if (*number < INT32_MIN || *number > INT32_MAX)
+                    return false;
+                e.id = qint32(*number);
+                break;
+            case F::First:
+                e.first = *number;
+                break;
+            case F::Last:
+                e.last = *number;
+                break;
+            case F::Count:
+                if (*number < INT32_MIN || *number > INT32_MAX)
+                    return false;
+                e.count = qint32(*number);
+                break;
+            case F::PreviousId:
+                if (*number < INT32_MIN || *number > INT32_MAX)
+                    return false;
+                e.previousId = qint32(*number);
+                break;
+            case F::Sequence:
+                e.sequence = *number;
+                break;
+            default:
+                break;
+            }
+        }
+
+        LineValues values;
+        if (date.size() != 10 || date[2] != '/' || date[5] != '/' || time.size() != 8 ||
+            time[2] != ':' || time[5] != ':')
+            return false;
+        const QDate day(Digits(date, 6, 4), Digits(date, 3, 2), Digits(date, 0, 2));
+        const QTime hour(Digits(time, 0, 2), Digits(time, 3, 2), Digits(time, 6, 2));
+        if (!day.isValid() || !hour.isValid())
+            return false;
+        e.when = m_times.Get(day, hour);
+        values.date = day.year() * 10000 + day.month() * 100 + day.day();
+        values.time = hour.hour() * 10000 + hour.minute() * 100 + hour.second();
+        if (e.hasProduct) {
+            const std::optional<qint64> price = ParseMoney(preco);
+            if (!price)
+                return false;
+            e.precoCurrency = *price;
+            values.cents = Cents(*price);
+        }
+        if (checked) {
+            const std::optional<qint64> worth = ParseMoney(value);
+            if (!worth)
+                return false;
+            values.valueCents = Cents(*worth);
+            Hasher h;
+            for (const Field field : Current)
+                HashField(h, field, e, values, text[size_t(field)]);
+            out.valuesHash = h.Value();
+        }
+        return true;
+    }
+
+private:
+    Fields m_fields;
+    TextCache m_texts;
+    LocalTimes m_times;
+};
+
+// The numbers of a line must be what a station writes: in range, and as many as it says.
+QString OutOfRange(const JournalEvent& e)
+{
+    const auto inRange = [](qint64 n) { return n >= 0 && n <= Journal::LargestNumber; };
+    if (!inRange(e.first) || !inRange(e.last))
+        return QStringLiteral("número fora do limite");
+    const QString& k = e.kind;
+    const qint64 span = e.last - e.first + 1;
+    if (k == u"Reserva" || k == u"Impresso" || k == u"Cancelado" || k == u"Falha" ||
+        k == u"Devolvido" || k == u"Reimpressão") {
+        if (e.count <= 0 || e.first < 1 || span != e.count)
+            return QStringLiteral("números e quantidade não conferem");
+    } else if (k == u"Reduzido") {
+        if (e.count >= 0 || span != -qint64(e.count))
+            return QStringLiteral("números e quantidade não conferem");
+    } else if (k == u"Elevado") {
+        if (e.count != e.last - e.first)
+            return QStringLiteral("números e quantidade não conferem");
+    } else if (k == u"Zerado" || k == u"Fechamento" || k == u"Redução" || k == u"Alterado" ||
+               k == u"Desfeito") {
+    } else {
+        return QStringLiteral("evento desconhecido");
+    }
+    if (e.Value() < 0)
+        return QStringLiteral("valor fora do limite");
+    return QString();
+}
+
+// The lines of a chunk of a file: the number of its first line in the file is given.
+QVector<ParsedLine> ParseLines(QByteArrayView text, const QString& name, qint64 firstLine)
+{
+    QVector<ParsedLine> lines;
+    lines.reserve(text.count('\n') + 1);
+    LineReader reader;
+    ParsedLine parsed;
+    qsizetype at = 0;
+    for (qint64 number = firstLine; at < text.size(); ++number) {
+        qsizetype end = text.indexOf('\n', at);
+        // The months before the checks kept a line end inside a quoted detail: a line with
+        // an open quote goes on with the next, when that one closes it.
+        if (end >= 0 && text.sliced(at, end - at).count('"') % 2 == 1) {
+            const qsizetype next = text.indexOf('\n', end + 1);
+            const qsizetype nextEnd = next < 0 ? text.size() : next;
+            if (text.sliced(end + 1, nextEnd - end - 1).count('"') % 2 == 1) {
+                end = next;
+                ++number;
+            }
+        }
+        qsizetype length = (end < 0 ? text.size() : end) - at;
+        if (length > 0 && text[at + length - 1] == '\r')
+            --length;
+        const QByteArrayView line = text.sliced(at, length);
+        at = end < 0 ? text.size() : end + 1;
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!reader.Parse(line, parsed)) {
+            // A last line still being written is no line yet.
+            if (end < 0)
+                break;
+            parsed = ParsedLine();
+            parsed.event.standing = JournalEvent::Standing::Altered;
+            parsed.event.why = QStringLiteral("linha ilegível ou incompleta");
+        }
+        parsed.event.where = QStringLiteral("linha %1 de %2").arg(number).arg(name);
+        lines << parsed;
+    }
+    return lines;
+}
+
+// A month's journal is parsed in two halves at once, split at a line's end.
+QVector<ParsedLine> ParseInParallel(QByteArrayView text, const QString& name, qint64 firstLine)
+{
+    qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf('\n', text.size() / 2) : -1;
+    if (half < 0)
+        return ParseLines(text, name, firstLine);
+    half += 1;
+    const qint64 secondLine = firstLine + text.first(half).count('\n');
+    std::future<QVector<ParsedLine>> second = std::async(
+        std::launch::async, [=] { return ParseLines(text.sliced(half), name, secondLine); });
+    QVector<ParsedLine> lines = ParseLines(text.first(half), name, firstLine);
+    QVector<ParsedLine> rest = second.get();
+    lines.reserve(lines.size() + rest.size());
+    std::move(rest.begin(), rest.end(), std::back_inserter(lines));
+    return lines;
+}
+
+// Follows the check from line to line. A line holds when it follows the last line that
+// held, or the line right before it: a line put in by hand fails alone, and after a line
+// taken out only the next one fails.
+void Verify(QVector<ParsedLine>& lines, JournalChain& chain)
+{
+    for (ParsedLine& line : lines) {
+        JournalEvent& e = line.event;
+        if (e.standing == JournalEvent::Standing::Altered)
+            continue;
+        if (const QString why = OutOfRange(e); !why.isEmpty()) {
+            e.standing = JournalEvent::Standing::Altered;
+            e.why = why;
+        }
+        if (!line.checked) {
+            // Lines before the checks came first; one after them was put in by hand.
+            if (chain.lastSequence > 0) {
+                e.standing = JournalEvent::Standing::Altered;
+                e.why = QStringLiteral("linha sem verificação entre linhas verificadas");
+            }
+            continue;
+        }
+        const bool followsGood = e.sequence == chain.goodSequence + 1 &&
+                                 line.check == Mix(chain.goodCheck, line.valuesHash);
+        const bool followsLast = e.sequence == chain.lastSequence + 1 &&
+                                 line.check == Mix(chain.lastCheck, line.valuesHash);
+        chain.lastCheck = line.check;
+        chain.lastSequence = e.sequence;
+        if (!followsGood && !followsLast) {
+            e.standing = JournalEvent::Standing::Altered;
+            e.why = QStringLiteral("verificação não confere (linha alterada, incluída ou "
+                                   "removida)");
+            continue;
+        }
+        if (e.standing == JournalEvent::Standing::Good) {
+            chain.goodCheck = line.check;
+            chain.goodSequence = e.sequence;
+        }
+    }
+}
+
+QVector<JournalEvent> Events(QVector<ParsedLine>& lines)
 {
     QVector<JournalEvent> events;
-    events.reserve(text.count('\n') + 1);
-    Fields fields;
-    TextCache texts;
-    LocalTimes times;
-    JournalEvent event;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        const qsizetype end = text.indexOf("\r\n", at);
-        const qsizetype length = (end < 0 ? text.size() : end) - at;
-        if (ParseEvent(text.sliced(at, length), fields, texts, times, event))
-            events << event;
-        if (end < 0)
-            break;
-        at = end + 2;
-    }
+    events.reserve(lines.size());
+    for (ParsedLine& line : lines)
+        events << std::move(line.event);
     return events;
 }
 
+[[noreturn]] void FailRead(const QString& path, int error)
+{
+    throw AppError(QStringLiteral("Não foi possível ler o movimento %1: %2")
+                       .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+}
+
+[[noreturn]] void FailWrite(const QString& path, int error)
+{
+    throw AppError(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
+                       .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+}
+
+// The bytes of the byte-order mark and the header line at the start of text; 0 while the
+// header is not whole yet.
+qsizetype HeaderBytes(QByteArrayView text)
+{
+    const qsizetype bom = text.startsWith(Bom) ? Bom.size() : 0;
+    const qsizetype end = text.indexOf('\n', bom);
+    return end < 0 ? 0 : end + 1;
+}
+
+// The month before path's, by its name "Movimento-2026-12.csv"; empty when it has no such
+// name.
+QString PreviousMonthFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QDate month =
+        QDate::fromString(name.mid(10, 7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!name.startsWith(QStringLiteral("Movimento-")) || !month.isValid())
+        return QString();
+    return Journal::FileFor(info.absolutePath(), month.addMonths(-1));
+}
+
+// Where the chain stands after the last checked line within the last bytes of fd.
+JournalChain ChainAtEnd(int fd, qint64 size)
+{
+    JournalChain chain;
+    const qint64 from = std::max<qint64>(0, size - TailBytes);
+    QByteArray bytes(qsizetype(size - from), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), from + got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    LineReader reader;
+    ParsedLine parsed;
+    qsizetype end = bytes.size();
+    while (end > 0) {
+        const qsizetype lineEnd = bytes[end - 1] == '\n' ? end - 1 : end;
+        const qsizetype newline = lineEnd > 0 ? bytes.lastIndexOf('\n', lineEnd - 1) : -1;
+        // The first line of a cut-off window may be a piece of one.
+        if (newline < 0 && from > 0)
+            break;
+        const qsizetype start = newline + 1;
+        qsizetype length = lineEnd - start;
+        if (length > 0 && bytes[start + length - 1] == '\r')
+            --length;
+        if (reader.Parse(QByteArrayView(bytes).sliced(start, length), parsed) && parsed.checked) {
+            chain.lastCheck = chain.goodCheck = parsed.check;
+            chain.lastSequence = chain.goodSequence = parsed.event.sequence;
+            return chain;
+        }
+        end = start;
+    }
+    return chain;
+}
+
+// The chain at the end of the month before path's, where path's first line continues it.
+JournalChain ChainBefore(const QString& path)
+{
+    const QString previous = PreviousMonthFile(path);
+    if (previous.isEmpty())
+        return {};
+    const FileDescriptor fd(OpenDataFile(previous, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info
+    {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return ChainAtEnd(fd.Get(), info.st_size);
+}
+
+QString ShortName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+std::mutex g_hookMutex;
+std::function<int(Journal::JournalStep)> g_faultHook;
+std::function<void(const QString&)> g_syncedHook;
+const bool g_seam = RegisterSeam([] {
+    std::lock_guard<std::mutex> guard(g_hookMutex);
+    g_faultHook = nullptr;
+    g_syncedHook = nullptr;
+});
+
+int Injected(Journal::JournalStep step)
+{
+    std::lock_guard<std::mutex> guard(g_hookMutex);
+    return g_faultHook ? g_faultHook(step) : 0;
+}
+
+void SyncLater(FileDescriptor fd, const QString& path)
+{
+    std::thread([fd = std::move(fd), path]() mutable {
+        ::fdatasync(fd.Get());
+        fd.Close();
+        std::lock_guard<std::mutex> guard(g_hookMutex);
+        if (g_syncedHook)
+            g_syncedHook(path);
+    }).detach();
+}
+
+// Writes all of bytes at the end of fd; on failure the file is cut back to size, so that
+// no piece of a line stays.
+void WriteAllOrNothing(int fd, const QByteArray& bytes, off_t size, const QString& path)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const int injected = Injected(Journal::JournalStep::Write);
+        const ssize_t written = injected ? -1 : ::write(fd, data, size_t(left));
+        if (injected)
+            errno = injected;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written == 0 ? EIO : errno;
+            if (::ftruncate(fd, size) != 0) {
+                // What stays is closed off by the next append and read as an altered line.
+            }
+            FailWrite(path, error);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
 } // namespace
+
+qint64 JournalEvent::Value() const
+{
+    if (kind != u"Impresso" || count <= 0)
+        return 0;
+    qint64 value = 0;
+    if (__builtin_mul_overflow(precoCurrency, qint64(count), &value))
+        return -1;
+    return value;
+}
 
 namespace Journal {
 
@@ -282,42 +898,154 @@ QString FileFor(const QString& folder, const QDate& month)
         QStringLiteral("Movimento-%1.csv").arg(month.toString(QStringLiteral("yyyy-MM"))));
 }
 
-QByteArray Header()
+QString MoneyText(qint64 currency)
 {
-    return Columns.join(u';').toUtf8() + "\r\n";
-}
-
-QByteArray Line(const JournalEvent& e)
-{
-    QStringList fields{e.when.toString(QStringLiteral("dd/MM/yyyy")),
-                       e.when.toString(QStringLiteral("HH:mm:ss")),
-                       Field(e.station),
-                       Field(e.kind),
-                       e.hasProduct ? QString::number(e.id) : QString(),
-                       Field(e.produto),
-                       e.hasProduct ? Money(e.precoCurrency) : QString(),
-                       e.first ? QString::number(e.first) : QString(),
-                       e.last ? QString::number(e.last) : QString(),
-                       QString::number(e.count),
-                       Field(e.detail),
-                       Quoted(e.empresa)};
-    return fields.join(u';').toUtf8() + "\r\n";
+    return Money(currency);
 }
 
 namespace {
-
-[[noreturn]] void FailWrite(const QString& path, int error)
+bool Undoes(const JournalEvent& undo, const JournalEvent& e)
 {
-    throw AppError(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
-                       .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+    const QString prefix = QStringLiteral("não gravado: ");
+    return e.standing == JournalEvent::Standing::Good && e.station == undo.station &&
+           undo.detail == prefix + e.kind && e.id == undo.id && e.first == undo.first &&
+           e.last == undo.last && e.count == undo.count;
+}
+} // namespace
+
+void SettleUndos(QVector<JournalEvent>& events)
+{
+    // What came of an issue is never undone: only a change of the catalogue's transaction
+    // can fail after its line was written.
+    static const QStringList neverUndone = {QStringLiteral("Impresso"), QStringLiteral("Cancelado"),
+                                            QStringLiteral("Falha"), QStringLiteral("Reimpressão"),
+                                            QStringLiteral("Desfeito")};
+    // Lines of other stations may stand between a change and its undo only when the lock
+    // was lost; a station's own undo follows its change within a few lines.
+    constexpr qsizetype Reach = 256;
+    const QString prefix = QStringLiteral("não gravado: ");
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        JournalEvent& undo = events[i];
+        if (undo.kind != u"Desfeito" || undo.standing != JournalEvent::Standing::Good)
+            continue;
+        const QString kind =
+            undo.detail.startsWith(prefix) ? undo.detail.mid(prefix.size()) : QString();
+        qsizetype found = -1;
+        if (!kind.isEmpty() && !neverUndone.contains(kind))
+            for (qsizetype j = i - 1; j >= 0 && j >= i - Reach && found < 0; --j)
+                if (Undoes(undo, events[j]))
+                    found = j;
+        if (found >= 0) {
+            undo.standing = JournalEvent::Standing::Voided;
+            events[found].standing = JournalEvent::Standing::Voided;
+        } else {
+            undo.standing = JournalEvent::Standing::Altered;
+            undo.why = QStringLiteral("desfaz uma linha que a estação não escreveu antes dele");
+        }
+    }
 }
 
-// Appends the events' lines; the file, still open, for the flush.
-FileDescriptor WriteLines(const QString& path, const QVector<JournalEvent>& events)
+QByteArray Header()
 {
+    QStringList names;
+    for (const Field field : Current)
+        names << FieldName(field);
+    return names.join(u';').toUtf8() + "\r\n";
+}
+
+QByteArray Line(const JournalEvent& source, JournalChain& chain)
+{
+    JournalEvent e = source;
+    for (QString* text : {&e.station, &e.kind, &e.produto, &e.detail, &e.empresa})
+        *text = OneLine(*text);
+    e.sequence = chain.lastSequence + 1;
+    const qint64 worth = std::max<qint64>(e.Value(), 0);
+    LineValues values;
+    const QDate day = e.when.date();
+    const QTime time = e.when.time();
+    values.date = day.year() * 10000 + day.month() * 100 + day.day();
+    values.time = time.hour() * 10000 + time.minute() * 100 + time.second();
+    values.cents = Cents(e.precoCurrency);
+    values.valueCents = Cents(worth);
+    std::array<QByteArray, MostColumns> utf8;
+    utf8[size_t(F::Station)] = e.station.toUtf8();
+    utf8[size_t(F::Kind)] = e.kind.toUtf8();
+    utf8[size_t(F::Produto)] = e.produto.toUtf8();
+    utf8[size_t(F::Detail)] = e.detail.toUtf8();
+    utf8[size_t(F::Empresa)] = e.empresa.toUtf8();
+    Hasher h;
+    for (const Field field : Current)
+        HashField(h, field, e, values, TextOf(field, utf8));
+    const quint64 check = Mix(chain.lastCheck, h.Value());
+    chain.lastCheck = chain.goodCheck = check;
+    chain.lastSequence = chain.goodSequence = e.sequence;
+
+    QStringList fields;
+    for (const Field field : Current) {
+        switch (field) {
+        case F::Date:
+            fields << e.when.toString(QStringLiteral("dd/MM/yyyy"));
+            break;
+        case F::Time:
+            fields << e.when.toString(QStringLiteral("HH:mm:ss"));
+            break;
+        case F::Station:
+            fields << TextField(e.station);
+            break;
+        case F::Kind:
+            fields << TextField(e.kind);
+            break;
+        case F::Id:
+            fields << (e.hasProduct ? QString::number(e.id) : QString());
+            break;
+        case F::Produto:
+            fields << TextField(e.produto);
+            break;
+        case F::Preco:
+            fields << (e.hasProduct ? Money(e.precoCurrency) : QString());
+            break;
+        case F::First:
+            fields << (e.first ? QString::number(e.first) : QString());
+            break;
+        case F::Last:
+            fields << (e.last ? QString::number(e.last) : QString());
+            break;
+        case F::Count:
+            fields << QString::number(e.count);
+            break;
+        case F::Value:
+            fields << Money(worth);
+            break;
+        case F::Detail:
+            fields << TextField(e.detail);
+            break;
+        case F::Empresa:
+            fields << TextField(e.empresa);
+            break;
+        case F::PreviousId:
+            fields << (e.previousId ? QString::number(e.previousId) : QString());
+            break;
+        case F::Sequence:
+            fields << QString::number(e.sequence);
+            break;
+        case F::Check:
+            fields << CheckText(check);
+            break;
+        }
+    }
+    return fields.join(u';').toUtf8() + "\r\n";
+}
+
+void Append(const QString& path, const QVector<JournalEvent>& events, bool flush)
+{
+    if (events.isEmpty())
+        return;
     const QByteArray name = QFile::encodeName(path);
-    FileDescriptor fd(::open(
-        name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    FileDescriptor fd;
+    if (const int error = Injected(JournalStep::Open))
+        FailWrite(path, error);
+    fd.Reset(::open(name.constData(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (fd.Valid())
         ::fchmod(fd.Get(), 0666); // every station's user appends to it, whatever the umask
     else if (errno == EEXIST)
@@ -332,8 +1060,10 @@ FileDescriptor WriteLines(const QString& path, const QVector<JournalEvent>& even
     if (!S_ISREG(info.st_mode))
         FailWrite(path, EINVAL);
     QByteArray bytes;
+    JournalChain chain;
     if (info.st_size == 0) {
         bytes = Bom + Journal::Header();
+        chain = ChainBefore(path);
     } else {
         // A line torn by a power cut is closed off, so that the next one stands alone.
         char last = '\n';
@@ -341,70 +1071,113 @@ FileDescriptor WriteLines(const QString& path, const QVector<JournalEvent>& even
             FailWrite(path, errno);
         if (last != '\n')
             bytes = "\r\n";
+        chain = ChainAtEnd(fd.Get(), info.st_size);
     }
     for (const JournalEvent& event : events)
-        bytes += Journal::Line(event);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd.Get(), data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            FailWrite(path, written == 0 ? EIO : errno);
-        data += written;
-        left -= written;
+        bytes += Journal::Line(event, chain);
+    WriteAllOrNothing(fd.Get(), bytes, info.st_size, path);
+    if (!flush) {
+        // On disk within a moment, without holding up the lock or the window.
+        SyncLater(std::move(fd), path);
+        return;
     }
-    return fd;
+    int error = Injected(JournalStep::Flush);
+    if (!error && ::fdatasync(fd.Get()) != 0)
+        error = errno;
+    if (error)
+        throw JournalNotFlushed(
+            QStringLiteral("Não foi possível gravar o movimento em %1 no disco: %2")
+                .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+    error = Injected(JournalStep::Close);
+    if (const int closed = fd.Close(); !error)
+        error = closed;
+    if (error)
+        throw JournalNotFlushed(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+}
+
+void SetFaultHook(std::function<int(JournalStep)> hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookMutex);
+    g_faultHook = std::move(hook);
+}
+
+void SetSyncedHook(std::function<void(const QString&)> hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookMutex);
+    g_syncedHook = std::move(hook);
+}
+
+namespace {
+
+// The lines after tail, tail then past them. A last line without its line end is taken
+// only when unterminated is set (a one-time read); a reader that goes on takes it once it
+// is whole.
+NewLines ReadFrom(JournalTail& tail, bool unterminated)
+{
+    NewLines result;
+    const FileDescriptor fd(OpenDataFile(tail.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        if (errno != ENOENT)
+            FailRead(tail.path, errno);
+        result.restarted = tail.read;
+        tail = JournalTail{tail.path};
+        return result;
+    }
+    struct stat info
+    {};
+    if (::fstat(fd.Get(), &info) != 0)
+        FailRead(tail.path, errno);
+    const bool same = tail.read && quint64(info.st_dev) == tail.device &&
+                      quint64(info.st_ino) == tail.inode && info.st_size >= tail.offset;
+    if (!same) {
+        result.restarted = tail.read;
+        tail = JournalTail{tail.path};
+    }
+    tail.read = true;
+    tail.device = quint64(info.st_dev);
+    tail.inode = quint64(info.st_ino);
+    if (tail.offset == 0)
+        tail.chain = ChainBefore(tail.path);
+    if (::lseek(fd.Get(), tail.offset, SEEK_SET) < 0)
+        FailRead(tail.path, errno);
+    const std::optional<QByteArray> bytes = ReadToEnd(fd.Get(), MaxJournalBytes - tail.offset);
+    if (!bytes)
+        FailRead(tail.path, errno);
+    QByteArrayView text(*bytes);
+    qsizetype start = 0;
+    if (tail.offset == 0) {
+        start = HeaderBytes(text);
+        if (start == 0)
+            return result;
+        tail.lines = 1;
+    }
+    const qsizetype whole = unterminated ? text.size() : text.lastIndexOf('\n') + 1;
+    if (whole <= start) {
+        tail.offset += start;
+        return result;
+    }
+    const QByteArrayView lines = text.sliced(start, whole - start);
+    QVector<ParsedLine> parsed = ParseInParallel(lines, ShortName(tail.path), tail.lines + 1);
+    Verify(parsed, tail.chain);
+    tail.lines += lines.count('\n');
+    tail.offset += whole;
+    result.events = Events(parsed);
+    SettleUndos(result.events);
+    return result;
 }
 
 } // namespace
 
-void Append(const QString& path, const QVector<JournalEvent>& events, bool flush)
-{
-    if (events.isEmpty())
-        return;
-    FileDescriptor fd = WriteLines(path, events);
-    if (flush && ::fdatasync(fd.Get()) != 0)
-        FailWrite(path, errno);
-    if (const int error = fd.Close())
-        FailWrite(path, error);
-}
-
 QVector<JournalEvent> Read(const QString& path)
 {
-    QVector<JournalEvent> events;
-    const FileDescriptor fd(OpenDataFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.Valid()) {
-        if (errno == ENOENT)
-            return events;
-        throw AppError(QStringLiteral("Não foi possível ler o movimento %1: %2")
-                           .arg(QDir::toNativeSeparators(path), SystemErrorText(errno)));
-    }
-    const std::optional<QByteArray> bytes = ReadToEnd(fd.Get(), MaxJournalBytes);
-    if (!bytes)
-        throw AppError(QStringLiteral("Não foi possível ler o movimento %1: %2")
-                           .arg(QDir::toNativeSeparators(path), SystemErrorText(errno)));
-    QByteArrayView text(*bytes);
-    if (text.startsWith(Bom))
-        text = text.sliced(Bom.size());
-    // The header is the first line.
-    const qsizetype header = text.indexOf("\r\n");
-    if (header < 0)
-        return events;
-    text = text.sliced(header + 2);
-    // A month's journal is read in two halves at once, split at a line's end.
-    qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf("\r\n", text.size() / 2) : -1;
-    if (half < 0)
-        return ParseLines(text);
-    half += 2;
-    std::future<QVector<JournalEvent>> second =
-        std::async(std::launch::async, [text, half] { return ParseLines(text.sliced(half)); });
-    events = ParseLines(text.first(half));
-    QVector<JournalEvent> rest = second.get();
-    events.reserve(events.size() + rest.size());
-    std::move(rest.begin(), rest.end(), std::back_inserter(events));
-    return events;
+    JournalTail tail{path};
+    return ReadFrom(tail, true).events;
+}
+
+NewLines ReadNew(JournalTail& tail)
+{
+    return ReadFrom(tail, false);
 }
 
 } // namespace Journal

@@ -3,12 +3,14 @@
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/Clock.h"
+#include "common/TextUtils.h"
 #include "dataset/ProdutoText.h"
 
 #include <QFile>
 
 ProductCatalogue::ProductCatalogue(QObject* parent) : QObject(parent)
 {
+    m_store.SetWarningHandler([this](const QString& message) { emit warning(message); });
     // Within this process the loaded product is followed by identity, Ids can repeat in
     // an old file; across a fresh read of the file only its Id can find it.
     connect(&m_data, &TProductDataSet::recordRemoved, this, [this](int row) {
@@ -52,6 +54,7 @@ void ProductCatalogue::Close()
     if (m_store.Readable() && m_data.Active() && !QFile::exists(m_store.FileName()))
         Transaction([] {});
     m_data.Close();
+    m_store.Close();
 }
 
 bool ProductCatalogue::Refresh()
@@ -113,10 +116,21 @@ void ProductCatalogue::RecordOutcome(const Reservation& numbers, int printed,
         rest.first = numbers.first + printed;
         rest.last = numbers.first + numbers.count - 1;
         rest.count = numbers.count - printed;
-        rest.detail = failure;
+        // The message's own mark of an error, no formula for a spreadsheet.
+        rest.detail = failure.startsWith(u'@') ? failure.mid(1) : failure;
         events << rest;
     }
-    m_store.Record(events);
+    try {
+        m_store.Record(events);
+    } catch (const AppError& error) {
+        if (printed <= 0)
+            throw;
+        throw AppError(QStringLiteral("As fichas %1 a %2 de %3 foram impressas, mas o registro no "
+                                      "movimento não pôde ser gravado agora; ele será gravado na "
+                                      "próxima operação deste computador. %4")
+                           .arg(StrZero(numbers.first, 5), StrZero(numbers.first + printed - 1, 5),
+                                numbers.produto.toUpper(), error.message()));
+    }
 }
 
 void ProductCatalogue::RecordReprint(const Reservation& numbers, qint64 number)
@@ -188,24 +202,42 @@ qint32 ProductCatalogue::SaveProduct(const QString& description, double price, Q
         return 0;
     qint32 id = 0;
     int row = -1;
-    Transaction([&] {
-        if (m_loadedGone)
-            throw AppError(ChangedElsewhereMessage());
-        row = m_loaded.row;
-        if (row >= 0) {
-            m_data.SetRecNo(row);
-            m_data.Edit();
-        } else {
-            m_data.Append();
-        }
-        id = UniqueId(IdFromTime(now), row);
-        PostEdit([&] {
-            m_data.SetAsInteger(ProductField::Id, id);
-            m_data.SetAsString(ProductField::Produto, description);
-            m_data.SetAsFloat(ProductField::Preco, price);
-        });
-        row = m_data.RecNo();
-    });
+    // The product as it was, so that the journal follows its numbers to the new Id and
+    // keeps the change of price.
+    JournalEvent saved = Event(CounterFloors::SavedKind());
+    Transaction(
+        [&] {
+            if (m_loadedGone)
+                throw AppError(ChangedElsewhereMessage());
+            row = m_loaded.row;
+            saved.detail = QStringLiteral("novo produto");
+            if (row >= 0) {
+                m_data.SetRecNo(row);
+                if (!m_data.IsNull(ProductField::Id))
+                    saved.previousId = m_data.AsInteger(ProductField::Id);
+                saved.detail =
+                    QStringLiteral("antes: %1 a %2")
+                        .arg(m_data.AsString(ProductField::Produto),
+                             Journal::MoneyText(m_data.IsNull(ProductField::Preco)
+                                                    ? 0
+                                                    : m_data.AsCurrency(ProductField::Preco)));
+                m_data.Edit();
+            } else {
+                m_data.Append();
+            }
+            id = UniqueId(IdFromTime(now), row);
+            PostEdit([&] {
+                m_data.SetAsInteger(ProductField::Id, id);
+                m_data.SetAsString(ProductField::Produto, description);
+                m_data.SetAsFloat(ProductField::Preco, price);
+            });
+            row = m_data.RecNo();
+            saved.hasProduct = true;
+            saved.id = id;
+            saved.produto = m_data.AsString(ProductField::Produto);
+            saved.precoCurrency = m_data.AsCurrency(ProductField::Preco);
+        },
+        [&] { return QVector<JournalEvent>{saved}; });
     m_loaded = m_data.RefAt(row);
     return id;
 }

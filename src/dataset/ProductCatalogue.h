@@ -98,6 +98,10 @@ public:
     static QString ChangedElsewhereMessage();
     QString MissingFileMessage() const { return m_store.MissingFileMessage(); }
 
+signals:
+    // A change was made and kept, but something after it went wrong (the folder's flush).
+    void warning(const QString& message);
+
 private:
     void Transaction(const std::function<void()>& change,
                      const std::function<QVector<JournalEvent>()>& journal = {});

@@ -93,7 +93,10 @@ TEST(AtomicFile, EveryFailingStepKeepsTheOldFile)
     for (int failAt = 1;; ++failAt) {
         dir.write("a.txt", "old");
         int step = 0;
-        SetAtomicFaultHook([&](AtomicStep) { return ++step == failAt; });
+        SetAtomicFaultHook([&](AtomicStep at) {
+            // A failing flush of the folder comes after the new file is in place.
+            return at != AtomicStep::SyncFolder && ++step == failAt;
+        });
         const QString error = WriteFileAtomically(dir.file("a.txt"), big);
         SetAtomicFaultHook(nullptr);
         if (error.isEmpty()) {

@@ -49,7 +49,12 @@ public:
             Line(rest, station, id, price, first + printed, last, "motivo");
         return *this;
     }
-    QVector<CashierPeriod> Periods() const { return CashierPeriods::FromEvents(events, Evening); }
+    QVector<CashierPeriod> Periods() const
+    {
+        QVector<JournalEvent> read = events;
+        Journal::SettleUndos(read);
+        return CashierPeriods::FromEvents(read, Evening);
+    }
 
     QVector<JournalEvent> events;
 };

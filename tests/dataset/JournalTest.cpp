@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,44 +53,75 @@ TEST(Journal, ASpreadsheetReadsItAndEveryTextComesBackAsItWas)
     EXPECT_TRUE(path.endsWith("/Movimento-2026-12.csv"));
     const QVector<JournalEvent> events = {
         Sample("Pão de queijo", ""),
-        Sample("Caldo; \"gelado\"", "Erro ao abrir\nCOM1: recusada"),
+        Sample("Caldo; \"gelado\"", "Erro ao abrir COM1: recusada"),
     };
     Journal::Append(path, {events[0]});
     Journal::Append(path, {events[1]});
     const QByteArray bytes = dir.read("Movimento-2026-12.csv");
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" + Journal::Header())) << "one header, BOM first";
     EXPECT_EQ(bytes.count("Data;Hora"), 1);
-    EXPECT_TRUE(bytes.contains(";1234,50;42;44;3;;\"Pastelaria\"\r\n")) << bytes.toStdString();
-    // A line of a month written before the company was kept.
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::Append));
-    old.write("16/12/2026;08:02:05;CAIXA01;Impresso;101010100;Pastel;1234,50;42;44;3;\"\"\r\n");
-    old.close();
+    EXPECT_TRUE(bytes.contains(";1234,50;42;44;3;3703,50;;Pastelaria;;1;")) << bytes.toStdString();
     const QVector<JournalEvent> read = Journal::Read(path);
-    ASSERT_EQ(read.size(), 3);
-    for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(read.size(), 2);
+    for (int i = 0; i < 2; ++i) {
         ExpectSame(read[i], events[i]);
-    EXPECT_EQ(read[2].empresa, "");
-    EXPECT_EQ(read[2].produto, "Pastel");
+        EXPECT_EQ(read[i].standing, JournalEvent::Standing::Good);
+    }
 }
 
-TEST(Journal, ALineTornByAPowerCutIsLeftOutAndTheNextStandsAlone)
+TEST(Journal, AMonthBegunBeforeTheChecksReadsOnAndGoesOnChecked)
+{
+    TempAppDir dir;
+    const QString path = Journal::FileFor(dir.path(), QDate(2026, 12, 1));
+    // Lines as the program wrote them before the company and the checks were kept, one with
+    // a line end inside its detail.
+    dir.write("Movimento-2026-12.csv",
+              "\xEF\xBB\xBF"
+              "Data;Hora;Esta\xC3\xA7\xC3\xA3o;Evento;Id;Produto;Pre\xC3\xA7o;"
+              "Primeiro;\xC3\x9Altimo;Quantidade;Detalhe\r\n"
+              "16/12/2026;08:02:05;CAIXA01;Impresso;101010100;Pastel;1234,50;42;44;3;\"\"\r\n"
+              "16/12/2026;08:03:05;CAIXA01;Falha;101010100;Pastel;1234,50;45;45;1;\"Erro ao "
+              "abrir\nCOM1\"\r\n"
+              "16/12/2026;08:04:05;CAIXA01;Impresso;101010100;Pastel;1234,50;46;46;1;\"\";"
+              "\"Pastelaria\"\r\n");
+    Journal::Append(path, {Sample("Coxinha", "")});
+    const QVector<JournalEvent> read = Journal::Read(path);
+    ASSERT_EQ(read.size(), 4);
+    for (const JournalEvent& e : read)
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.where.toStdString();
+    EXPECT_EQ(read[0].empresa, "");
+    EXPECT_EQ(read[1].detail, "Erro ao abrir\nCOM1");
+    EXPECT_EQ(read[2].empresa, "Pastelaria");
+    EXPECT_EQ(read[3].sequence, 1);
+    EXPECT_EQ(read[3].where, "linha 6 de Movimento-2026-12.csv");
+}
+
+TEST(Journal, ALineTornByAPowerCutIsNamedAndTheNextStandsAlone)
 {
     TempAppDir dir;
     const QString path = dir.file("Movimento-2026-12.csv");
     Journal::Append(path, {Sample("Pastel", "")});
-    const QByteArray whole = Journal::Line(Sample("Pastel", "primeira"));
-    for (const qsizetype cut : {qsizetype(5), whole.size() - 3, whole.size() - 2}) {
+    JournalChain chain;
+    const QByteArray whole = Journal::Line(Sample("Pastel", "primeira"), chain);
+    const auto good = [](const QVector<JournalEvent>& events) {
+        return std::count_if(events.cbegin(), events.cend(), [](const JournalEvent& e) {
+            return e.standing == JournalEvent::Standing::Good;
+        });
+    };
+    for (const qsizetype cut : {qsizetype(5), whole.size() - 3}) {
         SCOPED_TRACE(cut);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(whole.left(cut));
         file.close();
-        const qsizetype before = Journal::Read(path).size();
+        const QVector<JournalEvent> before = Journal::Read(path);
         Journal::Append(path, {Sample("Coxinha", "depois")});
         const QVector<JournalEvent> read = Journal::Read(path);
-        ASSERT_EQ(read.size(), before + 1) << "the torn line is no event";
+        EXPECT_EQ(good(read), good(before) + 1);
         EXPECT_EQ(read.last().produto, "Coxinha");
+        EXPECT_EQ(read.last().standing, JournalEvent::Standing::Good);
+        ASSERT_EQ(read.size(), before.size() + 2) << "the torn line is named";
+        EXPECT_EQ(read[read.size() - 2].standing, JournalEvent::Standing::Altered);
     }
 }
 

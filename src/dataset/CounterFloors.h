@@ -1,0 +1,59 @@
+#pragma once
+
+#include "dataset/Journal.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// What the journal says each product's counter must at least stand at: the highest number
+// taken for it since the last reset or close, lowered only where the journal records the
+// numbers going back (a reduction, numbers given back). The catalogue's counter is only the
+// fastest place to read it; a file restored from an old copy is measured against this.
+// A product saved with a new Id keeps its floor under the new one.
+//
+// The months' files are read once; each later update reads only what was appended since.
+class CounterFloors
+{
+public:
+    explicit CounterFloors(QString folder = QString()) : m_folder(std::move(folder)) {}
+
+    void SetFolder(const QString& folder);
+    // Brings the floors up to the journal as it stands at now; raises AppError when a file
+    // of it cannot be read.
+    void Update(const QDateTime& now);
+    // 0 when the journal knows no number of the product since its last reset.
+    qint64 Floor(qint32 id) const
+    {
+        const auto line = m_lineOf.constFind(id);
+        return line == m_lineOf.cend() ? 0 : m_floors[*line];
+    }
+    // No product has a floor above 0.
+    bool Empty() const { return m_raised == 0; }
+
+    // Benchmark seam: an issue as it ran before the journal was its floor.
+    static void SetOffForBenchmark(bool off);
+    static bool Off();
+
+    // How many months back the first reading looks for the last reset or close.
+    static constexpr int MonthsBack = 12;
+    // The event of a counter raised to its floor.
+    static QString RaisedKind() { return QStringLiteral("Elevado"); }
+    // The event of a product saved on page "Cadastro".
+    static QString SavedKind() { return QStringLiteral("Alterado"); }
+
+private:
+    void ReadFromStart(const QDateTime& now);
+    void Take(const JournalEvent& event);
+    qint64& FloorOf(qint32 id);
+    void SetFloor(qint32 id, qint64 floor);
+
+    QString m_folder;
+    QVector<JournalTail> m_tails; // oldest month first
+    // Each product's Ids, the old ones too, lead to one floor: a copy of the catalogue
+    // restored from before a save still names the product by its old Id.
+    QHash<qint32, int> m_lineOf;
+    QVector<qint64> m_floors;
+    int m_raised = 0; // floors above 0
+};

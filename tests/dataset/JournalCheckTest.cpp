@@ -1,0 +1,259 @@
+#include "TempAppDir.h"
+#include "common/AppError.h"
+#include "common/Clock.h"
+#include "dataset/CashierPeriod.h"
+#include "dataset/Journal.h"
+#include "dataset/ProductCatalogue.h"
+
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime Now(QDate(2026, 12, 16), QTime(18, 40));
+constexpr qint32 Pastel = 101010100;      // R$ 1.234,50, counter 41
+constexpr qint32 PaoDeQueijo = 101010200; // R$ 4,50
+
+// A day of three sales written by the catalogue's own code: 3 pastéis (42 to 44), 2 pães de
+// queijo (1 and 2) and 1 pastel (45), R$ 4.947,00 in all. The file's lines then are the
+// header and, from line 2 on, each issue's reservation followed by its print.
+class CheckedJournal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetFixedClock(Now);
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        catalogue.Open(dir.file("Produtos.xml"));
+        Sell(Pastel, 3);
+        Sell(PaoDeQueijo, 2);
+        Sell(Pastel, 1);
+    }
+    void Sell(qint32 id, int count)
+    {
+        const auto numbers = catalogue.Reserve({catalogue.DataSet().FindId(id), true, id}, count);
+        catalogue.RecordOutcome(numbers, count, QString(), false);
+    }
+    QString Path() const { return catalogue.JournalFile(Now); }
+    QList<QByteArray> Lines() const
+    {
+        QList<QByteArray> lines = dir.read(QFileInfo(Path()).fileName()).split('\n');
+        lines.removeLast(); // after the last line end
+        return lines;
+    }
+    void WriteLines(const QList<QByteArray>& lines) const
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join('\n') + '\n');
+    }
+    CashierPeriod Period() const { return CashierPeriods::Current(dir.path(), Now); }
+
+    TempAppDir dir;
+    ProductCatalogue catalogue;
+};
+
+struct Alteration
+{
+    const char* name;
+    std::function<QList<QByteArray>(QList<QByteArray>)> change;
+    qint64 amount;     // the report's total, ten-thousandths
+    qint64 vouchers;   // vouchers in it
+    QStringList named; // the altered lines the report names
+};
+
+QByteArray Field(const QByteArray& line, int index)
+{
+    return line.split(';').value(index);
+}
+
+QByteArray WithField(const QByteArray& line, int index, const QByteArray& value)
+{
+    QList<QByteArray> fields = line.split(';');
+    fields[index] = value;
+    return fields.join(';');
+}
+
+constexpr int Price = 6, Last = 8, Count = 9;
+
+const Alteration Alterations[] = {
+    {"as written", [](QList<QByteArray> l) { return l; }, 49470000, 6, {}},
+    {"a spreadsheet's save",
+     [](QList<QByteArray> lines) {
+         for (QByteArray& line : lines) {
+             line.replace("\"", "").replace("\r", "").replace(",50;", ",5;").replace(",00;", ";");
+             line.replace("\xEF\xBB\xBF", "");
+         }
+         return lines;
+     },
+     49470000,
+     6,
+     {}},
+    {"a changed price",
+     [](QList<QByteArray> l) {
+         l[2] = WithField(l[2], Price, "1,00");
+         return l;
+     },
+     12435000,
+     3,
+     {"linha 3 de Movimento-2026-12.csv"}},
+    {"a removed line",
+     [](QList<QByteArray> l) {
+         l.removeAt(3);
+         return l;
+     },
+     49380000,
+     4,
+     {"linha 4 de Movimento-2026-12.csv"}},
+    {"an inserted line",
+     [](QList<QByteArray> l) {
+         l.insert(3, l[6]);
+         return l;
+     },
+     49470000,
+     6,
+     {"linha 4 de Movimento-2026-12.csv"}},
+    {"a forged undo of the last sale",
+     [](QList<QByteArray> l) {
+         QByteArray undo = WithField(l.last(), 3, "Desfeito");
+         undo = WithField(undo, 11, "não gravado: Impresso");
+         l << undo;
+         return l;
+     },
+     49470000,
+     6,
+     {"linha 8 de Movimento-2026-12.csv"}},
+    {"a forged undo in the old form, without a check",
+     [](QList<QByteArray> l) {
+         const QList<QByteArray> f = l.last().split(';');
+         l << "16/12/2026;18:40:00;CAIXA01;Desfeito;101010100;Pastel;1234,50;45;45;1;"
+              "\"não gravado: Impresso\";\"\"\r";
+         Q_UNUSED(f);
+         return l;
+     },
+     49470000,
+     6,
+     {"linha 8 de Movimento-2026-12.csv"}},
+    {"Último 2.000.000",
+     [](QList<QByteArray> l) {
+         l[6] = WithField(l[6], Last, "2000000");
+         return l;
+     },
+     37125000,
+     5,
+     {"linha 7 de Movimento-2026-12.csv"}},
+    {"Último 100.000.000 with its quantity",
+     [](QList<QByteArray> l) {
+         l[6] = WithField(WithField(l[6], Last, "100000000"), Count, "99999956");
+         return l;
+     },
+     37125000,
+     5,
+     {"linha 7 de Movimento-2026-12.csv"}},
+    {"Último 2x10^9",
+     [](QList<QByteArray> l) {
+         l[6] = WithField(l[6], Last, "2000000000");
+         return l;
+     },
+     37125000,
+     5,
+     {"linha 7 de Movimento-2026-12.csv"}},
+};
+
+TEST_F(CheckedJournal, WhatTheReportTotalsAndNamesForEachAlteredFile)
+{
+    const QList<QByteArray> written = Lines();
+    ASSERT_EQ(written.size(), 7);
+    for (const Alteration& a : Alterations) {
+        SCOPED_TRACE(a.name);
+        WriteLines(a.change(written));
+        const CashierPeriod period = Period();
+        EXPECT_EQ(period.amount, a.amount);
+        EXPECT_EQ(period.vouchers, a.vouchers);
+        QStringList named;
+        for (const JournalEvent& e : period.altered)
+            named << e.where;
+        EXPECT_EQ(named, a.named);
+        for (const JournalEvent& e : period.altered)
+            EXPECT_FALSE(e.why.isEmpty());
+    }
+}
+
+TEST_F(CheckedJournal, ATornLastLineCountsNothingUntilTheNextLineClosesItOff)
+{
+    QList<QByteArray> lines = Lines();
+    lines.last().chop(9); // the check cut short, no line end
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    EXPECT_EQ(Period().amount, 37125000);
+    EXPECT_TRUE(Period().altered.isEmpty()) << "still being written, for all a reader knows";
+    Sell(PaoDeQueijo, 1);
+    const CashierPeriod period = Period();
+    EXPECT_EQ(period.amount, 37125000 + 45000);
+    ASSERT_EQ(period.altered.size(), 1);
+    EXPECT_EQ(period.altered[0].where, "linha 7 de Movimento-2026-12.csv");
+}
+
+TEST_F(CheckedJournal, TheNextMonthContinuesTheChainAndAGapAtTheTurnIsSeen)
+{
+    const QDateTime nextMonth(QDate(2027, 1, 2), QTime(9, 0));
+    SetFixedClock(nextMonth);
+    Sell(Pastel, 1);
+    QVector<JournalEvent> january = Journal::Read(catalogue.JournalFile(nextMonth));
+    ASSERT_EQ(january.size(), 2);
+    EXPECT_EQ(january[0].sequence, 7) << "the running number goes on from December";
+    EXPECT_EQ(january[0].standing, JournalEvent::Standing::Good);
+
+    // December's last line taken out: January's first no longer follows it.
+    QList<QByteArray> december = Lines();
+    december.removeLast();
+    WriteLines(december);
+    january = Journal::Read(catalogue.JournalFile(nextMonth));
+    EXPECT_EQ(january[0].standing, JournalEvent::Standing::Altered);
+    EXPECT_EQ(january[1].standing, JournalEvent::Standing::Good);
+}
+
+TEST_F(CheckedJournal, FormulasAreWrittenAsTextAndReadBackAsTyped)
+{
+    const QStringList names = {QStringLiteral("=HYPERLINK(\"x\")"),
+                               QStringLiteral("+1+cmd|' /C calc'!A0"), QStringLiteral("-2"),
+                               QStringLiteral("@SUM(A1)"), QStringLiteral("'=já com apóstrofo")};
+    catalogue.DataSet().SetRecNo(catalogue.DataSet().FindId(PaoDeQueijo));
+    for (const QString& name : names) {
+        catalogue.LoadCurrent();
+        const qint32 id = catalogue.SaveProduct(name, 2, QTime(9, 0));
+        const auto numbers = catalogue.Reserve({catalogue.DataSet().FindId(id), true, id}, 1);
+        catalogue.RecordOutcome(numbers, 0, QStringLiteral("@Erro ao abrir a porta"), false);
+    }
+    const QByteArray bytes = dir.read(QFileInfo(Path()).fileName());
+    for (const QByteArray& line : bytes.split('\n'))
+        for (const QByteArray& field : line.split(';')) {
+            const QByteArray bare = field.startsWith('"') ? field.mid(1) : field;
+            EXPECT_FALSE(bare.startsWith('=') || bare.startsWith('+') || bare.startsWith('@'))
+                << line.toStdString();
+        }
+    QStringList read;
+    for (const JournalEvent& e : Journal::Read(Path())) {
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.where.toStdString();
+        if (e.kind == "Falha") {
+            read << e.produto;
+            EXPECT_EQ(e.detail, "Erro ao abrir a porta");
+        }
+    }
+    EXPECT_EQ(read, names);
+}
+
+TEST_F(CheckedJournal, TheValueColumnSumsToTheReportsTotal)
+{
+    qint64 sum = 0;
+    for (const QByteArray& line : Lines().mid(1)) {
+        const QByteArray value = Field(line, 10);
+        sum += qRound64(QString::fromUtf8(value).replace(u',', u'.').toDouble() * 100) * 100;
+    }
+    EXPECT_EQ(sum, Period().amount);
+}
+
+} // namespace

@@ -46,10 +46,16 @@ QString UnprintedReasonText(UnprintedNumbers::Reason reason)
     return QString();
 }
 
-void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa)
+void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa,
+                       bool secondCopy)
 {
     document.Clear(true);
-    document.SetHead1(QStringLiteral("RELATÓRIO DE FICHAS"));
+    const bool closing = period.closed && period.closeNumber > 0;
+    document.SetHead1(closing ? QStringLiteral("FECHAMENTO DE CAIXA Nº ") +
+                                    StrZero(period.closeNumber, 4)
+                              : QStringLiteral("RELATÓRIO DE FICHAS"));
+    if (secondCopy)
+        document.SetHead2(QStringLiteral("*** 2ª VIA ***"));
     document.PrintHead(UpperCaseAccents(empresa));
     document.AddLineL(PeriodText(period), true);
     for (const QString& station : period.Stations()) {
@@ -70,6 +76,9 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
     document.AddLineX(QStringLiteral("TOTAL DE FICHAS"), Count(period.vouchers), u'.');
     document.AddLineX(QStringLiteral("TOTAL"), QStringLiteral("R$ ") + FormatMoney(period.amount),
                       u'.');
+    if (closing)
+        document.AddLineX(QStringLiteral("TOTAL GERAL"),
+                          QStringLiteral("R$ ") + FormatMoney(period.grandTotal), u'.');
     if (!period.unprinted.isEmpty()) {
         document.LineTo(lpSingle);
         document.AddLineL(QStringLiteral("NÃO IMPRESSAS (FORA DO TOTAL)"), true);
@@ -81,6 +90,24 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
                     ? StrZero(numbers.first, 5)
                     : StrZero(numbers.first, 5) + QStringLiteral(" a ") + StrZero(numbers.last, 5);
             document.AddLineX(range, UnprintedReasonText(numbers.reason), u'.');
+        }
+    }
+    if (!period.reductions.isEmpty()) {
+        document.LineTo(lpSingle);
+        document.AddLineL(QStringLiteral("REDUZIDO (IMPRESSAS DE NOVO)"), true);
+        for (const JournalEvent& r : period.reductions) {
+            document.AddLineL(UpperCaseAccents(r.produto) + QStringLiteral(" - ") + r.station, true);
+            document.AddLineX(StrZero(r.first, 5) + QStringLiteral(" a ") + StrZero(r.last, 5),
+                              QStringLiteral("REDUZIDO"), u'.');
+        }
+    }
+    if (!period.altered.isEmpty()) {
+        document.LineTo(lpSingle);
+        document.AddLineL(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO"), true);
+        document.AddLineL(QStringLiteral("(FORA DO TOTAL)"), true);
+        for (const JournalEvent& e : period.altered) {
+            document.AddLineL(e.where.toUpper(), true);
+            document.AddLineL(QStringLiteral("  ") + e.why, true);
         }
     }
     if (!period.resets.isEmpty() || period.reprints > 0)

@@ -13,7 +13,11 @@ class TMemoPrint;
 // numbers used and not printed, which are in no amount; the resets and reprints. Amounts are
 // exact in ten-thousandths and rounded to cents only as they print. Raises AppError when an
 // amount is beyond what money can hold.
-void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa);
+// A closed period with its close's number is its closing report ("FECHAMENTO DE CAIXA Nº
+// 0001", with the grand total); a report printed again says so. Lines of the journal that
+// are not as written are named apart, in no total.
+void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa,
+                       bool secondCopy = false);
 // "16/12/2026 08:02"
 QString PeriodTime(const QDateTime& when);
 // "De 16/12/2026 08:02 a 16/12/2026 18:40"

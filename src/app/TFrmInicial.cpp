@@ -471,7 +471,8 @@ void TFrmInicial::RememberLastVoucher(const VoucherJob& job, int printed)
 {
     if (printed <= 0)
         return;
-    m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed, QDateTime()};
+    // A second copy prints the first's date and time.
+    m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed, ClockNow()};
     m_reimprimir->setEnabled(true);
 }
 
@@ -480,13 +481,13 @@ QString TFrmInicial::DataFolder() const
     return AppPath();
 }
 
-bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period)
+bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy)
 {
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return false;
     TMemoPrint document;
     document.SetSignature(false);
-    BuildPeriodReport(document, period, m_editEmpresa->text());
+    BuildPeriodReport(document, period, m_editEmpresa->text(), secondCopy);
     document.Print();
     ShowViewerWarning();
     return true;
@@ -502,11 +503,15 @@ void TFrmInicial::FecharoCaixa1Click()
 {
     // A close that could not be written would leave a report of a day still open.
     m_catalogue.RequireReadable();
-    if (!PrintPeriodReport(CashierPeriods::Current(DataFolder(), ClockNow())))
-        return;
-    if (ConfirmYesDefaultNo(QStringLiteral(
+    // Nothing on paper before the answer: a report left on the counter is no close.
+    if (!ConfirmYesDefaultNo(QStringLiteral(
             "Confirma o Fechamento do Caixa? Os contadores de todos os produtos serão zerados.")))
-        m_catalogue.CloseDay();
+        return;
+    m_catalogue.CloseDay();
+    // The close stands whatever the print does; the reprint window prints it again.
+    const QVector<CashierPeriod> periods = CashierPeriods::NewestFirst(DataFolder(), ClockNow());
+    if (periods.size() > 1)
+        PrintPeriodReport(periods[1]);
 }
 
 void TFrmInicial::ReimprimirFichas1Click()
@@ -516,7 +521,8 @@ void TFrmInicial::ReimprimirFichas1Click()
     if (list.exec() != QDialog::Accepted)
         return;
     if (list.Chosen() == TFrmReimprimir::Choice::Report) {
-        PrintPeriodReport(list.ChosenPeriod());
+        // A closed period's report has been printed at its close.
+        PrintPeriodReport(list.ChosenPeriod(), list.ChosenPeriod().closed);
         return;
     }
     const QVector<JournalVoucher> chosen = list.ChosenVouchers();

@@ -100,7 +100,7 @@ private:
     // Prints voucher's second copy and records it in the journal.
     void ReprintAndRecord(const PrintedVoucher& voucher);
     // Asks the destination and prints the period's report to it; false when cancelled.
-    bool PrintPeriodReport(const CashierPeriod& period);
+    bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);
     QString DataFolder() const;
 
     TFrmImprimir& m_frmImprimir;

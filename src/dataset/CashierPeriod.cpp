@@ -143,7 +143,12 @@ public:
             // ended.
             CashierPeriod& closed = m_periods.size() > 1 ? m_periods[m_periods.size() - 2] : period;
             closed.closeNumber = e.first;
-            closed.grandTotal = e.precoCurrency;
+            const qsizetype total = e.detail.indexOf(CashierPeriods::GrandTotalLabel());
+            if (total >= 0)
+                closed.grandTotal =
+                    Journal::ParseMoneyText(
+                        QStringView(e.detail).sliced(total + CashierPeriods::GrandTotalLabel().size()))
+                        .value_or(0);
         } else if (kind == CashierPeriods::CloseKind()) {
             if (SameChangeContinued(continuesChange, e))
                 return;

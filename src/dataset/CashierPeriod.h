@@ -99,6 +99,11 @@ inline QString CloseSummaryKind()
 {
     return QStringLiteral("Redução");
 }
+// In that line's detail, what stands before the grand total.
+inline QString GrandTotalLabel()
+{
+    return QStringLiteral("TOTAL GERAL ");
+}
 // The event kind that ends a period, and the one of a counter reset.
 inline QString CloseKind()
 {

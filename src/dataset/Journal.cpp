@@ -903,6 +903,11 @@ QString MoneyText(qint64 currency)
     return Money(currency);
 }
 
+std::optional<qint64> ParseMoneyText(QStringView text)
+{
+    return ParseMoney(text.toUtf8());
+}
+
 namespace {
 bool Undoes(const JournalEvent& undo, const JournalEvent& e)
 {

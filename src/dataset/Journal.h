@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // One event of the cashier's day, as a line of the month's journal.
 struct JournalEvent
@@ -118,8 +119,9 @@ void SetSyncedHook(std::function<void(const QString&)> hook);
 void SettleUndos(QVector<JournalEvent>& events);
 QByteArray Header();
 QByteArray Line(const JournalEvent& event, JournalChain& chain);
-// Ten-thousandths as the journal writes money: "1234,50".
+// Ten-thousandths as the journal writes money: "1234,50", and back.
 QString MoneyText(qint64 currency);
+std::optional<qint64> ParseMoneyText(QStringView text);
 // The largest number a counter holds; a line beyond it was not written by a station.
 constexpr qint64 LargestNumber = 2147483647;
 } // namespace Journal

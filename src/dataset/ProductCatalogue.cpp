@@ -4,9 +4,11 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/TextUtils.h"
+#include "dataset/CashierPeriod.h"
 #include "dataset/ProdutoText.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 ProductCatalogue::ProductCatalogue(QObject* parent) : QObject(parent)
 {
@@ -286,6 +288,8 @@ void ProductCatalogue::ResetCounters(const QString& kind)
             // Even a catalogue without products has its reset or close on record.
             if (events.isEmpty())
                 events << Event(kind);
+            if (kind == CashierPeriods::CloseKind())
+                events << CloseSummary();
             m_data.First();
             while (!m_data.Eof()) {
                 m_data.Edit();
@@ -295,6 +299,28 @@ void ProductCatalogue::ResetCounters(const QString& kind)
             m_data.First();
         },
         [&] { return events; });
+}
+
+JournalEvent ProductCatalogue::CloseSummary() const
+{
+    // Newest first: the period closed now, then the closed ones back to the last numbered.
+    qint64 number = 0;
+    qint64 total = 0;
+    for (const CashierPeriod& period :
+         CashierPeriods::NewestFirst(QFileInfo(m_store.FileName()).absolutePath(), ClockNow())) {
+        if (period.closed && period.closeNumber > 0) {
+            number = period.closeNumber;
+            total += period.grandTotal;
+            break;
+        }
+        total += period.amount;
+    }
+    JournalEvent summary = Event(CashierPeriods::CloseSummaryKind());
+    summary.first = summary.last = number + 1;
+    summary.detail = QStringLiteral("FECHAMENTO DE CAIXA Nº %1; %2%3")
+                         .arg(StrZero(number + 1, 4), CashierPeriods::GrandTotalLabel(),
+                              Journal::MoneyText(total));
+    return summary;
 }
 
 ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count)

@@ -63,7 +63,8 @@ public:
     // Sets every counter to 0; the journal keeps what each stood at, under kind ("Zerado",
     // or "Fechamento" when the day is closed).
     void ResetCounters(const QString& kind = QStringLiteral("Zerado"));
-    // Ends the cashier's period: the counters go to 0 as a reset does, recorded as a close.
+    // Ends the cashier's period: the counters go to 0 as a reset does, recorded as a close
+    // with its running number and the grand total of every voucher printed up to it.
     void CloseDay() { ResetCounters(QStringLiteral("Fechamento")); }
 
     // The numbers of one issue, taken from the file's counter and written back raised by
@@ -106,6 +107,7 @@ private:
     void Transaction(const std::function<void()>& change,
                      const std::function<QVector<JournalEvent>()>& journal = {});
     JournalEvent Event(const QString& kind) const;
+    JournalEvent CloseSummary() const;
     JournalEvent Event(const QString& kind, const Reservation& numbers) const;
     // Sets fields of the record in edit or insert state and posts it.
     void PostEdit(const std::function<void()>& setFields);

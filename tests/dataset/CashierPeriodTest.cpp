@@ -291,3 +291,27 @@ TEST(CashierPeriod, TheCatalogueJournalGivesTheCurrentAndTheClosedPeriods)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CashierPeriod, SecondCopiesAndAReductionAreOnTheReportAndReusedNumbersCountOnce)
+{
+    Day day;
+    day.Issue("CAIXA01", 1, 65000, 42, 3, 3)
+        .Line("Reimpressão", "CAIXA01", 1, 65000, 43, 43)
+        .Line("Reimpressão", "CAIXA02", 1, 65000, 44, 44);
+    day.Line("Reduzido", "CAIXA01", 1, 65000, 43, 44);
+    day.events.last().count = -2;
+    day.Issue("CAIXA02", 1, 65000, 43, 2, 2);
+    const CashierPeriod period = day.Periods().last();
+    EXPECT_EQ(period.reprints, 2);
+    EXPECT_EQ(period.vouchers, 3) << "43 and 44 count where they printed last";
+    EXPECT_EQ(period.amount, 3 * 65000);
+    ASSERT_EQ(period.reductions.size(), 1);
+    EXPECT_EQ(period.reductions[0].first, 43);
+    EXPECT_EQ(period.reductions[0].last, 44);
+    EXPECT_EQ(period.StationVouchers("CAIXA02"), 2);
+    EXPECT_TRUE(period.altered.isEmpty());
+}
+
+} // namespace

@@ -92,16 +92,25 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
     EXPECT_TRUE(report.contains(QStringLiteral("De 15/12/2026 10:20 a 15/12/2026 10:20  ")));
 
     QStringList asked;
-    SetMessDlgHook([&asked](TMessageForm& form) {
+    int answer = mrNo;
+    SetMessDlgHook([&asked, &answer](TMessageForm& form) {
         asked << form.findChild<QWidget*>("Message")->property("text").toString();
-        return mrYes;
+        return answer;
     });
+    Choose("FecharoCaixa1");
+    EXPECT_EQ(printer.waitForStreams(5, 1500).size(), 4) << "\"Não\" prints nothing";
+    EXPECT_EQ(Data().Value(0, ProductField::Contador), 47) << "and closes nothing";
+    answer = mrYes;
     Choose("FecharoCaixa1");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     prints = Prints(5);
     ASSERT_EQ(prints.size(), 5);
-    EXPECT_EQ(prints[4], report) << "the close prints the day's report first";
-    ASSERT_EQ(asked.size(), 1);
+    const QStringList closing = prints[4];
+    EXPECT_TRUE(closing.contains(QStringLiteral("      FECHAMENTO DE CAIXA Nº 0001       ")))
+        << closing.join('\n').toStdString();
+    EXPECT_TRUE(closing.contains(QStringLiteral("TOTAL GERAL........:         R$ 3.703,50")));
+    EXPECT_TRUE(closing.contains(QStringLiteral("TOTAL..............:         R$ 3.703,50")));
+    ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[0].contains("Fechamento do Caixa")) << asked[0].toStdString();
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 0);
 
@@ -142,6 +151,31 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
     ASSERT_FALSE(journal.isEmpty());
     EXPECT_EQ(journal.last().kind, QStringLiteral("Reimpressão"));
     EXPECT_EQ(journal.last().first, 43);
+
+    // The closed day's report printed again, then the next close carries the grand total.
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<TFrmReimprimir*>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        list->CbxPeriodo()->setCurrentIndex(1);
+        list->BtnRelatorio()->click();
+    });
+    Choose("ReimprimirFichas1");
+    prints = Prints(7);
+    ASSERT_EQ(prints.size(), 7);
+    EXPECT_TRUE(prints[6].contains(QStringLiteral("      FECHAMENTO DE CAIXA Nº 0001       ")));
+    EXPECT_TRUE(prints[6].contains(QStringLiteral("             *** 2ª VIA ***             ")));
+    IssueThroughWindows(*this, 0, "1", ChooseCom1); // 00001
+    ASSERT_EQ(Prints(8).size(), 8);
+    Choose("FecharoCaixa1");
+    prints = Prints(9);
+    ASSERT_EQ(prints.size(), 9);
+    EXPECT_TRUE(prints[8].contains(QStringLiteral("      FECHAMENTO DE CAIXA Nº 0002       ")))
+        << prints[8].join('\n').toStdString();
+    EXPECT_TRUE(prints[8].contains(QStringLiteral("TOTAL..............:         R$ 1.234,50")));
+    EXPECT_TRUE(prints[8].contains(QStringLiteral("TOTAL GERAL........:         R$ 4.938,00")));
+    EXPECT_TRUE(prints[8].contains(QStringLiteral("2ª VIAS............:                   1")))
+        << "the copy of 00043 this morning";
 }
 
 } // namespace

@@ -5,8 +5,10 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev
        libgtest-dev libgmock-dev libbenchmark-dev clang-format)
-test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core)
-run_extra=(fonts-dejavu-core qt6-qpa-plugins)
+# qt6-translations-l10n: Qt's own texts (a field's context menu, standard buttons) in Portuguese.
+test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core
+            qt6-translations-l10n)
+run_extra=(fonts-dejavu-core qt6-qpa-plugins qt6-translations-l10n)
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies for CPack.
 package_extra=(dpkg-dev file lintian appstream)
 

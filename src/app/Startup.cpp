@@ -18,6 +18,7 @@ int RunProgram(QApplication& app, const std::function<void(TFrmInicial&)>& after
 {
     app.setApplicationName(QStringLiteral("Fichas"));
     ApplyProgramLocale();
+    InstallQtTranslations(app);
     // A PNG: Qt reads it without its SVG image plugin, which the package does not bring.
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/fichas.png")));
     try {

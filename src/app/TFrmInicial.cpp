@@ -161,6 +161,12 @@ void TFrmInicial::BuildCadastroPage()
             [this] { Run([this] { BtnGravarClick(); }); });
     connect(m_btnExcluir, &QPushButton::clicked, this,
             [this] { Run([this] { BtnExcluirClick(); }); });
+    // The price is the last thing typed for a product: Enter there saves it, without
+    // making "Gravar" the next stop of Tab.
+    connect(m_editValor, &QLineEdit::returnPressed, this, [this] {
+        if (m_btnGravar->isEnabled())
+            m_btnGravar->click();
+    });
     // textChanged fires only on a real change, so setting the same text leaves the button.
     connect(m_editDescricao, &QLineEdit::textChanged, this,
             [this] { Run([this] { EditDescricaoChange(); }); });

@@ -2,6 +2,7 @@
 #include "app/FichasApplication.h"
 #include "app/Startup.h"
 #include "common/AppInfo.h"
+#include "common/ProgramLocale.h"
 
 #include <QMessageBox>
 #include <csignal>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
         // that is not mounted is the usual cause: say it in a window when there is a screen.
         if (options.exitCode == FolderErrorExitCode && HasDisplay()) {
             QApplication app(argc, argv);
+            InstallQtTranslations(app);
             QMessageBox::critical(nullptr, QStringLiteral("Fichas"), options.error.trimmed());
         }
         return options.exitCode;

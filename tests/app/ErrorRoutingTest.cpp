@@ -7,18 +7,21 @@
 #include "common/widgets/TRealEdit.h"
 #include "dataset/TProductDataSet.h"
 #include "print/PrintingService.h"
-#include "printui/PrnDialogo.h"
 #include "print/TClassPrinter.h"
+#include "print/TMemoPrint.h"
+#include "printui/PrnDialogo.h"
 #include "printui/TFrmMemo.h"
 #include "printui/TFrmPrnDialogo.h"
-#include "print/TMemoPrint.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -289,9 +293,42 @@ TEST(ProgramTest, AViewerPrintErrorIsShownAndTheViewerStaysOpen)
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(errors.size(), 1);
     // The driver's own line, then the device and why it could not be opened.
-    EXPECT_TRUE(errors[0].startsWith("@Erro ao abrir a porta da impressora!\n" + dir.file("missing/lp1") + ": "))
+    EXPECT_TRUE(errors[0].startsWith("@Erro ao abrir a porta da impressora!\n" +
+                                     dir.file("missing/lp1") + ": "))
         << errors[0].toStdString();
     EXPECT_EQ(viewerAfterError, "open");
+}
+
+TEST(ProgramTest, QtsOwnTextsAreInPortuguese)
+{
+    TempAppDir dir;
+    QStringList menus;
+    const int rc = RunProgram(*qApp, [&](TFrmInicial& frm) {
+        QTimer::singleShot(0, &frm, [&] {
+            // The menu a right click on the fields opens.
+            for (QLineEdit* field :
+                 {frm.EditDescricao(), static_cast<QLineEdit*>(frm.EditValor())}) {
+                std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+                QStringList texts;
+                for (const QAction* action : menu->actions())
+                    if (!action->isSeparator())
+                        texts << action->text().remove(u'&').section(u'\t', 0, 0);
+                menus << texts.join(u'|');
+            }
+            frm.close();
+        });
+    });
+    ConfigSection(QStringLiteral("Config"));
+    TRealEdit::SetErrorHandler(nullptr);
+    TFrmMemo::SetErrorHandler(nullptr);
+
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(menus.size(), 2);
+    for (const QString& menu : menus) {
+        SCOPED_TRACE(menu.toStdString());
+        for (const char* text : {"Desfazer", "Recortar", "Copiar", "Colar"})
+            EXPECT_TRUE(menu.split(u'|').contains(QString::fromUtf8(text))) << text;
+    }
 }
 
 } // namespace

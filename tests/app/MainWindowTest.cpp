@@ -101,6 +101,42 @@ TEST_F(MainWindowTest, EnterPressesTheFocusedButtonAsSpaceDoes)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(MainWindowTest, EnterInThePriceSavesWhenGravarIsOn)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        Start();
+        const int before = Data().RecordCount();
+        TRealEdit* price = Frm().EditValor();
+        // Too short a description: Gravar is off, so Enter leaves everything as typed.
+        TypeDescription("Past");
+        price->setFocus(Qt::TabFocusReason);
+        TypePrice("7,50");
+        QTest::keyClick(price, key);
+        QTest::qWait(50);
+        EXPECT_EQ(Data().RecordCount(), before);
+        EXPECT_EQ(Frm().EditDescricao()->text(), "Past");
+        EXPECT_EQ(price->text(), "7,50");
+        EXPECT_TRUE(price->hasFocus());
+
+        TypeDescription("el de Vento");
+        price->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(price, key);
+        QTest::qWait(50);
+        ASSERT_EQ(Data().RecordCount(), before + 1);
+        EXPECT_EQ(Data().Value(before, ProductField::Produto), "Pastel de Vento");
+        EXPECT_EQ(Data().Value(before, ProductField::Preco), 7.5);
+        EXPECT_EQ(Frm().EditDescricao()->text(), "") << "ready for the next product";
+        Stop();
+    }
+    // Tab still goes on to "Limpar", not to "Gravar".
+    Start();
+    Frm().EditValor()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Frm().EditValor(), Qt::Key_Tab);
+    EXPECT_TRUE(Frm().BtnLimpar()->hasFocus());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(MainWindowTest, SavingAppendsAndWritesTheFileAtOnce)
 {
     Start();

@@ -1,6 +1,9 @@
 #include "common/ProgramLocale.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +26,28 @@ TEST(ProgramLocale, PortugueseSystemsKeepTheirOwnAndEveryOtherGetsBrazils)
     const QLocale brazil = ProgramLocale(QLocale::c());
     EXPECT_EQ(brazil.toString(1234.5, 'f', 2), "1.234,50");
     EXPECT_EQ(brazil.toString(QDate(2026, 12, 16), QLocale::ShortFormat), "16/12/2026");
+}
+
+QStringList g_messages;
+
+TEST(ProgramLocale, QtsTranslationComesFromItsFolderAndItsAbsenceIsNoFault)
+{
+    const char* const copy = "&Copy";
+    QTranslator* installed = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_NE(installed, nullptr) << "qt6-translations-l10n is installed with the tests";
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", copy), "&Copiar");
+    delete installed;
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", copy), copy);
+
+    // A system without the translations: Qt keeps its English, and nothing is said.
+    QTemporaryDir empty;
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; });
+    EXPECT_EQ(InstallQtTranslations(*QCoreApplication::instance(), empty.path()), nullptr);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", copy), copy);
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST(RealText, RejectsASizeThatIsNoWidthAndPrecision)
             ADD_FAILURE() << size;
         } catch (const AppError& error) {
             EXPECT_EQ(error.message(),
-                      QString("Format '%%1n' invalid or incompatible with argument").arg(size));
+                      QString("Formato '%%1n' inválido ou incompatível com o argumento").arg(size));
         }
     }
 }
@@ -119,7 +119,7 @@ TEST(RealText, RejectsWhatIsNoNumber)
             ParseRealText(text, kBrazil);
             ADD_FAILURE() << text.toStdString();
         } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), "'" + shown + "' is not a valid floating point value");
+            EXPECT_EQ(error.message(), "'" + shown + "' não é um número válido");
         }
     }
 }
@@ -208,7 +208,7 @@ TEST_F(RealEditTest, AnUnreadableTextIsReportedAndStays)
     Leave();
     QApplication::processEvents();
     EXPECT_EQ(field->text(), "12,3,4");
-    EXPECT_EQ(errors, QStringList{"'12,3,4' is not a valid floating point value"});
+    EXPECT_EQ(errors, QStringList{"'12,3,4' não é um número válido"});
     EXPECT_EQ(exits, 0);
     EXPECT_THROW(field->Value(), AppError);
 }
@@ -337,6 +337,21 @@ TEST_F(RealEditTest, DroppedKeysReachTheWindow)
     QApplication::sendEvent(field, &enter);
     EXPECT_TRUE(returned);
     EXPECT_EQ(field->text(), "5");
+}
+
+TEST_F(RealEditTest, SelectAllThenTypingReplacesTheText)
+{
+    // As after a click in the field: the caret inside, nothing selected. Without the
+    // selection "7,50" would become "7500,00", the comma dropped as a second one.
+    field->setText("0,00");
+    field->setCursorPosition(0);
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QApplication::sendEvent(field, &selectAll);
+    EXPECT_TRUE(selectAll.isAccepted());
+    EXPECT_EQ(field->selectedText(), "0,00");
+    QTest::keyClicks(field, "7,50");
+    EXPECT_EQ(field->text(), "7,50");
+    EXPECT_DOUBLE_EQ(field->Value(), 7.5);
 }
 
 TEST_F(RealEditTest, TypingThroughTheKeyboard)

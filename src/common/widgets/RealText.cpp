@@ -17,7 +17,8 @@ struct TSizeSpec
 
 [[noreturn]] void RaiseFormatError(const QString& format)
 {
-    throw AppError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+    throw AppError(
+        QStringLiteral("Formato '%1' inválido ou incompatível com o argumento").arg(format));
 }
 
 // Reads the digits at pos; -1 when there are none.
@@ -147,8 +148,8 @@ QString FormatRealText(double value, TRealFormat kind, const QString& size, cons
         text = value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     } else {
         const int decimals = layout.precision >= 0 ? layout.precision
-                             : kind == fMoney    ? CurrencyDecimals(locale)
-                                                 : 2;
+                             : kind == fMoney      ? CurrencyDecimals(locale)
+                                                   : 2;
         QString integerPart, fraction;
         RoundedDigits(value, decimals, integerPart, fraction);
         // A value that rounds to zero shows no sign.
@@ -243,6 +244,6 @@ double ParseRealText(const QString& text, const QLocale& locale)
         }
     }
     if (!valid)
-        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(cleaned));
+        throw AppError(QStringLiteral("'%1' não é um número válido").arg(cleaned));
     return value;
 }

@@ -18,5 +18,5 @@ QString FormatRealText(double value, TRealFormat kind, const QString& size,
                        const QLocale& locale = QLocale());
 
 // The number a field's text stands for; empty and "-" are 0. Raises AppError
-// "'%s' is not a valid floating point value".
+// "'%s' não é um número válido".
 double ParseRealText(const QString& text, const QLocale& locale = QLocale());

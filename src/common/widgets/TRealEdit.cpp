@@ -113,6 +113,12 @@ void TRealEdit::hideEvent(QHideEvent* event)
 
 void TRealEdit::keyPressEvent(QKeyEvent* event)
 {
+    // Selecting everything to type over it works as in every other field; its control
+    // character would be dropped below.
+    if (event->matches(QKeySequence::SelectAll)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     const QString typed = event->text();
     // Keys that type no character (arrows, Delete, Insert, ...) edit as usual; Enter is
     // never inserted into a line edit and goes on to the window.

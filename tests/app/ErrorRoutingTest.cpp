@@ -4,14 +4,15 @@
 #include "app/FichasApplication.h"
 #include "app/Startup.h"
 #include "common/AppError.h"
+#include "common/SystemError.h"
 #include "common/widgets/TRealEdit.h"
 #include "dataset/TProductDataSet.h"
 #include "print/PrintingService.h"
-#include "printui/PrnDialogo.h"
 #include "print/TClassPrinter.h"
+#include "print/TMemoPrint.h"
+#include "printui/PrnDialogo.h"
 #include "printui/TFrmMemo.h"
 #include "printui/TFrmPrnDialogo.h"
-#include "print/TMemoPrint.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
@@ -238,7 +239,7 @@ TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndKeepsItsNumber
     const qint32 counter = FirstCounter();
     Issue("3", "COM1");
     EXPECT_EQ(errors, QStringList{"Erro de entrada/saída ao gravar na porta COM1: " +
-                                  QString::fromLocal8Bit(std::strerror(ECONNRESET))});
+                                  SystemErrorText(ECONNRESET)});
     EXPECT_EQ(drivers, 1) << "the issue stops at the first voucher";
     // A look at the printer's status before the issue is a connection of its own.
     qsizetype vouchers = 0;
@@ -289,7 +290,8 @@ TEST(ProgramTest, AViewerPrintErrorIsShownAndTheViewerStaysOpen)
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(errors.size(), 1);
     // The driver's own line, then the device and why it could not be opened.
-    EXPECT_TRUE(errors[0].startsWith("@Erro ao abrir a porta da impressora!\n" + dir.file("missing/lp1") + ": "))
+    EXPECT_TRUE(errors[0].startsWith("@Erro ao abrir a porta da impressora!\n" +
+                                     dir.file("missing/lp1") + ": "))
         << errors[0].toStdString();
     EXPECT_EQ(viewerAfterError, "open");
 }

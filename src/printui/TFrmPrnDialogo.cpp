@@ -63,11 +63,11 @@ TFrmPrnDialogo::TFrmPrnDialogo(QWidget* parent)
     EditCopias->setGeometry(12, 84, 80, 24);
     EditCopias->setRange(1, 10);
     Label7->setGeometry(110, 66, 120, 18);
-    EditPorta->setGeometry(110, 84, 182, 24);
+    EditPorta->setGeometry(110, 84, 202, 24);
     for (const QString& port : PrnPortas())
         EditPorta->addItem(port, port);
     FillPortTexts();
-    BtnPortas->setGeometry(300, 84, 92, 24);
+    BtnPortas->setGeometry(318, 84, 74, 24);
     setTabOrder(EditPorta, BtnPortas);
     Label1->setBuddy(EditCopias);
     Label7->setBuddy(EditPorta);

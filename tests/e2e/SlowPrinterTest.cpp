@@ -7,7 +7,9 @@
 #include "common/CodePage.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/Journal.h"
+#include "print/PrintingService.h"
 #include "printui/PrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,6 +300,60 @@ TEST_F(SilentPrinterTest, ASecondIssueTriedWhileTheFirstAsksThePrinterStartsNoth
         if (line.count(';') > 4)
             events << QString::fromUtf8(line.split(';').value(3));
     EXPECT_EQ(events, (QStringList{"Evento", "Reserva", "Impresso"}));
+}
+
+// The saved destination is an installed printer that has since been removed: the issue is
+// refused with its name before any number is taken, and the saved choice stays for when the
+// printer comes back.
+class GonePrinterTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        SetPrinterListForTesting({QStringLiteral("Caixa")}, QStringLiteral("Caixa"));
+    }
+    void TearDown() override
+    {
+        ClearPrinterListForTesting();
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(GonePrinterTest, AnInstalledPrinterThatIsGoneTakesNoNumberAndKeepsTheSavedChoice)
+{
+    const struct
+    {
+        QByteArray saved;
+        QString refusal;
+    } cases[] = {
+        {"PrnTipo=0\r\nPrnImpressora=1\r\nPrnDescricao=Cozinha\r\nPrnPorta=LPT1\r\n",
+         QStringLiteral("A impressora \"Cozinha\" não está mais instalada neste computador.")},
+        // The place of a printer, past the list, without its name.
+        {"PrnTipo=0\r\nPrnImpressora=4\r\nPrnPorta=LPT1\r\n",
+         QStringLiteral("A impressora escolhida (nº 5) não está mais instalada neste computador.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved.constData());
+        const QByteArray settings = "[Config]\r\nVisualizar=N\xe3o\r\n" + c.saved;
+        dir.write("Caixa01.ini", settings);
+        Start();
+        errors.clear();
+        const qint64 counter = Data().Value(0, ProductField::Contador).toLongLong();
+        QString chosen;
+        // Enter on the dialog as it opens, with nothing chosen.
+        IssueThroughWindows(*this, 0, "1", [&chosen](TFrmPrnDialogo& dialog) {
+            chosen = dialog.PrinterText();
+            return true;
+        });
+        EXPECT_EQ(chosen, "") << "nothing chosen in place of the printer that is gone";
+        EXPECT_EQ(errors, QStringList{c.refusal});
+        EXPECT_EQ(Data().Value(0, ProductField::Contador).toLongLong(), counter);
+        EXPECT_FALSE(QFile::exists(Journal::FileFor(dir.path(), QDate(2026, 12, 15))));
+        EXPECT_EQ(dir.read("Caixa01.ini"), settings);
+        Stop();
+    }
 }
 
 // The progress window holds the focus itself: Enter and Space do nothing until Tab has moved

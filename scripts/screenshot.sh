@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot of the main window under a virtual display.
 # Needs: xvfb, x11-apps (xwd), imagemagick (convert), and xdotool for the popup menu.
-# Usage: scripts/screenshot.sh BINARY OUT.png [menu|empresa|reprint|portas]
+# Usage: scripts/screenshot.sh BINARY OUT.png [menu|empresa|reprint|portas|destino|progresso]
 #   menu: right-click on the grid first; empresa: show the "Empresa" page; reprint: open
 #   "Reimprimir Fichas…" on a sample journal of yesterday, the program running as computer
 #   "caixa01" (needs root for unshare); portas: open "Portas da Impressora" from the test
 #   page's destination dialog and test COM1, a network printer at 192.168.0.50 stood in for
-#   by a small listener in a network of its own (needs root and python3).
+#   by a small listener in a network of its own (needs root and python3); destino: the
+#   destination dialog of the test page with LPT1 sent to that printer; progresso:
+#   "Imprimindo Fichas" during an issue of three vouchers to it, a printer that takes its
+#   bytes slowly.
 set -euo pipefail
 bin=$(readlink -f "$1"); out=$(readlink -f "$2")
 work=$(mktemp -d); trap 'kill %1 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -18,19 +21,25 @@ if [ "${3:-}" = reprint ]; then
     >"$work/Movimento-$(date -d yesterday +%Y-%m).csv"
   LANG=pt_BR.UTF-8 DISPLAY=:77 unshare --uts sh -c 'hostname caixa01 && exec "$0"' \
     "$work/fichas" & sleep 3
-elif [ "${3:-}" = portas ]; then
-  printf '[Config]\r\nDispositivoCOM1=tcp://192.168.0.50:9100\r\nVelocidadeCOM2=9600\r\n' \
-    >"$work/Caixa01.ini"
+elif [ "${3:-}" = portas ] || [ "${3:-}" = destino ] || [ "${3:-}" = progresso ]; then
+  case "$3" in
+  portas) printf '[Config]\r\nDispositivoCOM1=tcp://192.168.0.50:9100\r\nVelocidadeCOM2=9600\r\n' ;;
+  destino) printf '[Config]\r\nDispositivoLPT1=tcp://192.168.0.50:9100\r\nPrnTipo=1\r\nPrnImpressora=1\r\nPrnPorta=LPT1\r\n' ;;
+  progresso) printf '[Config]\r\nDispositivoCOM1=tcp://192.168.0.50:9100\r\nPrnTipo=1\r\nPrnImpressora=0\r\nPrnPorta=COM1\r\n' ;;
+  esac >"$work/Caixa01.ini"
+  delay=0; [ "$3" = progresso ] && delay=0.2
   # The printer reads the test and answers each status request (DLE EOT n): online, paper.
   cat >"$work/printer.py" <<'PRINTER'
 import socket
 server = socket.create_server(("192.168.0.50", 9100))
 while True:
     connection, _ = server.accept()
-    with connection:
-        while data := connection.recv(4096):
+    with connection, contextlib.suppress(OSError):
+        while data := connection.recv(32 if DELAY else 4096):
             connection.sendall(b"\x12" * data.count(b"\x10\x04"))
+            time.sleep(DELAY)
 PRINTER
+  sed -i "1i import contextlib, time\nDELAY = $delay" "$work/printer.py"
   LANG=pt_BR.UTF-8 DISPLAY=:77 unshare --uts --net sh -c 'hostname caixa01 && ip link set lo up &&
     ip addr add 192.168.0.50/24 dev lo && { python3 "$1" & echo $! >"$2"; sleep 1; } &&
     exec "$0"' "$work/fichas" "$work/printer.py" "$work/printer.pid" & sleep 3
@@ -66,6 +75,19 @@ elif [ "${3:-}" = portas ]; then
   portas=$(DISPLAY=:77 xdotool search --name 'Portas da Impressora' | head -1)
   DISPLAY=:77 xdotool mousemove --window "$portas" 576 164 click 1 mousemove 0 0 && sleep 2
   DISPLAY=:77 xwd -id "$portas" -silent | convert xwd:- "$out"
+elif [ "${3:-}" = destino ]; then
+  DISPLAY=:77 xdotool mousemove 330 330 click 3 && sleep 1
+  DISPLAY=:77 xdotool key Down Down Down Down Down Return mousemove 0 0 && sleep 2
+  dialog=$(DISPLAY=:77 xdotool search --name 'Nenhuma impressora|Impressora padr' | head -1)
+  DISPLAY=:77 xwd -id "$dialog" -silent | convert xwd:- "$out"
+elif [ "${3:-}" = progresso ]; then
+  # The first product of the grid, three vouchers, the saved destination.
+  DISPLAY=:77 xdotool mousemove 200 300 click 1 mousemove 0 0 && sleep 1
+  DISPLAY=:77 xdotool key Return && sleep 1 && DISPLAY=:77 xdotool type 3
+  DISPLAY=:77 xdotool key Return Return && sleep 1 && DISPLAY=:77 xdotool key Return && sleep 2
+  progress=$(DISPLAY=:77 xdotool search --name 'Imprimindo Fichas' | head -1)
+  DISPLAY=:77 xwd -id "$progress" -silent | convert xwd:- "$out"
+  sleep 8
 else
   DISPLAY=:77 xwd -root -silent | convert xwd:- -crop 600x400+100+90 +repage "$out"
 fi

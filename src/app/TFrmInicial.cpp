@@ -12,6 +12,7 @@
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/Clock.h"
+#include "common/TextUtils.h"
 #include "common/widgets/TRealEdit.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/ProdutoText.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -62,10 +64,11 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     QAction* zerar = m_popupMenu->addAction(QStringLiteral("Zerar os Contadores"));
     zerar->setObjectName(QStringLiteral("ZerarosContadores1"));
     connect(zerar, &QAction::triggered, this,
-            [this] { Run([this] { ZerarosContadores1Click(); }); });
+            [this] { RunAlone([this] { ZerarosContadores1Click(); }); });
     QAction* fechar = m_popupMenu->addAction(QStringLiteral("Fechar o Caixa"));
     fechar->setObjectName(QStringLiteral("FecharoCaixa1"));
-    connect(fechar, &QAction::triggered, this, [this] { Run([this] { FecharoCaixa1Click(); }); });
+    connect(fechar, &QAction::triggered, this,
+            [this] { RunAlone([this] { FecharoCaixa1Click(); }); });
     m_popupMenu->addSeparator();
     const struct
     {
@@ -85,8 +88,9 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     for (const auto& item : items) {
         QAction* action = m_popupMenu->addAction(item.text);
         action->setObjectName(QLatin1String(item.name));
-        connect(action, &QAction::triggered, this,
-                [this, handler = item.handler] { Run([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler = item.handler] {
+            RunAlone([this, handler] { (this->*handler)(); });
+        });
         if (item.handler == &TFrmInicial::ReimprimirUltimaFicha1Click)
             m_reimprimir = action;
     }
@@ -94,11 +98,14 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     // The menu belongs to the whole window, the grid included; a scroll area reports the
     // point in its viewport's coordinates.
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_popupMenu->popup(mapToGlobal(at)); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!m_busy)
+            m_popupMenu->popup(mapToGlobal(at));
+    });
     m_gidProdutos->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_gidProdutos, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        m_popupMenu->popup(m_gidProdutos->viewport()->mapToGlobal(at));
+        if (!m_busy)
+            m_popupMenu->popup(m_gidProdutos->viewport()->mapToGlobal(at));
     });
 
     // Other stations change the shared file; a network mount sends no change notices.
@@ -248,6 +255,14 @@ void TFrmInicial::Run(const std::function<void()>& handler)
     RunHandler(this, handler);
 }
 
+void TFrmInicial::RunAlone(const std::function<void()>& handler)
+{
+    if (m_busy)
+        return;
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    Run(handler);
+}
+
 bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
 {
     const bool onGrid = watched == m_gidProdutos->viewport();
@@ -267,11 +282,15 @@ bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_gidProdutos && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The dialogs and the prints of an issue run nested event loops; a key that reaches
+        // the grid meanwhile starts nothing.
+        if (m_busy)
+            return true;
         if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
             Run([this] { DeleteFromGrid(); });
             return true;
         }
-        Run([this, key] { GidProdutosKeyDown(key->key(), key->modifiers()); });
+        RunAlone([this, key] { GidProdutosKeyDown(key->key(), key->modifiers()); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -429,19 +448,15 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
         if (!ConfirmYesDefaultNo(LowerCounterQuestion(produto, counter, quantity)))
             return;
     }
-    // A printer port can take seconds a voucher; the window must not freeze meanwhile. A
-    // file or an installed printer takes the bytes at once, and may show a window of its own.
+    // A printer port can take seconds a voucher; the window must not freeze meanwhile.
     const TPrnDialogoResult destination = cancelled ? TPrnDialogoResult() : LoadPrnConfig();
-    const bool port =
-        destination.PrinterType == tiDireta && destination.Port.trimmed() != QLatin1String("FILE");
-    const VoucherRunner runner =
-        port ? VoucherRunner([this](int count, const std::function<void(int)>& printOne) {
-            return RunVouchersWithProgress(this, count, printOne);
-        })
-             : VoucherRunner(RunVouchersHere);
+    PrintWork work;
+    const TProductDataSet& data = m_catalogue.DataSet();
+    if (const int row = data.Follow(product); row >= 0)
+        work.subjects << UpperCaseAccents(data.Value(row, ProductField::Produto).toString());
     const IssueOutcome outcome =
         IssueProductVouchers(m_catalogue, product, quantity, !cancelled, m_editEmpresa->text(),
-                             m_chkImprPreco->isChecked(), runner);
+                             m_chkImprPreco->isChecked(), RunnerFor(destination, this, work));
     RememberLastVoucher(outcome.job, outcome.printed);
     if (outcome.error)
         throw *outcome.error;
@@ -487,6 +502,14 @@ QString TFrmInicial::DataFolder() const
     return AppPath();
 }
 
+int TFrmInicial::PrintDocuments(const PrintWork& work, int count,
+                                const std::function<void(int position)>& printOne)
+{
+    // A setting or a destination that cannot print stops it before anything is sent.
+    CheckPrintSetup();
+    return RunOrRaise(RunnerFor(LoadPrnConfig(), this, work), count, printOne);
+}
+
 bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy)
 {
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
@@ -494,7 +517,13 @@ bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy
     TMemoPrint document;
     document.SetSignature(false);
     BuildPeriodReport(document, period, m_editEmpresa->text(), secondCopy);
-    document.Print();
+    PrintWork work;
+    work.title = QStringLiteral("Imprimindo Relatório");
+    work.subjects = QStringList{period.closed && period.closeNumber > 0
+                                    ? QStringLiteral("Fechamento de Caixa")
+                                    : QStringLiteral("Relatório de Fichas")};
+    work.part.clear();
+    PrintDocuments(work, 1, [&document](int) { document.Print(); });
     ShowViewerWarning();
     return true;
 }
@@ -536,7 +565,7 @@ void TFrmInicial::ReimprimirFichas1Click()
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    CheckPrintSetup();
+    QVector<PrintedVoucher> vouchers;
     for (const JournalVoucher& v : chosen) {
         PrintedVoucher voucher;
         voucher.job.product = {-1, v.hasProduct, v.id};
@@ -549,20 +578,41 @@ void TFrmInicial::ReimprimirFichas1Click()
         voucher.number = v.number;
         voucher.position = v.position;
         voucher.printedAt = v.when;
-        ReprintAndRecord(voucher);
+        vouchers.append(voucher);
     }
+    ReprintAndRecord(vouchers);
     ShowViewerWarning();
 }
 
-void TFrmInicial::ReprintAndRecord(const PrintedVoucher& voucher)
+void TFrmInicial::ReprintAndRecord(const QVector<PrintedVoucher>& vouchers)
 {
-    ReprintVoucher(voucher);
-    ProductCatalogue::Reservation record;
-    record.product = voucher.job.product;
-    record.produto = voucher.job.produto;
-    record.precoCurrency = voucher.job.precoCurrency;
-    record.empresa = voucher.job.empresa;
-    m_catalogue.RecordReprint(record, voucher.number);
+    PrintWork work;
+    work.title = QStringLiteral("Imprimindo 2ª Via");
+    for (const PrintedVoucher& voucher : vouchers)
+        work.subjects << UpperCaseAccents(voucher.job.produto);
+    int printed = 0;
+    // Each copy on paper is recorded, also when a later one fails.
+    const auto record = [this, &vouchers, &printed] {
+        for (int i = 0; i < printed; ++i) {
+            const PrintedVoucher& voucher = vouchers[i];
+            ProductCatalogue::Reservation copy;
+            copy.product = voucher.job.product;
+            copy.produto = voucher.job.produto;
+            copy.precoCurrency = voucher.job.precoCurrency;
+            copy.empresa = voucher.job.empresa;
+            m_catalogue.RecordReprint(copy, voucher.number);
+        }
+    };
+    try {
+        printed = PrintDocuments(work, int(vouchers.size()), [&vouchers](int position) {
+            ReprintVoucher(vouchers[position - 1]);
+        });
+    } catch (const TPrintInterrupted&) {
+        // The copy under way may be on paper as well.
+        record();
+        throw;
+    }
+    record();
 }
 
 void TFrmInicial::ReimprimirUltimaFicha1Click()
@@ -571,7 +621,7 @@ void TFrmInicial::ReimprimirUltimaFicha1Click()
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    ReprintAndRecord(*m_lastVoucher);
+    ReprintAndRecord({*m_lastVoucher});
     ShowViewerWarning();
 }
 
@@ -579,11 +629,19 @@ void TFrmInicial::ImprimirPaginaTeste1Click()
 {
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    TMemoPrint document;
-    document.SetSignature(false);
     const TPrnDialogoResult destination = LoadPrnConfig();
-    BuildTestPage(document, m_editEmpresa->text(), destination, PrinterStatusText(destination));
-    document.Print();
+    const QString empresa = m_editEmpresa->text();
+    PrintWork work;
+    work.title = QStringLiteral("Imprimindo Página de Teste");
+    work.subjects = QStringList{QStringLiteral("Página de Teste")};
+    work.part.clear();
+    // Asking the printer its state waits for it too.
+    PrintDocuments(work, 1, [&destination, &empresa](int) {
+        TMemoPrint document;
+        document.SetSignature(false);
+        BuildTestPage(document, empresa, destination, PrinterStatusText(destination));
+        document.Print();
+    });
     ShowViewerWarning();
 }
 

@@ -3,6 +3,7 @@
 #include "app/VoucherIssue.h"
 #include "dataset/ProductCatalogue.h"
 
+#include <QVector>
 #include <QWidget>
 #include <optional>
 
@@ -95,10 +96,18 @@ private:
     void BuildEmpresaPage();
     void BuildGrid();
     void Run(const std::function<void()>& handler);
+    // Runs a handler that may print or change the counters, unless one is under way: a key or
+    // click that comes meanwhile (from a nested event loop) is dropped, never a second issue.
+    void RunAlone(const std::function<void()>& handler);
+    // Prints count documents to the saved destination, behind the progress window when it is
+    // a printer port; printOne builds and prints one. The number printed; raises what stopped
+    // them after that.
+    int PrintDocuments(const PrintWork& work, int count,
+                       const std::function<void(int position)>& printOne);
     void ShowViewerWarning();
     void RememberLastVoucher(const VoucherJob& job, int printed);
-    // Prints voucher's second copy and records it in the journal.
-    void ReprintAndRecord(const PrintedVoucher& voucher);
+    // Prints the vouchers' second copies and records each one printed in the journal.
+    void ReprintAndRecord(const QVector<PrintedVoucher>& vouchers);
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);
     QString DataFolder() const;
@@ -110,6 +119,7 @@ private:
     // The last voucher this station printed since it started, for a second copy.
     std::optional<PrintedVoucher> m_lastVoucher;
     bool m_shown = false;
+    bool m_busy = false;
     QString m_refreshError;
     QTimer* m_refreshTimer = nullptr;
 

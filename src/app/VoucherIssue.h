@@ -63,9 +63,6 @@ struct IssueOutcome
     bool cancelled = false; // stopped by the operator while printing
     std::optional<AppError> error;
 };
-// How an issue runs its prints: here (RunVouchersHere) or with a progress window.
-using VoucherRunner =
-    std::function<VoucherRun(int count, const std::function<void(int position)>& printOne)>;
 // One issue of quantity vouchers of product: the numbers are taken in the shared file before
 // the first voucher prints, then each voucher prints to the saved destination unless print
 // is false (a cancelled destination still uses the numbers; a negative quantity lowers

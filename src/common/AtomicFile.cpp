@@ -47,6 +47,9 @@ QString FailureCause(const QString& path, const QSaveFile& file, int errorAfter)
     const QString reason = file.errorString();
     if (reason == QFile().errorString() && errorAfter != 0)
         return SystemErrorText(errorAfter);
+    // Qt words the cause in the system's language; the same cause is said in Portuguese.
+    if (errorAfter != 0 && reason == QString::fromLocal8Bit(std::strerror(errorAfter)))
+        return SystemErrorText(errorAfter);
     return reason;
 }
 

@@ -5,9 +5,12 @@
 #include "common/CodePage.h"
 #include "print/PrinterStatus.h"
 #include "print/TDeviceOutput.h"
+#include "print/TDirectMode.h"
 #include "print/TNetworkOutput.h"
 #include "print/TPrinterPort.h"
 #include "print/TStatusRequests.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 #include <QStringList>
 
@@ -42,6 +45,10 @@ PortTest PortTest::Prepare(const QString& port, const QString& device, int speed
         lines << QString();
     test.FBytes =
         WideToCodePage(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), CP_IBM860);
+    // The paper cut a voucher ends with, so the test comes off the printer as a voucher does.
+    const std::optional<QByteArray> cut =
+        TDirectMode::CutBytes(ReadSetting(SettingsKeys::CorteParcial));
+    test.FBytes += cut.value_or(QByteArray("\x1bm")) + "\r\n";
     return test;
 }
 

@@ -27,7 +27,7 @@ public:
     // Where the test goes: a device path or a network address.
     const QString& Target() const { return FTarget; }
     // The bytes of the test: a few lines in the receipt printers' code page 860, then blank
-    // lines to bring them above the tear bar.
+    // lines to bring them above the tear bar and the paper cut (CorteParcial).
     const QByteArray& Bytes() const { return FBytes; }
 
     // Opens the destination, sends the test, asks the printer its status when it can answer

@@ -4,6 +4,7 @@
 #include "common/TextUtils.h"
 #include "print/PortDevices.h"
 #include "print/PrinterStatus.h"
+#include "print/PrintingService.h"
 #include "print/TClassPrinter.h"
 #include "print/TPrinterPort.h"
 #include "print/TStatusRequests.h"
@@ -43,6 +44,25 @@ void CheckPrintSetup()
     const TPrnDialogoResult saved = LoadPrnConfig();
     if (saved.PrinterType == tiDireta)
         TClassPrinter::CheckPort(saved.Port);
+    else if (saved.PrinterType == tiWindows)
+        CheckInstalledPrinter(saved);
+}
+
+void CheckInstalledPrinter(const TPrnDialogoResult& destination)
+{
+    const QStringList installed = InstalledPrinterNames();
+    const int index = destination.PrinterIndex;
+    const QString name = destination.PrinterName.trimmed();
+    // The list closes up when a printer is removed: the saved place may now hold another one.
+    if (index >= 0 && index < installed.size() && (name.isEmpty() || installed[index] == name))
+        return;
+    throw AppError(name.isEmpty()
+                       ? QStringLiteral("A impressora escolhida (nº %1) não está mais instalada "
+                                        "neste computador.")
+                             .arg(index + 1)
+                       : QStringLiteral("A impressora \"%1\" não está mais instalada neste "
+                                        "computador.")
+                             .arg(name));
 }
 
 QString CheckPrinterReady()
@@ -54,7 +74,8 @@ QString CheckPrinterReady()
         TClassPrinter::AskPrinter(saved.Port, TStatusRequests::Silence::Respect);
     if (reply.outcome == TStatusReply::Answered) {
         if (const QString stop = PrinterStopMessage(reply.status); !stop.isEmpty())
-            throw AppError(stop);
+            throw AppError(QStringLiteral("%1 na porta %2 (%3). Nenhum número foi usado.")
+                               .arg(stop, saved.Port.trimmed(), PortDestination(saved.Port)));
         TStatusRequests::NoteWarning(reply.status);
     }
     return TClassPrinter::TakePrinterWarning();
@@ -113,8 +134,8 @@ QStringList PortInfoLines(const QString& port)
     }
     if (!TPrinterPort::DefaultDevice(port).isEmpty())
         lines << (TPrinterPort::ConfiguredDevice(port).isEmpty()
-                      ? QStringLiteral("Definido por: padrão do sistema")
-                      : QStringLiteral("Definido por: ") + SettingsKeys::Dispositivo(port));
+                      ? QStringLiteral("Padrão do sistema para a porta")
+                      : QStringLiteral("Configurada em Portas…"));
     if (const IntKey* key = SettingsKeys::Velocidade(port); key && !network) {
         try {
             const int speed = TPrinterPort::LineSpeed(port);
@@ -125,6 +146,18 @@ QStringList PortInfoLines(const QString& port)
         }
     }
     return lines;
+}
+
+QString PortListText(const QString& port)
+{
+    QString target = PortDestination(port);
+    if (target.isEmpty())
+        return port;
+    if (TPrinterPort::IsNetwork(target))
+        target.remove(0, target.indexOf(QLatin1String("://")) + 3);
+    else if (port == QLatin1String("FILE"))
+        target = QFileInfo(target).fileName();
+    return port + QStringLiteral(" → ") + target;
 }
 
 const QStringList& PrnPortas()

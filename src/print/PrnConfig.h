@@ -12,9 +12,12 @@
 TPrnDialogoResult LoadPrnConfig();
 // Raises the first problem of the saved print setup that a print would meet: a number of the
 // settings outside its range, another user's link in place of FILE.TXT, a device named for
-// the saved port that is no printer. Opens nothing, so it can run before voucher numbers
-// are taken.
+// the saved port that is no printer, an installed printer that is gone. Opens nothing, so it can
+// run before voucher numbers are taken.
 void CheckPrintSetup();
+// Raises, with its name, that the installed printer destination chose is gone: removed, or a
+// saved place past the list of installed printers.
+void CheckInstalledPrinter(const TPrnDialogoResult& destination);
 // Asks the printer of the saved destination whether it can print, before voucher numbers are
 // taken: only a direct port whose printer may answer (a network printer, a USB or serial
 // device), while the status requests are on (PrnStatus) and the printer has not kept silent
@@ -37,10 +40,13 @@ QString PrinterStatusText(const TPrnDialogoResult& destination);
 // for no port.
 QString PortDestination(const QString& port);
 // The lines the destination dialog shows for a port entry: the port, where it goes and, when
-// the system says, what the device is; whether the settings or the system chose the device,
-// and a serial line's speed.
+// the system says, what the device is; whether the ports window or the system chose the
+// device, and a serial line's speed.
 QStringList PortInfoLines(const QString& port);
 
+// A port as the port list shows it, with where it goes: "LPT1 → 192.168.0.50:9100",
+// "COM1 → /dev/ttyS0", "FILE → FILE.TXT".
+QString PortListText(const QString& port);
 // The nine entries of the port list, in order.
 const QStringList& PrnPortas();
 // Position of a saved port in the port list, -1 when it is not one of them.

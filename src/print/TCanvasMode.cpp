@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "print/TPrintFontSize.h"
+#include "print/TPrintNotStarted.h"
 #include "print/TPrinterSetup.h"
 
 #include <QFontDatabase>
@@ -104,8 +105,8 @@ bool TCanvasMode::JobStarted() const
 void TCanvasMode::StartJob()
 {
     if (!FJobPainter->begin(FPrinter.get()))
-        throw AppError(QStringLiteral("Não foi possível iniciar a impressão em \"%1\".")
-                           .arg(FPrinter->printerName()));
+        throw TPrintNotStarted(QStringLiteral("Não foi possível iniciar a impressão em \"%1\".")
+                                   .arg(FPrinter->printerName()));
     FJobPainter->setFont(FFont);
 }
 

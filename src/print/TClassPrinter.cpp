@@ -150,6 +150,7 @@ void TClassPrinter::Open(QPainter* pCanvas)
             TDirectOutput::Open(FSetup.Port, &failure), FSetup,
             [this](const QString& text) { PrintLine(text, false, false); });
         FMode = FDirectMode.get();
+        FDirectMode->SetTitle(FTitle);
         if (!FDirectMode->IsOpen())
             throw AppError(PortOpenError(failure));
         FDirectMode->AskBeforePrinting();

@@ -22,6 +22,9 @@ namespace {
 constexpr qsizetype kBufferSize = 64 * 1024;
 // How often a wait for answers looks whether the bytes ahead of the requests still leave.
 constexpr int kProgressLookMs = 50;
+// A printer that takes no byte of its queue for this long has stopped, as a network printer
+// that stops reading fails its send.
+constexpr int kStallMs = 30000;
 
 bool SetBlocking(int fd)
 {
@@ -175,19 +178,19 @@ void TDescriptorOutput::DiscardInput()
     }
 }
 
-// The first three answer bytes that come. The wait starts again whenever the bytes kept ahead
-// of the requests are seen leaving, so that a slow serial line or a printer busy with a long
-// print is not taken for a silent one.
+// The first three answer bytes that come. Silence counts only once the printer has taken every
+// byte ahead of the requests (the output queue is empty): a slow line or a printer that takes
+// its bytes in bursts is not taken for a silent one, however long the print. A queue that does
+// not move at all for kStallMs is a printer that stopped taking bytes.
 QByteArray TDescriptorOutput::ReadAnswers(int waitMs)
 {
     const int fd = FFd.Get();
     QByteArray answers;
-    QDeadlineTimer deadline(waitMs);
+    QDeadlineTimer silence(waitMs);
+    QDeadlineTimer stall(kStallMs);
     int unsent = Unsent(fd);
     while (answers.size() < 3) {
-        int timeout = int(deadline.remainingTime());
-        if (unsent > 0)
-            timeout = std::min(timeout, kProgressLookMs);
+        const int timeout = unsent > 0 ? kProgressLookMs : int(silence.remainingTime());
         pollfd waiting{fd, POLLIN, 0};
         const int ready = poll(&waiting, 1, timeout);
         if (ready == -1 && errno != EINTR)
@@ -208,10 +211,13 @@ QByteArray TDescriptorOutput::ReadAnswers(int waitMs)
         if (unsent > 0) {
             const int now = Unsent(fd);
             if (now < unsent)
-                deadline.setRemainingTime(waitMs);
+                stall.setRemainingTime(kStallMs);
+            else if (stall.hasExpired())
+                break;
             unsent = now;
+            silence.setRemainingTime(waitMs);
         }
-        if (deadline.hasExpired())
+        if (silence.hasExpired())
             break;
     }
     return answers;

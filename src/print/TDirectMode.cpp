@@ -34,8 +34,9 @@ std::function<bool(const QString&)>& ViewerLauncher()
 bool g_viewerFailed = false;
 bool g_viewerWarningPending = false;
 
-// A cut written as "#27,#109" names the bytes to send; any other text is sent as text.
-std::optional<QByteArray> CutBytes(const QString& command)
+} // namespace
+
+std::optional<QByteArray> TDirectMode::CutBytes(const QString& command)
 {
     QByteArray bytes;
     for (const QString& item : command.split(u',')) {
@@ -50,6 +51,8 @@ std::optional<QByteArray> CutBytes(const QString& command)
     }
     return bytes;
 }
+
+namespace {
 
 // The byte of every UTF-16 code unit in the code page of direct output, made from the
 // two conversions each line goes through: to the ANSI code page, then from it to the
@@ -129,6 +132,22 @@ void TDirectMode::AskBeforePrinting()
     TStatusRequests::NoteWarning(reply.status);
 }
 
+namespace {
+
+// "Ficha não confirmada pela impressora", named after what printed.
+QString UnconfirmedText(const QString& title)
+{
+    if (title == QLatin1String("VALE"))
+        return QStringLiteral("Ficha não confirmada pela impressora");
+    if (title == QLatin1String("RELATORIO"))
+        return QStringLiteral("Relatório não confirmado pela impressora");
+    if (title == QLatin1String("TESTE"))
+        return QStringLiteral("Página de teste não confirmada pela impressora");
+    return QStringLiteral("Impressão não confirmada pela impressora");
+}
+
+} // namespace
+
 // A printer that answered before the print and keeps silent after it has most likely stopped
 // taking bytes midway; the operator looks at the paper rather than trusting it printed.
 void TDirectMode::ConfirmPrint()
@@ -141,7 +160,7 @@ void TDirectMode::ConfirmPrint()
         cause = PrinterStopMessage(*status);
     if (!cause.isEmpty()) {
         FOutput.reset();
-        throw TPrintUnconfirmed(QStringLiteral("Ficha não confirmada pela impressora: ") + cause);
+        throw TPrintUnconfirmed(UnconfirmedText(FTitle) + QStringLiteral(": ") + cause);
     }
     TStatusRequests::NoteWarning(*status);
 }

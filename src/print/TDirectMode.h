@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDirectOutput;
 struct TPrinterSetup;
@@ -27,6 +28,8 @@ public:
     TDirectMode& operator=(const TDirectMode&) = delete;
 
     bool IsOpen() const { return FOutput != nullptr; }
+    // The document's title ("VALE", "RELATORIO", "TESTE"), which names it in a failure's message.
+    void SetTitle(const QString& title) { FTitle = title; }
     // Before the first byte: a status that stops printing raises its message as a plain
     // AppError, nothing having been written, and the output is let go. Paper near its end
     // leaves the run's warning.
@@ -44,6 +47,10 @@ public:
     // again, or answers with a status that stops printing, raises TPrintUnconfirmed.
     void Finish() override;
 
+    // A cut written as "#27,#109" names the bytes to send; nullopt for any other text, which is
+    // sent as text.
+    static std::optional<QByteArray> CutBytes(const QString& command);
+
     // Test seams and the warning of FILE.TXT's viewer: see TClassPrinter.
     static void SetFileOpener(std::function<void(const QString&)> opener);
     static void SetViewerLauncher(std::function<bool(const QString&)> launcher);
@@ -57,6 +64,7 @@ private:
     TPrinterSetup& FSetup;
     std::function<void(const QString&)> FPrintAsText;
     bool FAnswered = false;
+    QString FTitle;
     // One line of output, kept to reuse its memory.
     QByteArray FLineBytes;
 };

@@ -6,6 +6,7 @@
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
 #include "print/TPrintInterrupted.h"
+#include "print/TPrintNotStarted.h"
 #include "settings/Settings.h"
 
 #include <QFileInfo>
@@ -254,6 +255,8 @@ void TMemoPrint::Print(const TPrnDialogoResult& PrnConfig)
         for (const QString& line : lines)
             driver.PrintLn(line, true);
         driver.Close();
+    } catch (const TPrintNotStarted&) {
+        throw;
     } catch (const AppError& error) {
         throw TPrintInterrupted(error.message());
     }

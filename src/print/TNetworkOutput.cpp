@@ -103,9 +103,7 @@ FileDescriptor Connect(const QString& address, QString* reason)
     const int lookup = getaddrinfo(url.host().toUtf8().constData(),
                                    QByteArray::number(url.port()).constData(), &hints, &found);
     if (lookup != 0) {
-        const QString cause = lookup == EAI_SYSTEM ? SystemErrorText(errno)
-                                                   : QString::fromLocal8Bit(gai_strerror(lookup));
-        *reason = QStringLiteral("endereço não encontrado (") + cause + u')';
+        *reason = QStringLiteral("endereço não encontrado (") + AddressErrorText(lookup) + u')';
         return FileDescriptor();
     }
     FileDescriptor fd;

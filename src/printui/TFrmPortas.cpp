@@ -123,10 +123,19 @@ TFrmPortas::TFrmPortas(QWidget* parent)
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     for (int i = 0; i < FRows.size(); ++i) {
         connect(FRows[i].test, &QPushButton::clicked, this, [this, i] { BtnTestarClick(i); });
-        connect(FRows[i].device, &QComboBox::editTextChanged, this,
-                [this, i] { FollowDevice(FRows[i]); });
+        connect(FRows[i].device, &QComboBox::editTextChanged, this, [this, i] {
+            FollowDevice(FRows[i]);
+            if (FLoaded)
+                FLastPortSet = FRows[i].port;
+        });
+        if (FRows[i].speed)
+            connect(FRows[i].speed, &QComboBox::currentIndexChanged, this, [this, i] {
+                if (FLoaded)
+                    FLastPortSet = FRows[i].port;
+            });
     }
     LoadRows();
+    FLoaded = true;
 }
 
 TFrmPortas::~TFrmPortas()
@@ -231,6 +240,7 @@ void TFrmPortas::BtnTestarClick(int index)
     if (FTestThread)
         return;
     const Row& row = FRows[index];
+    FLastPortSet = row.port;
     QString error;
     const QString device = PortSettings::DeviceToStore(row.port, TypedDevice(row), &error);
     QString speed;

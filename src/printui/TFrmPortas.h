@@ -29,6 +29,8 @@ public:
     // The last test's result, or the problem that kept it from starting.
     QString TestResult() const;
     bool Testing() const { return FTestThread != nullptr; }
+    // The port whose row the technician changed or tested last; empty when none.
+    QString LastPortSet() const { return FLastPortSet; }
 
 private:
     struct Row
@@ -53,4 +55,6 @@ private:
     QPushButton* BtnGravar;
     QPushButton* BtnCancelar;
     QThread* FTestThread = nullptr;
+    QString FLastPortSet;
+    bool FLoaded = false;
 };

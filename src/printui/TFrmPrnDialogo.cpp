@@ -1,5 +1,6 @@
 #include "printui/TFrmPrnDialogo.h"
 
+#include "common/AppError.h"
 #include "common/TextUtils.h"
 #include "print/PrintingService.h"
 #include "print/PrnConfig.h"
@@ -62,9 +63,11 @@ TFrmPrnDialogo::TFrmPrnDialogo(QWidget* parent)
     EditCopias->setGeometry(12, 84, 80, 24);
     EditCopias->setRange(1, 10);
     Label7->setGeometry(110, 66, 120, 18);
-    EditPorta->setGeometry(110, 84, 120, 24);
-    EditPorta->addItems(PrnPortas());
-    BtnPortas->setGeometry(238, 84, 96, 24);
+    EditPorta->setGeometry(110, 84, 202, 24);
+    for (const QString& port : PrnPortas())
+        EditPorta->addItem(port, port);
+    FillPortTexts();
+    BtnPortas->setGeometry(318, 84, 74, 24);
     setTabOrder(EditPorta, BtnPortas);
     Label1->setBuddy(EditCopias);
     Label7->setBuddy(EditPorta);
@@ -115,7 +118,7 @@ void TFrmPrnDialogo::SetConfirmCaption(const QString& caption)
 }
 int TFrmPrnDialogo::Copies() const
 {
-    return EditCopias->value();
+    return PrinterType() == tiDireta ? 1 : EditCopias->value();
 }
 void TFrmPrnDialogo::SetCopies(int copies)
 {
@@ -151,7 +154,13 @@ int TFrmPrnDialogo::PortChoice() const
 }
 QString TFrmPrnDialogo::PortText() const
 {
-    return EditPorta->currentText();
+    return EditPorta->currentData().toString();
+}
+
+void TFrmPrnDialogo::FillPortTexts()
+{
+    for (int i = 0; i < EditPorta->count(); ++i)
+        EditPorta->setItemText(i, PortListText(EditPorta->itemData(i).toString()));
 }
 void TFrmPrnDialogo::ChoosePort(int index)
 {
@@ -206,7 +215,16 @@ void TFrmPrnDialogo::FormShow()
     EditImpresorasChange();
     BtnImprimir->setFocus();
 
-    const int saved = SavedNumber(SettingsKeys::PrnImpressora, 0);
+    int saved = SavedNumber(SettingsKeys::PrnImpressora, 0);
+    // An installed printer is found by its name: the list closes up when one is removed, and
+    // a printer that is gone leaves nothing chosen rather than its neighbour.
+    if (SavedNumber(SettingsKeys::PrnTipo, tiCancelar) == tiWindows) {
+        const QString name = ConfigRead(SettingsKeys::PrnDescricao).trimmed();
+        if (!name.isEmpty())
+            saved = int(GetPrinters().indexOf(name));
+        else if (saved >= FPrinterCount)
+            saved = -1;
+    }
     EditImpresoras->setCurrentIndex(saved >= 0 && saved < EditImpresoras->count() ? saved : -1);
     EditPorta->setCurrentIndex(PortIndexOf(FSavedPort));
     EditCopias->setValue(1);
@@ -215,6 +233,20 @@ void TFrmPrnDialogo::FormShow()
     // first choice, as it always has.
     if (PrinterType() == tiDireta)
         ShowDriverInfo();
+    else if (EditImpresoras->currentIndex() < 0)
+        ShowMissingPrinter();
+}
+
+void TFrmPrnDialogo::ShowMissingPrinter()
+{
+    TPrnDialogoResult saved = LoadPrnConfig();
+    if (saved.PrinterType != tiWindows)
+        return;
+    try {
+        CheckInstalledPrinter(saved);
+    } catch (const AppError& gone) {
+        Memo1->setPlainText(gone.message());
+    }
 }
 
 void TFrmPrnDialogo::EditImpresorasChange()
@@ -228,13 +260,20 @@ void TFrmPrnDialogo::SetPortListState()
     const bool portEntry = PrinterType() == tiDireta;
     EditPorta->setEnabled(portEntry);
     EditPorta->setCurrentIndex(portEntry ? PortIndexOf(FSavedPort) : 0);
+    // A port prints one copy; only an installed printer makes more.
+    EditCopias->setEnabled(!portEntry);
+    if (portEntry)
+        EditCopias->setValue(1);
 }
 
 void TFrmPrnDialogo::FormClose()
 {
+    // Nothing chosen (the saved printer is gone): the saved choice stays for when it is back.
+    if (EditImpresoras->currentIndex() < 0)
+        return;
     ConfigWrite(SettingsKeys::PrnDescricao, EditImpresoras->currentText());
     ConfigWrite(SettingsKeys::PrnImpressora, QString::number(EditImpresoras->currentIndex()));
-    ConfigWrite(SettingsKeys::PrnPorta, EditPorta->currentText());
+    ConfigWrite(SettingsKeys::PrnPorta, PortText());
     ConfigWrite(SettingsKeys::PrnTipo, QString::number(int(PrinterType())));
 }
 
@@ -253,14 +292,16 @@ void TFrmPrnDialogo::FillPrinterList()
             if (AsciiUpper(printers[i]) == AsciiUpper(defaultName))
                 chosen = i;
     EditImpresoras->setCurrentIndex(chosen);
-    setWindowTitle(TituloPadrao + defaultName);
+    setWindowTitle(printers.isEmpty()      ? QStringLiteral("Nenhuma impressora instalada")
+                   : defaultName.isEmpty() ? TituloPadrao + QStringLiteral("(nenhuma)")
+                                           : TituloPadrao + defaultName);
 }
 
 void TFrmPrnDialogo::ShowDriverInfo()
 {
     Memo1->clear();
     const QStringList lines = PrinterType() == tiDireta
-                                  ? PortInfoLines(EditPorta->currentText())
+                                  ? PortInfoLines(PortText())
                                   : PrinterDriverInfo(EditImpresoras->currentText());
     for (const QString& line : lines)
         Memo1->appendPlainText(line);
@@ -269,9 +310,16 @@ void TFrmPrnDialogo::ShowDriverInfo()
 void TFrmPrnDialogo::BtnPortasClick()
 {
     TFrmPortas portas(this);
-    // What a port entry shows may have just changed.
-    if (portas.exec() == QDialog::Accepted)
-        ShowDriverInfo();
+    if (portas.exec() != QDialog::Accepted)
+        return;
+    // Where each port goes may have just changed; the port just set up is the one to print to.
+    FillPortTexts();
+    if (const QString port = portas.LastPortSet(); !port.isEmpty()) {
+        FSavedPort = port;
+        EditImpresoras->setCurrentIndex(FPrinterCount + (port.startsWith(u'C') ? 0 : 1));
+        SetPortListState();
+    }
+    ShowDriverInfo();
 }
 
 QString TFrmPrnDialogo::DefaultPrinterName() const

@@ -59,7 +59,11 @@ private:
     // The driver lines of an installed printer, or where a port entry's port goes.
     void ShowDriverInfo();
     void BtnPortasClick();
+    // Names the saved installed printer that is no longer there.
+    void ShowMissingPrinter();
     void SetPortListState();
+    // Each port of the list with where it goes now.
+    void FillPortTexts();
     QString DefaultPrinterName() const;
 
     QGroupBox* GroupBox1;

@@ -4,6 +4,7 @@
 #include "app/FichasApplication.h"
 #include "app/Startup.h"
 #include "common/AppError.h"
+#include "common/SystemError.h"
 #include "common/widgets/TRealEdit.h"
 #include "dataset/TProductDataSet.h"
 #include "print/PrintingService.h"
@@ -242,7 +243,7 @@ TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndKeepsItsNumber
     const qint32 counter = FirstCounter();
     Issue("3", "COM1");
     EXPECT_EQ(errors, QStringList{"Erro de entrada/saída ao gravar na porta COM1: " +
-                                  QString::fromLocal8Bit(std::strerror(ECONNRESET))});
+                                  SystemErrorText(ECONNRESET)});
     EXPECT_EQ(drivers, 1) << "the issue stops at the first voucher";
     // A look at the printer's status before the issue is a connection of its own.
     qsizetype vouchers = 0;

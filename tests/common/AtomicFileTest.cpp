@@ -115,17 +115,17 @@ TEST(AtomicFile, MissingDirectoryIsNeverCreated)
     TempAppDir dir;
     EXPECT_EQ(WriteFileAtomically(dir.file("missing/a.txt"), "x").toStdString(),
               ("Não foi possível abrir " + dir.file("missing/a.txt") +
-               " para gravação: No such file or directory")
+               " para gravação: Arquivo ou diretório inexistente")
                   .toStdString());
     EXPECT_FALSE(QDir(dir.file("missing")).exists());
     dir.write("plain", "file");
     EXPECT_EQ(
         WriteFileAtomically(dir.file("plain/a.txt"), "x").toStdString(),
-        ("Não foi possível abrir " + dir.file("plain/a.txt") + " para gravação: Not a directory")
+        ("Não foi possível abrir " + dir.file("plain/a.txt") + " para gravação: Não é um diretório")
             .toStdString());
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     EXPECT_EQ(WriteFileAtomically(dir.file("folder"), "x").toStdString(),
-              ("Não foi possível abrir " + dir.file("folder") + " para gravação: Is a directory")
+              ("Não foi possível abrir " + dir.file("folder") + " para gravação: É um diretório")
                   .toStdString());
 }
 
@@ -159,7 +159,8 @@ TEST(AtomicFile, FullDiskSaysSoAndKeepsTheOldFile)
         const QString error = WriteFileAtomically(disk.file("a.txt"), QByteArray(c.size, 'n'));
         EXPECT_TRUE(error.startsWith("Não foi possível ")) << error.toStdString();
         EXPECT_TRUE(error.contains(disk.file("a.txt"))) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(": No space left on device")) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(": Não há espaço disponível no dispositivo"))
+            << error.toStdString();
         EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
     }
 }
@@ -174,7 +175,7 @@ TEST(AtomicFile, ReadOnlyFolderSaysSo)
     for (const QString name : {"a.txt", "new.txt"}) {
         const QString error = WriteFileAtomically(disk.file(name), "x");
         EXPECT_EQ(error.toStdString(), ("Não foi possível abrir " + disk.file(name) +
-                                        " para gravação: Read-only file system")
+                                        " para gravação: Sistema de arquivos somente para leitura")
                                            .toStdString());
     }
     EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
@@ -204,8 +205,8 @@ TEST(AtomicFile, ImmutableFolderSaysSoAtEveryStep)
         const QString expected =
             lockAt == AtomicStep::Open
                 ? "Não foi possível abrir " + dir.file("a.txt") +
-                      " para gravação: Operation not permitted"
-                : "Não foi possível substituir " + dir.file("a.txt") + ": Operation not permitted";
+                      " para gravação: Operação não permitida"
+                : "Não foi possível substituir " + dir.file("a.txt") + ": Operação não permitida";
         EXPECT_EQ(error.toStdString(), expected.toStdString());
         EXPECT_EQ(dir.read("a.txt"), "old");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});

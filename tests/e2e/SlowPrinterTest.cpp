@@ -3,18 +3,24 @@
 #include "StatusPrinter.h"
 #include "VoucherText.h"
 #include "app/PrintProgress.h"
+#include "app/TFrmReimprimir.h"
 #include "common/CodePage.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/Journal.h"
+#include "print/PrintingService.h"
 #include "printui/PrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <sys/socket.h>
@@ -58,6 +64,15 @@ public:
     }
     int port() const { return m_port; }
     int vouchers() const { return m_vouchers; }
+    // Waits until count prints have come in, or a few seconds.
+    int waitForVouchers(int count) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_vouchers < count && clock.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return m_vouchers;
+    }
 
 private:
     int m_listener = -1;
@@ -136,6 +151,235 @@ TEST_F(SlowPrinterTest, TheWindowKeepsPaintingWhileAVoucherPrintsAndCancelStopsA
     const CashierPeriod day = CashierPeriods::Current(dir.path(), QDateTime::currentDateTime());
     EXPECT_EQ(day.vouchers, 1);
     EXPECT_TRUE(day.unprinted.isEmpty()) << "numbers given back were never used";
+}
+
+// Enter and Space typed on "Imprimindo Fichas" (an Enter meant for the window before it) stop
+// nothing: all five vouchers print.
+TEST_F(SlowPrinterTest, EnterAndSpaceOnTheProgressWindowDoNotCancel)
+{
+    const QString produto = Data().Value(0, ProductField::Produto).toString().toUpper();
+    const qint64 counter = Data().Value(0, ProductField::Contador).toLongLong();
+    QString title, shownProduct;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<TFrmProgresso*>(QApplication::activeModalWidget());
+        if (!progress || !title.isEmpty())
+            return;
+        title = progress->windowTitle();
+        shownProduct = progress->LblProduto()->text();
+        QWidget* focus = progress->focusWidget() ? progress->focusWidget() : progress;
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+            QTest::keyClick(focus, key);
+    });
+    watch.start();
+    IssueThroughWindows(*this, 0, "5", ChooseCom1);
+    watch.stop();
+
+    EXPECT_EQ(title, "Imprimindo Fichas");
+    EXPECT_EQ(shownProduct, produto);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(printer.waitForVouchers(5), 5);
+    EXPECT_EQ(Data().Value(0, ProductField::Contador).toLongLong(), counter + 5);
+}
+
+// The report and second copies print behind the same progress window as an issue, so the main
+// window keeps painting while a slow printer takes them.
+TEST_F(SlowPrinterTest, TheReportAndSecondCopiesPrintBehindTheProgressWindow)
+{
+    IssueThroughWindows(*this, 0, "3", ChooseCom1);
+    ASSERT_EQ(printer.waitForVouchers(3), 3);
+
+    PaintCounter counter;
+    Frm().installEventFilter(&counter);
+    QStringList seen;
+    int paintsWhilePrinting = 0;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        Frm().update();
+        auto* progress = qobject_cast<TFrmProgresso*>(QApplication::activeModalWidget());
+        if (!progress) {
+            counter.paints = 0;
+            return;
+        }
+        const QString shown = progress->windowTitle() + " | " + progress->LblProduto()->text() +
+                              " | " + progress->LblFicha()->text();
+        if (!seen.contains(shown))
+            seen << shown;
+        paintsWhilePrinting = std::max(paintsWhilePrinting, counter.paints);
+    });
+    watch.start();
+    SetPrnDialogoAnswerForTesting(ChooseCom1);
+    Frm().PopupMenu()->findChild<QAction*>("ImprimirRelatorio1")->trigger();
+    EXPECT_EQ(printer.waitForVouchers(4), 4);
+    EXPECT_GT(paintsWhilePrinting, 2) << "the main window froze while the report printed";
+    EXPECT_TRUE(
+        seen.contains("Imprimindo Relatório | Relatório de Fichas | Enviando à impressora…"))
+        << seen.join('\n').toStdString();
+
+    paintsWhilePrinting = 0;
+    QTimer::singleShot(0, [] {
+        if (auto* list = qobject_cast<TFrmReimprimir*>(QApplication::activeModalWidget())) {
+            list->Lista()->selectAll();
+            list->BtnReimprimir()->click();
+        }
+    });
+    Frm().PopupMenu()->findChild<QAction*>("ReimprimirFichas1")->trigger();
+    SetPrnDialogoAnswerForTesting(nullptr);
+    watch.stop();
+    EXPECT_EQ(printer.waitForVouchers(7), 7);
+    EXPECT_GT(paintsWhilePrinting, 2) << "the main window froze while the copies printed";
+    const QString produto = Data().Value(0, ProductField::Produto).toString().toUpper();
+    EXPECT_TRUE(seen.contains("Imprimindo 2ª Via | " + produto + " | Ficha 3 de 3"))
+        << seen.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A printer that keeps silent is asked its state before the station's first issue; keys that
+// came meanwhile reach the grid inside the issue's own event loops. They start nothing: the
+// issue's outcome is recorded before anything else, and no second issue follows it.
+class SilentPrinterTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        dir.write(
+            "Caixa01.ini",
+            QStringLiteral("[Config]\r\nDispositivoCOM1=%1\r\n").arg(printer.address()).toLatin1());
+        Start();
+    }
+
+    StatusPrinter printer{StatusPrinter::Mode::Silent};
+};
+
+TEST_F(SilentPrinterTest, ASecondIssueTriedWhileTheFirstAsksThePrinterStartsNothing)
+{
+    const qint64 counter = Data().Value(0, ProductField::Contador).toLongLong();
+    bool asked = false;
+    bool secondIssue = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // A quantity dialog after the destination was chosen belongs to a second issue.
+        if (asked && Imprimir().isVisible()) {
+            secondIssue = true;
+            Imprimir().done(TFrmImprimir::mrCancel);
+        }
+    });
+    watch.start();
+    IssueThroughWindows(*this, 0, "2", [&](TFrmPrnDialogo& dialog) {
+        // Typed while the printer is asked: they wait in the queue for the next event loop.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::postEvent(
+                Frm().GidProdutos(),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                Frm().GidProdutos(),
+                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        }
+        asked = true;
+        return ChooseCom1(dialog);
+    });
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    watch.stop();
+
+    EXPECT_FALSE(secondIssue);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_GE(printer.requests(), 3) << "the printer was asked";
+    EXPECT_EQ(Data().Value(0, ProductField::Contador).toLongLong(), counter + 2);
+    QFile journal(Journal::FileFor(dir.path(), QDate(2026, 12, 15)));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    QStringList events;
+    for (const QByteArray& line : journal.readAll().split('\n'))
+        if (line.count(';') > 4)
+            events << QString::fromUtf8(line.split(';').value(3));
+    EXPECT_EQ(events, (QStringList{"Evento", "Reserva", "Impresso"}));
+}
+
+// The saved destination is an installed printer that has since been removed: the issue is
+// refused with its name before any number is taken, and the saved choice stays for when the
+// printer comes back.
+class GonePrinterTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        SetPrinterListForTesting({QStringLiteral("Caixa")}, QStringLiteral("Caixa"));
+    }
+    void TearDown() override
+    {
+        ClearPrinterListForTesting();
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(GonePrinterTest, AnInstalledPrinterThatIsGoneTakesNoNumberAndKeepsTheSavedChoice)
+{
+    const struct
+    {
+        QByteArray saved;
+        QString refusal;
+    } cases[] = {
+        {"PrnTipo=0\r\nPrnImpressora=1\r\nPrnDescricao=Cozinha\r\nPrnPorta=LPT1\r\n",
+         QStringLiteral("A impressora \"Cozinha\" não está mais instalada neste computador.")},
+        // The place of a printer, past the list, without its name.
+        {"PrnTipo=0\r\nPrnImpressora=4\r\nPrnPorta=LPT1\r\n",
+         QStringLiteral("A impressora escolhida (nº 5) não está mais instalada neste computador.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved.constData());
+        const QByteArray settings = "[Config]\r\nVisualizar=N\xe3o\r\n" + c.saved;
+        dir.write("Caixa01.ini", settings);
+        Start();
+        errors.clear();
+        const qint64 counter = Data().Value(0, ProductField::Contador).toLongLong();
+        QString chosen;
+        // Enter on the dialog as it opens, with nothing chosen.
+        IssueThroughWindows(*this, 0, "1", [&chosen](TFrmPrnDialogo& dialog) {
+            chosen = dialog.PrinterText();
+            return true;
+        });
+        EXPECT_EQ(chosen, "") << "nothing chosen in place of the printer that is gone";
+        EXPECT_EQ(errors, QStringList{c.refusal});
+        EXPECT_EQ(Data().Value(0, ProductField::Contador).toLongLong(), counter);
+        EXPECT_FALSE(QFile::exists(Journal::FileFor(dir.path(), QDate(2026, 12, 15))));
+        EXPECT_EQ(dir.read("Caixa01.ini"), settings);
+        Stop();
+    }
+}
+
+// The progress window holds the focus itself: Enter and Space do nothing until Tab has moved
+// it to "Cancelar"; Escape cancels as the button does.
+TEST(PrintProgress, OnlyAFocusedCancelarTakesEnterAndEscapeCancels)
+{
+    for (const bool escape : {false, true}) {
+        TFrmProgresso window(3);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QWidget* focus = window.focusWidget() ? window.focusWidget() : &window;
+        EXPECT_NE(focus, window.BtnCancelar());
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+            QTest::keyClick(focus, key);
+        EXPECT_FALSE(window.StopAsked());
+        if (escape) {
+            QTest::keyClick(focus, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(focus, Qt::Key_Tab);
+            ASSERT_EQ(window.focusWidget(), window.BtnCancelar());
+            QTest::keyClick(window.BtnCancelar(), Qt::Key_Return);
+        }
+        EXPECT_TRUE(window.StopAsked());
+        EXPECT_TRUE(window.isVisible()) << "the voucher under way completes first";
+        window.Finish();
+    }
 }
 
 // A printer that answers status requests, through the real windows.

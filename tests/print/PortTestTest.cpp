@@ -52,8 +52,15 @@ TEST_F(PortTestTest, APrinterThatTakesTheTestReceivesAShortTextAndNothingIsSaved
     EXPECT_EQ(streams[0], test.Bytes());
     QStringList expected{"TESTE DA PORTA COM1", "Destino: " + Network(printer.port()),
                          "15/12/2026 10:20:30", QStringLiteral("ÁÉÍÓÚ ÂÊÔ ÃÕ Ç áéíóú âêô ãõ ç")};
-    expected << QStringList(8, QString());
+    // Fed above the tear bar, then cut as a voucher is.
+    expected << QStringList(7, QString()) << QStringLiteral("\x1bm") << QString();
     EXPECT_EQ(CodePageToWide(streams[0], CP_IBM860).split("\r\n"), expected);
+
+    // The cut the settings name.
+    dir.write("Caixa01.ini", "[Config]\r\nCorteParcial=#29,#86,#1\r\n");
+    EXPECT_TRUE(PortTest::Prepare("COM1", Network(printer.port()), 0)
+                    .Bytes()
+                    .endsWith("\r\n\r\n\x1dV\x01\r\n"));
     EXPECT_FALSE(ConfigKeyExists("DispositivoCOM1"));
 }
 

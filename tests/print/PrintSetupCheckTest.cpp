@@ -2,6 +2,7 @@
 #include "Unprivileged.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
+#include "print/PrintingService.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
@@ -74,17 +75,25 @@ TEST_F(PrintSetupCheckTest, RefusesWhatThePrintWouldMeet)
         {"the same device saved for a printer of the service",
          "PrnTipo=0\r\nPrnPorta=LPT1\r\n" + plainDevice,
          {}},
+        {"an installed printer that was removed",
+         "PrnTipo=0\r\nPrnImpressora=1\r\nPrnDescricao=Cozinha",
+         QStringLiteral("A impressora \"Cozinha\" não está mais instalada neste computador.")},
+        {"another printer now in the saved place",
+         "PrnTipo=0\r\nPrnImpressora=0\r\nPrnDescricao=Bar",
+         QStringLiteral("A impressora \"Bar\" não está mais instalada neste computador.")},
         {"a missing device is the print's to name", toLpt1 + "DispositivoLPT1=/dev/nao-ha", {}},
         {"a network printer is not reached",
          toLpt1 + "DispositivoLPT1=tcp://nao-existe.invalid:1",
          {}},
         {"a character device", toLpt1 + "DispositivoLPT1=/dev/null", {}},
     };
+    SetPrinterListForTesting({QStringLiteral("Caixa")}, QStringLiteral("Caixa"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("Caixa01.ini", "[Config]\r\n" + c.settings + "\r\n");
         EXPECT_EQ(CheckError(), c.error);
     }
+    ClearPrinterListForTesting();
     EXPECT_EQ(dir.read("plain.txt"), "não apague");
     EXPECT_FALSE(QFile::exists(dir.file("FILE.TXT")));
     EXPECT_FALSE(QFile::exists("/dev/nao-ha"));

@@ -106,6 +106,12 @@ TEST(PrinterStatusParseTest, BytesWithoutTheFixedBitsOrAWrongCountAreNoAnswer)
         EXPECT_FALSE(PrinterStatus::Parse(bytes).has_value()) << Shown(bytes);
 }
 
+// The check before an issue names the port and where it goes, and that no number was used.
+QString Refused(const QString& stop, const StatusPrinter& printer)
+{
+    return stop + " na porta LPT1 (" + printer.address() + "). Nenhum número foi usado.";
+}
+
 class PrinterStatusTest : public ::testing::Test
 {
 protected:
@@ -205,6 +211,7 @@ TEST_F(PrinterStatusTest, PrinterThatStopsDuringThePrintLeavesItUnconfirmed)
         StatusPrinter printer(c.before);
         Route(printer.address());
         TClassPrinter driver;
+        driver.SetTitle(QStringLiteral("VALE"));
         driver.SetPort(QStringLiteral("LPT1"));
         driver.Open();
         printer.setMode(c.after);
@@ -229,6 +236,7 @@ TEST_F(PrinterStatusTest, DocumentBuilderCountsAnUnconfirmedVoucherButNotARefuse
     Route(printer.address());
     const auto print = [] {
         TMemoPrint document;
+        document.SetTitle(QStringLiteral("VALE"));
         document.AddLine(QStringLiteral("VALE N°: 00001"));
         document.Print();
     };
@@ -287,7 +295,7 @@ TEST_F(PrinterStatusTest, SettingDecidesWhetherAnyRequestIsSent)
         Route(printer.address(), c.line + "\r\n");
         EXPECT_EQ(TStatusRequests::Enabled(), c.on);
         const QString refusal = c.on ? QStringLiteral("Impressora sem papel") : QString();
-        EXPECT_EQ(ErrorOf([] { CheckPrinterReady(); }), refusal);
+        EXPECT_EQ(ErrorOf([] { CheckPrinterReady(); }), c.on ? Refused(refusal, printer) : "");
         EXPECT_EQ(ErrorOf(PrintVoucher), refusal);
         TPrnDialogoResult destination = LoadPrnConfig();
         EXPECT_EQ(PrinterStatusText(destination), c.on ? "Sem papel" : "Não consultada");
@@ -324,7 +332,8 @@ TEST_F(PrinterStatusTest, ReadinessCheckAsksWithoutPrinting)
         SCOPED_TRACE(printer.address().toStdString());
         Route(printer.address());
         QString warning;
-        EXPECT_EQ(ErrorOf([&] { warning = CheckPrinterReady(); }), c.error);
+        EXPECT_EQ(ErrorOf([&] { warning = CheckPrinterReady(); }),
+                  c.error.isEmpty() ? "" : Refused(c.error, printer));
         EXPECT_EQ(warning, c.warning);
         EXPECT_EQ(printer.waitForStreams(1, 5000), QList<QByteArray>{kRequests});
     }
@@ -425,6 +434,44 @@ TEST_F(PrinterStatusTest, SerialPrinterAnswersOnItsLine)
         Route(printer.address());
         EXPECT_EQ(ErrorOf(PrintVoucher), c.refusal);
         EXPECT_EQ(Shown(printer.waitForBytes(c.received.size(), 5000)), Shown(c.received));
+    }
+}
+
+// A printer that takes its bytes at 100 a second is asked after the last byte only once it has
+// taken them all: the wait runs from there, however long the line needs, so the print is
+// confirmed. One that keeps silent once it has taken them all still leaves it unconfirmed.
+TEST_F(PrinterStatusTest, SlowPrinterIsAskedOnceItHasTakenEveryByte)
+{
+    TStatusRequests::SetWaits(-1, 300);
+    // Longer than the socket's smallest receive buffers, so that the sender's queue holds bytes
+    // for seconds.
+    const QStringList lines(30, QStringLiteral("RELATORIO DE FICHAS 0123456789 ABCDEFGH"));
+    const struct
+    {
+        StatusPrinter::Line line;
+        Mode after;
+        QString error;
+    } cases[] = {
+        // Some ten seconds: the socket's own buffers take the first kilobyte at once.
+        {StatusPrinter::Line::Network, Mode::Ready, ""},
+        {StatusPrinter::Line::Serial, Mode::Ready, ""},
+        {StatusPrinter::Line::Serial, Mode::Silent,
+         "Relatório não confirmado pela impressora: Impressora parou de responder"},
+    };
+    for (const auto& c : cases) {
+        StatusPrinter printer(Mode::Ready, c.line, 100);
+        SCOPED_TRACE(printer.address().toStdString() + " " + c.error.toStdString());
+        ASSERT_FALSE(printer.address().isEmpty());
+        Route(printer.address());
+        TClassPrinter driver;
+        driver.SetTitle(QStringLiteral("RELATORIO"));
+        driver.SetPort(QStringLiteral("LPT1"));
+        driver.Open();
+        printer.setMode(c.after);
+        for (const QString& line : lines)
+            driver.PrintLn(line);
+        EXPECT_EQ(ErrorOf([&driver] { driver.Close(); }), c.error);
+        EXPECT_EQ(printer.requests(), 6);
     }
 }
 

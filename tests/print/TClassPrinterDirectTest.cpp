@@ -4,6 +4,7 @@
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/Clock.h"
+#include "common/SystemError.h"
 #include "print/TClassPrinter.h"
 #include "print/TNetworkOutput.h"
 #include "print/TPrinterPort.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -305,7 +307,7 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesWithItsCauseAndWritesNothing)
     const QString noAnswer = QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port());
     const auto because = [](const QString& what, const QString& reason, int error) {
         return what + QStringLiteral(": ") + reason + QStringLiteral(" (") +
-               QString::fromLocal8Bit(std::strerror(error)) + u')';
+               SystemErrorText(error) + u')';
     };
     const QString missing = QStringLiteral("o dispositivo ou arquivo não existe");
     const struct
@@ -356,6 +358,30 @@ TEST_F(DirectPrinterTest, UnopenablePortRaisesWithItsCauseAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
     EXPECT_FALSE(QFileInfo::exists(missingDevice));
     EXPECT_TRUE(QDir(dir.file("pasta")).isEmpty());
+}
+
+// The system's reason is Portuguese whatever language the system speaks; a cause without
+// words of its own keeps the system's.
+TEST_F(DirectPrinterTest, TheSystemsReasonIsPortugueseUnderLangC)
+{
+    const std::string before = setlocale(LC_MESSAGES, nullptr);
+    setlocale(LC_MESSAGES, "C");
+    EXPECT_EQ(SystemErrorText(ECONNREFUSED), "Conexão recusada");
+    EXPECT_EQ(SystemErrorText(EACCES), "Permissão negada");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "Não há espaço disponível no dispositivo");
+    EXPECT_EQ(SystemErrorText(EDOM), QString::fromLocal8Bit(std::strerror(EDOM)));
+    const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(ClosedLoopbackPort());
+    SetConfigStr(SettingsKeys::Dispositivo("COM3"), refused);
+    TClassPrinter printer;
+    printer.SetPort("COM3");
+    try {
+        printer.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().endsWith(": conexão recusada (Conexão recusada)"))
+            << e.message().toStdString();
+    }
+    setlocale(LC_MESSAGES, before.c_str());
 }
 
 // A device named for a port is written to only when it is a character device or a FIFO; a
@@ -532,16 +558,16 @@ TEST_F(DirectPrinterTest, PortWithoutPermissionGivesTheSystemsReason)
     close(reader);
     if (report.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << report;
-    const QString expected = kOpenError + u'\n' + device + QStringLiteral(": ") +
-                             QString::fromLocal8Bit(strerror(EACCES));
+    const QString expected =
+        kOpenError + u'\n' + device + QStringLiteral(": ") + SystemErrorText(EACCES);
     EXPECT_EQ(report, expected.toStdString());
     EXPECT_LE(got, 0) << "bytes reached the device";
 }
 
 TEST_F(DirectPrinterTest, WriteErrorRaisesTheInputOutputErrorAtTheLatestOnClose)
 {
-    const QString expected = QStringLiteral(
-        "Erro de entrada/saída ao gravar na porta /dev/full: No space left on device");
+    const QString expected = QStringLiteral("Erro de entrada/saída ao gravar na porta /dev/full: "
+                                            "Não há espaço disponível no dispositivo");
     for (int lines : {1, 100000}) {
         TClassPrinter printer;
         printer.SetPort(QStringLiteral("/dev/full"));
@@ -644,7 +670,7 @@ TEST_F(DirectPrinterTest, NetworkPrinterThatResetsFailsThePrintOneThatStaysOpenD
         } catch (const AppError& e) {
             EXPECT_TRUE(c.fails) << c.name;
             EXPECT_EQ(e.message(), "Erro de entrada/saída ao gravar na porta " + port + ": " +
-                                       QString::fromLocal8Bit(std::strerror(ECONNRESET)))
+                                       SystemErrorText(ECONNRESET))
                 << c.name;
         }
         const qint64 elapsed = timer.elapsed();

@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "TempAppDir.h"
+#include "common/SystemError.h"
 #include "print/PrintingService.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
@@ -238,8 +239,8 @@ TEST_F(FrmMemoTest, APrintErrorIsShownAndTheViewerStaysOpen)
     doc.Preview();
     ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
     EXPECT_EQ(errors[0], "@Erro ao abrir a porta da impressora!\n" + dir.file("missing/lp1") +
-                             ": o dispositivo ou arquivo não existe (" +
-                             QString::fromLocal8Bit(std::strerror(ENOENT)) + ")");
+                             ": o dispositivo ou arquivo não existe (" + SystemErrorText(ENOENT) +
+                             ")");
     EXPECT_TRUE(errors[1].startsWith("Unable to write to " +
                                      QDir::toNativeSeparators(dir.file("Caixa01.ini"))))
         << errors[1].toStdString();

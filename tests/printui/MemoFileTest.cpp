@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "TempAppDir.h"
 #include "common/AppError.h"
+#include "common/SystemError.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
 
@@ -221,10 +222,9 @@ TEST_F(MemoFileTest, PrintFailuresReachTheCaller)
         doc.Print(unreachable);
         ADD_FAILURE() << "no error";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), "@Erro ao abrir a porta da impressora!\n" +
-                                   dir.file("no/such/port") +
-                                   ": o dispositivo ou arquivo não existe (" +
-                                   QString::fromLocal8Bit(std::strerror(ENOENT)) + ")");
+        EXPECT_EQ(e.message(),
+                  "@Erro ao abrir a porta da impressora!\n" + dir.file("no/such/port") +
+                      ": o dispositivo ou arquivo não existe (" + SystemErrorText(ENOENT) + ")");
     }
     EXPECT_EQ(drivers, 0);
     EXPECT_FALSE(Printed());

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ protected:
     {
         ConfigWrite("PrnImpressora", impressora);
         ConfigWrite("PrnPorta", porta);
+        ConfigWrite("PrnDescricao", "");
     }
     // Opens the dialog, lets act do what the operator does, and returns its answer.
     TPrnDialogoResult Run(std::function<bool(TFrmPrnDialogo&)> act,
@@ -186,7 +188,7 @@ TEST_F(PrnDialogoTest, FirstUseChoosesTheFirstPrinterAndShowsTheDefaultsDriver)
 TEST_F(PrnDialogoTest, TheSavedChoiceIsShownAgain)
 {
     const QString com2 = "Porta: COM2\nDestino: /dev/ttyS1" + Missing("/dev/ttyS1") +
-                         "\nDefinido por: padrão do sistema\nVelocidade: a da linha, sem "
+                         "\nPadrão do sistema para a porta\nVelocidade: a da linha, sem "
                          "alteração";
     // The driver lines of a printer stay those of the default printer's first choice.
     const QString driver = "Versão: 3\ndriver de Cozinha";
@@ -213,9 +215,13 @@ TEST_F(PrnDialogoTest, TheSavedChoiceIsShownAgain)
         {"3", "", 3, true, "", "Nenhuma porta escolhida.", tiDireta, "", -1},
         {"1", "COM3", 1, false, "LPT1", driver, tiWindows, "Cozinha", 1},
         {"abc", "COM3", 0, false, "LPT1", driver, tiWindows, "Caixa", 0},
-        // A position beyond the list chooses nothing: the default printer.
-        {"9", "COM3", -1, false, "LPT1", driver, tiWindows, "", -1},
-        {"-1", "COM3", -1, false, "LPT1", driver, tiWindows, "", -1},
+        // A position beyond the list chooses nothing, and says that printer is gone.
+        {"9", "COM3", -1, false, "LPT1",
+         "A impressora escolhida (nº 10) não está mais instalada neste computador.", tiWindows, "",
+         -1},
+        {"-1", "COM3", -1, false, "LPT1",
+         "A impressora escolhida (nº 0) não está mais instalada neste computador.", tiWindows, "",
+         -1},
     };
     for (const auto& c : cases) {
         Save(c.impressora, c.porta);
@@ -229,8 +235,11 @@ TEST_F(PrnDialogoTest, TheSavedChoiceIsShownAgain)
         EXPECT_EQ(r.Port, c.port) << label;
         EXPECT_EQ(r.PrinterName, c.name) << label;
         EXPECT_EQ(r.PrinterIndex, c.index) << label;
-        EXPECT_EQ(ConfigRead("PrnImpressora"), QString::number(c.choice)) << label;
-        EXPECT_EQ(ConfigRead("PrnPorta"), c.port) << label;
+        // Nothing chosen leaves the saved choice as it was, for when its printer is back.
+        EXPECT_EQ(ConfigRead("PrnImpressora"),
+                  c.choice < 0 ? c.impressora : QString::number(c.choice))
+            << label;
+        EXPECT_EQ(ConfigRead("PrnPorta"), c.choice < 0 ? c.porta : c.port) << label;
         EXPECT_EQ(ConfigRead("PrnTipo"), c.type == tiDireta ? "1" : "0") << label;
     }
 }
@@ -275,7 +284,7 @@ TEST_F(PrnDialogoTest, ChangingThePrinterFollowsWithThePortsAndTheDriver)
         EXPECT_TRUE(d.PortListEnabled());
         EXPECT_EQ(d.PortText(), "COM4");
         EXPECT_EQ(d.DriverInfo(), "Porta: COM4\nDestino: /dev/ttyS3" + Missing("/dev/ttyS3") +
-                                      "\nDefinido por: padrão do sistema\nVelocidade: a da "
+                                      "\nPadrão do sistema para a porta\nVelocidade: a da "
                                       "linha, sem alteração");
         d.ChoosePort(0);
         QTest::keyClick(printers, Qt::Key_Down);
@@ -321,15 +330,15 @@ TEST_F(PrnDialogoTest, ThePortEntryNamesWhereThePortGoes)
         QString info;
     } cases[] = {
         {"COM1", "Porta: COM1\nDestino: tcp://192.168.0.50:9100\nImpressora de rede\n"
-                 "Definido por: DispositivoCOM1"},
-        {"COM2", "Porta: COM2\nDestino: /dev/null\nDefinido por: DispositivoCOM2\n"
+                 "Configurada em Portas…"},
+        {"COM2", "Porta: COM2\nDestino: /dev/null\nConfigurada em Portas…\n"
                  "Velocidade: 9600 bps"},
-        {"LPT1", "Porta: LPT1\nDestino: " + usb +
-                     "\nAparelho: EPSON TM-T20II\nDefinido por: DispositivoLPT1"},
+        {"LPT1",
+         "Porta: LPT1\nDestino: " + usb + "\nAparelho: EPSON TM-T20II\nConfigurada em Portas…"},
         {"LPT2", "Porta: LPT2\nDestino: " + missing +
-                     " (não existe neste computador)\nDefinido por: DispositivoLPT2"},
+                     " (não existe neste computador)\nConfigurada em Portas…"},
         {"COM3", "Porta: COM3\nDestino: /dev/ttyS2" + Missing("/dev/ttyS2") +
-                     "\nDefinido por: padrão do sistema\nVelocidade: inválida em VelocidadeCOM3"},
+                     "\nPadrão do sistema para a porta\nVelocidade: inválida em VelocidadeCOM3"},
         {"FILE", "Porta: FILE\nDestino: " + QDir::toNativeSeparators(dir.file("FILE.TXT")) +
                      "\nArquivo de texto"},
     };
@@ -357,7 +366,7 @@ TEST_F(PrnDialogoTest, PortasOpensThePortsWindowAndTheInfoFollowsItsGravar)
     const TPrnDialogoResult r = Run([&](TFrmPrnDialogo& d) -> bool {
         d.ChoosePrinter(2);
         d.ChoosePort(PortIndexOf("COM1"));
-        EXPECT_TRUE(d.DriverInfo().contains("Definido por: padrão do sistema"));
+        EXPECT_TRUE(d.DriverInfo().contains("Padrão do sistema para a porta"));
         QTimer::singleShot(0, &d, [&title] {
             auto* portas = qobject_cast<TFrmPortas*>(QApplication::activeModalWidget());
             if (!portas)
@@ -375,13 +384,43 @@ TEST_F(PrnDialogoTest, PortasOpensThePortsWindowAndTheInfoFollowsItsGravar)
         QTest::keyClick(portas, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible()) << "Enter pressed the focused button, not Imprimir";
         EXPECT_EQ(d.DriverInfo(), "Porta: COM1\nDestino: tcp://127.0.0.1:9100\n"
-                                  "Impressora de rede\nDefinido por: DispositivoCOM1");
+                                  "Impressora de rede\nConfigurada em Portas…");
         return true;
     });
     EXPECT_EQ(title, "Portas da Impressora");
     EXPECT_EQ(r.PrinterType, tiDireta);
     EXPECT_EQ(r.Port, "COM1");
     EXPECT_EQ(ConfigRead("DispositivoCOM1"), "tcp://127.0.0.1:9100");
+}
+
+// The port just set in the ports window is the one chosen when it closes, whichever entry was
+// on screen, and the port list says where each port goes.
+TEST_F(PrnDialogoTest, GravarInPortasChoosesThePortJustSetAndTheListShowsWhereItGoes)
+{
+    const TPrnDialogoResult r = Run([&](TFrmPrnDialogo& d) -> bool {
+        d.ChoosePrinter(2); // "Impressora Serial (COMx)"
+        d.ChoosePort(PortIndexOf("COM1"));
+        QTimer::singleShot(0, &d, [] {
+            auto* portas = qobject_cast<TFrmPortas*>(QApplication::activeModalWidget());
+            if (!portas)
+                return;
+            QLineEdit* lpt1 = portas->findChild<QComboBox*>("EditDispositivoLPT1")->lineEdit();
+            lpt1->selectAll();
+            QTest::keyClicks(lpt1, "192.168.0.50");
+            QTest::mouseClick(portas->findChild<QPushButton*>("BtnGravar"), Qt::LeftButton);
+        });
+        QTest::mouseClick(d.findChild<QPushButton*>("BtnPortas"), Qt::LeftButton);
+        EXPECT_EQ(d.PrinterText(), Paralela);
+        EXPECT_EQ(d.PortText(), "LPT1");
+        auto* ports = d.findChild<QComboBox*>("EditPorta");
+        EXPECT_EQ(ports->currentText(), "LPT1 → 192.168.0.50:9100");
+        EXPECT_EQ(ports->itemText(PortIndexOf("FILE")), "FILE → FILE.TXT");
+        EXPECT_TRUE(ports->itemText(PortIndexOf("COM2")).startsWith("COM2 → /dev/"));
+        return true;
+    });
+    EXPECT_EQ(r.PrinterType, tiDireta);
+    EXPECT_EQ(r.Port, "LPT1");
+    ExpectSaved(Paralela, "3", "LPT1", "1");
 }
 
 TEST_F(PrnDialogoTest, EscapeCancels)
@@ -395,22 +434,23 @@ TEST_F(PrnDialogoTest, EscapeCancels)
     ExpectSaved("Cozinha", "1", "LPT1", "0");
 }
 
-TEST_F(PrnDialogoTest, ThePortEntryGivesTheCopiesAndThePort)
+TEST_F(PrnDialogoTest, ThePortEntryGivesThePortAndOneCopy)
 {
     const TPrnDialogoResult r = Run(
         [](TFrmPrnDialogo& d) {
             d.ChoosePrinter(2);
             d.ChoosePort(8);
-            d.SetCopies(20);
-            EXPECT_EQ(d.Copies(), 10);
+            // A port printer prints one copy: the box is off.
+            EXPECT_FALSE(d.findChild<QSpinBox*>("EditCopias")->isEnabled());
             d.SetCopies(3);
+            EXPECT_EQ(d.Copies(), 1);
             return true;
         },
         "Confirmar");
     EXPECT_EQ(screen.button, "Confirmar");
     EXPECT_EQ(r.PrinterType, tiDireta);
     EXPECT_EQ(r.Port, "FILE");
-    EXPECT_EQ(r.Copies, 3);
+    EXPECT_EQ(r.Copies, 1);
     EXPECT_EQ(r.PrinterName, "");
     EXPECT_EQ(r.PrinterIndex, -1);
     ExpectSaved(Serial, "2", "FILE", "1");
@@ -420,7 +460,7 @@ TEST_F(PrnDialogoTest, WithoutPrintersTheFirstUsePrintsToTheFile)
 {
     UsePrinters({}, "");
     TPrnDialogoResult r = Run(Confirm);
-    EXPECT_EQ(screen.title, "Impressora padrão : ");
+    EXPECT_EQ(screen.title, "Nenhuma impressora instalada");
     EXPECT_EQ(screen.entries, (QStringList{Serial, Paralela}));
     EXPECT_EQ(screen.choice, 0);
     EXPECT_TRUE(screen.portsEnabled);
@@ -444,7 +484,7 @@ TEST_F(PrnDialogoTest, WithoutADefaultPrinterTheFirstPrinterIsChosen)
 {
     UsePrinters({"Caixa", "Cozinha"}, "");
     const TPrnDialogoResult r = Run(Confirm);
-    EXPECT_EQ(screen.title, "Impressora padrão : ");
+    EXPECT_EQ(screen.title, "Impressora padrão : (nenhuma)");
     EXPECT_EQ(screen.choice, 0);
     EXPECT_FALSE(screen.portsEnabled);
     EXPECT_EQ(screen.driverInfo, "Sem informações = 0");

@@ -4,12 +4,15 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +22,9 @@ constexpr char kDle = 0x10;
 constexpr char kEot = 0x04;
 // Bytes of a print a jamming printer still takes before it stops reading.
 constexpr qsizetype kTakenBeforeJam = 8;
+// A slow printer's tick, and the bytes its serial line lets in before the printer stops it.
+constexpr int kTickMs = 10;
+constexpr qsizetype kSerialBuffer = 16;
 
 // The answer to DLE EOT n: the fixed bits 0x12 and those the printer's state sets.
 char Answer(StatusPrinter::Mode mode, int n)
@@ -68,15 +74,27 @@ struct StatusPrinter::Peer
     int matched = 0;
     int answered = 0;
     int requestBytes = 0;
+    // A slow printer's receive buffer: bytes seen (answered when they were requests) and not
+    // yet taken. On the network they are still in the socket, peeked at.
+    QByteArray waiting;
+    qsizetype peeked = 0;
+    QElapsedTimer clock;
+    qint64 takenSince = 0;
 };
 
-StatusPrinter::StatusPrinter(Mode mode, Line line) : m_line(line), m_mode(mode)
+StatusPrinter::StatusPrinter(Mode mode, Line line, int bytesPerSecond)
+    : m_line(line), m_rate(bytesPerSecond), m_mode(mode)
 {
     if (pipe2(m_wake, O_CLOEXEC) != 0)
         return;
     if (line == Line::Network) {
         int port = 0;
         m_listener = ListenOnLoopback(port);
+        // The smallest receive buffer the system allows: what the printer has not taken
+        // stays in the sender's queue.
+        const int smallest = 1;
+        if (m_rate > 0 && m_listener != -1)
+            setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
         if (m_listener != -1)
             m_address = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     } else {
@@ -109,16 +127,24 @@ StatusPrinter::~StatusPrinter()
 void StatusPrinter::run()
 {
     std::vector<Peer> peers;
-    if (m_master != -1)
+    if (m_master != -1) {
         peers.emplace_back(m_master);
+        peers.back().clock.start();
+        // Nothing passes until the printer has room for it.
+        if (m_rate > 0)
+            tcflow(m_slave, TCOOFF);
+    }
     for (;;) {
         std::vector<pollfd> waiting{{m_wake[0], POLLIN, 0}};
         if (m_listener != -1)
             waiting.push_back({m_listener, POLLIN, 0});
         const size_t first = waiting.size();
-        for (const Peer& peer : peers)
-            waiting.push_back({peer.fd, POLLIN, 0});
-        if (poll(waiting.data(), waiting.size(), -1) == -1) {
+        // A slow printer looks at its peers at every tick; what it leaves unread would wake
+        // the poll at once.
+        if (m_rate == 0)
+            for (const Peer& peer : peers)
+                waiting.push_back({peer.fd, POLLIN, 0});
+        if (poll(waiting.data(), waiting.size(), m_rate > 0 ? kTickMs : -1) == -1) {
             if (errno == EINTR)
                 continue;
             return;
@@ -127,13 +153,15 @@ void StatusPrinter::run()
             return;
         std::vector<Peer> still;
         for (size_t i = 0; i < peers.size(); ++i)
-            if (!waiting[first + i].revents || serve(peers[i]))
+            if (m_rate > 0 ? pace(peers[i]) : !waiting[first + i].revents || serve(peers[i]))
                 still.push_back(std::move(peers[i]));
         peers = std::move(still);
         if (m_listener != -1 && (waiting[1].revents & POLLIN)) {
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client != -1)
+            if (client != -1) {
                 peers.emplace_back(client);
+                peers.back().clock.start();
+            }
         }
     }
 }
@@ -191,6 +219,96 @@ bool StatusPrinter::serve(Peer& peer)
         else
             peer.matched = 0;
     }
+    return true;
+}
+
+void StatusPrinter::scan(Peer& peer, char byte, Mode mode)
+{
+    if (peer.matched == 2 && byte >= 1 && byte <= 4) {
+        peer.matched = 0;
+        ++m_requests;
+        if (mode == Mode::Silent)
+            return;
+        const char answer = Answer(mode, byte);
+        ++peer.answered;
+        if (m_line == Line::Network)
+            send(peer.fd, &answer, 1, MSG_NOSIGNAL);
+        else
+            (void)!write(peer.fd, &answer, 1);
+        return;
+    }
+    if (byte == kDle)
+        peer.matched = 1;
+    else if (peer.matched == 1 && byte == kEot)
+        peer.matched = 2;
+    else
+        peer.matched = 0;
+}
+
+void StatusPrinter::take(Peer& peer, const char* bytes, qsizetype size)
+{
+    peer.stream.append(bytes, size);
+    if (m_line == Line::Serial) {
+        std::lock_guard lock(m_mutex);
+        m_serialBytes.append(bytes, size);
+    }
+}
+
+void StatusPrinter::ended(Peer& peer)
+{
+    close(peer.fd);
+    std::lock_guard lock(m_mutex);
+    m_streams.append(peer.stream);
+}
+
+bool StatusPrinter::pace(Peer& peer)
+{
+    const Mode mode = m_mode;
+    std::vector<char> buffer(1 << 16);
+    if (m_line == Line::Network) {
+        const ssize_t seen = recv(peer.fd, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+        if (seen == 0 || (seen == -1 && errno != EAGAIN && errno != EINTR)) {
+            ended(peer);
+            return false;
+        }
+        if (seen > 0) {
+            for (qsizetype i = peer.peeked; i < seen; ++i)
+                scan(peer, buffer[size_t(i)], mode);
+            peer.peeked = seen;
+        }
+    } else {
+        int available = 0;
+        if (ioctl(peer.fd, FIONREAD, &available) == 0 && available > 0) {
+            const ssize_t got =
+                read(peer.fd, buffer.data(), std::min<size_t>(available, buffer.size()));
+            for (ssize_t i = 0; i < got; ++i) {
+                scan(peer, buffer[size_t(i)], mode);
+                peer.waiting.append(buffer[size_t(i)]);
+            }
+        }
+    }
+    // The bytes the rate allows since the last one taken; an idle printer saves up nothing.
+    const qsizetype unread = m_line == Line::Network ? peer.peeked : peer.waiting.size();
+    const qint64 now = peer.clock.elapsed();
+    qsizetype allowed = qsizetype((now - peer.takenSince) * m_rate / 1000);
+    if (unread == 0)
+        peer.takenSince = now;
+    allowed = std::min(allowed, unread);
+    if (allowed > 0) {
+        peer.takenSince += qint64(allowed) * 1000 / m_rate;
+        if (m_line == Line::Network) {
+            const ssize_t got = recv(peer.fd, buffer.data(), size_t(allowed), MSG_DONTWAIT);
+            if (got > 0) {
+                take(peer, buffer.data(), got);
+                peer.peeked -= got;
+            }
+        } else {
+            take(peer, peer.waiting.constData(), allowed);
+            peer.waiting.remove(0, allowed);
+        }
+    }
+    if (m_line == Line::Serial)
+        tcflow(m_slave, peer.waiting.size() >= kSerialBuffer ? TCOOFF : TCOON);
     return true;
 }
 

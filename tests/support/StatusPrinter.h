@@ -39,7 +39,12 @@ public:
         Serial,
     };
 
-    explicit StatusPrinter(Mode mode, Line line = Line::Network);
+    // bytesPerSecond above 0 makes a slow printer: it takes the bytes of a print at that rate
+    // through a small receive buffer, so that the sender's queue holds the rest (a socket's
+    // send queue; on the serial line the line is held stopped, as a printer's flow control
+    // does), and it answers a status request as soon as the request reaches its buffer, as a
+    // real-time command. Ready and Silent only.
+    explicit StatusPrinter(Mode mode, Line line = Line::Network, int bytesPerSecond = 0);
     ~StatusPrinter();
     StatusPrinter(const StatusPrinter&) = delete;
     StatusPrinter& operator=(const StatusPrinter&) = delete;
@@ -62,8 +67,17 @@ private:
     void run();
     // False when the peer's stream has ended.
     bool serve(Peer& peer);
+    // serve for a slow printer, at every tick.
+    bool pace(Peer& peer);
+    // Follows the request bytes; answers a complete request.
+    void scan(Peer& peer, char byte, Mode mode);
+    // Keeps bytes the printer has taken.
+    void take(Peer& peer, const char* bytes, qsizetype size);
+    // The stream of a peer whose connection ended.
+    void ended(Peer& peer);
 
     Line m_line;
+    int m_rate = 0;
     std::atomic<Mode> m_mode;
     std::atomic<int> m_requests{0};
     QString m_address;

@@ -93,7 +93,8 @@ public:
         const bool continuesChange = m_inChange;
         m_inChange = false;
         CashierPeriod& period = m_periods.last();
-        if (!period.from.isValid() && e.kind != CashierPeriods::CloseKind())
+        if (!period.from.isValid() && e.kind != CashierPeriods::CloseKind() &&
+            e.kind != CashierPeriods::CloseSummaryKind())
             period.from = e.when;
         const QString& kind = e.kind;
         if (kind == QLatin1String("Reserva") && e.count > 0 && e.last >= e.first) {
@@ -146,8 +147,8 @@ public:
             const qsizetype total = e.detail.indexOf(CashierPeriods::GrandTotalLabel());
             if (total >= 0)
                 closed.grandTotal =
-                    Journal::ParseMoneyText(
-                        QStringView(e.detail).sliced(total + CashierPeriods::GrandTotalLabel().size()))
+                    Journal::ParseMoneyText(QStringView(e.detail).sliced(
+                                                total + CashierPeriods::GrandTotalLabel().size()))
                         .value_or(0);
         } else if (kind == CashierPeriods::CloseKind()) {
             if (SameChangeContinued(continuesChange, e))

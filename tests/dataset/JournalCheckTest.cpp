@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -254,6 +256,71 @@ TEST_F(CheckedJournal, TheValueColumnSumsToTheReportsTotal)
         sum += qRound64(QString::fromUtf8(value).replace(u',', u'.').toDouble() * 100) * 100;
     }
     EXPECT_EQ(sum, Period().amount);
+}
+
+} // namespace
+
+namespace {
+
+using Journal::JournalStep;
+
+TEST_F(CheckedJournal, AnOutcomeThatCannotBeWrittenIsKeptAndWrittenByTheNextChange)
+{
+    for (const auto& [step, error] :
+         {std::pair{JournalStep::Open, EIO}, std::pair{JournalStep::Write, ENOSPC}}) {
+        SCOPED_TRACE(int(step));
+        const qint64 before = Period().amount;
+        const auto numbers = catalogue.Reserve({0, true, Pastel}, 3);
+        Journal::SetFaultHook(
+            [step = step, error = error](JournalStep at) { return at == step ? error : 0; });
+        try {
+            catalogue.RecordOutcome(numbers, 3, QString(), false);
+            ADD_FAILURE() << "the lost record went unsaid";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("foram impressas")))
+                << e.message().toStdString();
+        }
+        Journal::SetFaultHook(nullptr);
+        for (const JournalEvent& e : Journal::Read(Path()))
+            EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << "no piece of a line";
+        Sell(PaoDeQueijo, 1); // the next change writes what was kept, first
+        const CashierPeriod period = Period();
+        EXPECT_EQ(period.amount, before + 3 * 12345000 + 45000);
+        EXPECT_TRUE(period.unprinted.isEmpty());
+    }
+}
+
+TEST_F(CheckedJournal, AReservationRefusedAfterItsLineWasWrittenIsVoided)
+{
+    for (const JournalStep step : {JournalStep::Flush, JournalStep::Close}) {
+        SCOPED_TRACE(int(step));
+        const qint64 before = Period().amount;
+        Journal::SetFaultHook([step](JournalStep at) { return at == step ? EIO : 0; });
+        EXPECT_THROW(catalogue.Reserve({0, true, Pastel}, 3), AppError);
+        Journal::SetFaultHook(nullptr);
+        const auto numbers = catalogue.Reserve({0, true, Pastel}, 3);
+        EXPECT_EQ(numbers.first, step == JournalStep::Flush ? 46 : 49)
+            << "the refused numbers print now";
+        catalogue.RecordOutcome(numbers, 3, QString(), false);
+        const CashierPeriod period = Period();
+        EXPECT_EQ(period.amount, before + 3 * 12345000);
+        EXPECT_TRUE(period.unprinted.isEmpty()) << "no refused reservation is listed";
+        EXPECT_TRUE(period.altered.isEmpty());
+    }
+}
+
+TEST_F(CheckedJournal, AnOutcomeReachesTheDiskWithinASecondWithoutWaitingForTheNextIssue)
+{
+    std::promise<QString> synced;
+    std::once_flag once;
+    Journal::SetSyncedHook(
+        [&](const QString& path) { std::call_once(once, [&] { synced.set_value(path); }); });
+    const auto numbers = catalogue.Reserve({0, true, Pastel}, 1);
+    catalogue.RecordOutcome(numbers, 1, QString(), false);
+    std::future<QString> done = synced.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_EQ(done.get(), Path());
+    Journal::SetSyncedHook(nullptr);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
     prints = Prints(5);
     ASSERT_EQ(prints.size(), 5);
     const QStringList closing = prints[4];
-    EXPECT_TRUE(closing.contains(QStringLiteral("      FECHAMENTO DE CAIXA Nº 0001       ")))
+    EXPECT_TRUE(closing.contains(QStringLiteral("       FECHAMENTO DE CAIXA Nº 0001      ")))
         << closing.join('\n').toStdString();
     EXPECT_TRUE(closing.contains(QStringLiteral("TOTAL GERAL........:         R$ 3.703,50")));
     EXPECT_TRUE(closing.contains(QStringLiteral("TOTAL..............:         R$ 3.703,50")));
@@ -163,14 +163,14 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
     Choose("ReimprimirFichas1");
     prints = Prints(7);
     ASSERT_EQ(prints.size(), 7);
-    EXPECT_TRUE(prints[6].contains(QStringLiteral("      FECHAMENTO DE CAIXA Nº 0001       ")));
+    EXPECT_TRUE(prints[6].contains(QStringLiteral("       FECHAMENTO DE CAIXA Nº 0001      ")));
     EXPECT_TRUE(prints[6].contains(QStringLiteral("             *** 2ª VIA ***             ")));
     IssueThroughWindows(*this, 0, "1", ChooseCom1); // 00001
     ASSERT_EQ(Prints(8).size(), 8);
     Choose("FecharoCaixa1");
     prints = Prints(9);
     ASSERT_EQ(prints.size(), 9);
-    EXPECT_TRUE(prints[8].contains(QStringLiteral("      FECHAMENTO DE CAIXA Nº 0002       ")))
+    EXPECT_TRUE(prints[8].contains(QStringLiteral("       FECHAMENTO DE CAIXA Nº 0002      ")))
         << prints[8].join('\n').toStdString();
     EXPECT_TRUE(prints[8].contains(QStringLiteral("TOTAL..............:         R$ 1.234,50")));
     EXPECT_TRUE(prints[8].contains(QStringLiteral("TOTAL GERAL........:         R$ 4.938,00")));

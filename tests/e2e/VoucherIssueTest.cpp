@@ -6,13 +6,14 @@
 #include "common/widgets/MessDlgs.h"
 #include "common/widgets/TMessageForm.h"
 #include "dataset/CatalogueLock.h"
-#include "printui/PrnDialogo.h"
 #include "print/TClassPrinter.h"
-#include "printui/TFrmPrnDialogo.h"
 #include "print/TMemoPrint.h"
+#include "printui/PrnDialogo.h"
+#include "printui/TFrmPrnDialogo.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +251,9 @@ TEST_F(VoucherIssueTest, CounterRulesWithoutPrinting)
     };
     dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
     for (const auto& c : cases) {
+        // Each case from the same day as new: the journal would raise the copied counter.
+        for (const QString& month : QDir(dir.path()).entryList({"Movimento-*.csv"}))
+            QFile::remove(dir.file(month));
         dir.copyData("e2e/Produtos.xml", "Produtos.xml");
         Start();
         QStringList asked;

@@ -223,6 +223,8 @@ JournalStory ReadStory(const QVector<JournalEvent>& events)
             // One line per product, so each line ends that product's stretch.
             story.stretches[e.id].counterAtReset << e.last;
             story.stretches[e.id].used << QList<qint64>();
+        } else if (kind == CashierPeriods::CloseSummaryKind()) {
+            // A close's number and grand total: no voucher.
         } else {
             ADD_FAILURE() << "unexpected event " << kind.toStdString();
         }

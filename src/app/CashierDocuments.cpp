@@ -96,7 +96,8 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.LineTo(lpSingle);
         document.AddLineL(QStringLiteral("REDUZIDO (IMPRESSAS DE NOVO)"), true);
         for (const JournalEvent& r : period.reductions) {
-            document.AddLineL(UpperCaseAccents(r.produto) + QStringLiteral(" - ") + r.station, true);
+            document.AddLineL(UpperCaseAccents(r.produto) + QStringLiteral(" - ") + r.station,
+                              true);
             document.AddLineX(StrZero(r.first, 5) + QStringLiteral(" a ") + StrZero(r.last, 5),
                               QStringLiteral("REDUZIDO"), u'.');
         }
@@ -106,7 +107,7 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.AddLineL(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO"), true);
         document.AddLineL(QStringLiteral("(FORA DO TOTAL)"), true);
         for (const JournalEvent& e : period.altered) {
-            document.AddLineL(e.where.toUpper(), true);
+            document.AddLineL(e.Where().toUpper(), true);
             document.AddLineL(QStringLiteral("  ") + e.why, true);
         }
     }

@@ -665,8 +665,9 @@ QVector<ParsedLine> ParseLines(QByteArrayView text, const QString& name, qint64 
             parsed.event.standing = JournalEvent::Standing::Altered;
             parsed.event.why = QStringLiteral("linha ilegível ou incompleta");
         }
-        parsed.event.where = QStringLiteral("linha %1 de %2").arg(number).arg(name);
-        lines << parsed;
+        parsed.event.file = name;
+        parsed.event.line = number;
+        lines << std::move(parsed);
     }
     return lines;
 }
@@ -879,6 +880,11 @@ void WriteAllOrNothing(int fd, const QByteArray& bytes, off_t size, const QStrin
 }
 
 } // namespace
+
+QString JournalEvent::Where() const
+{
+    return QStringLiteral("linha %1 de %2").arg(line).arg(file);
+}
 
 qint64 JournalEvent::Value() const
 {

@@ -39,10 +39,12 @@ struct JournalEvent
         Altered, // unreadable, out of range, or not as any station wrote it
     };
     Standing standing = Standing::Good;
-    // Where the line is ("linha 57 de Movimento-2026-12.csv") and, for an altered line,
-    // why it does not count.
-    QString where;
+    // Where the line is, and, for an altered line, why it does not count.
+    QString file;
+    qint64 line = 0;
     QString why;
+    // "linha 57 de Movimento-2026-12.csv"
+    QString Where() const;
     qint64 sequence = 0; // the line's running number across months; 0 on older lines
 
     // What a sale is worth: price times vouchers for a printed line, else 0.

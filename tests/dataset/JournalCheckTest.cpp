@@ -175,7 +175,7 @@ TEST_F(CheckedJournal, WhatTheReportTotalsAndNamesForEachAlteredFile)
         EXPECT_EQ(period.vouchers, a.vouchers);
         QStringList named;
         for (const JournalEvent& e : period.altered)
-            named << e.where;
+            named << e.Where();
         EXPECT_EQ(named, a.named);
         for (const JournalEvent& e : period.altered)
             EXPECT_FALSE(e.why.isEmpty());
@@ -196,7 +196,7 @@ TEST_F(CheckedJournal, ATornLastLineCountsNothingUntilTheNextLineClosesItOff)
     const CashierPeriod period = Period();
     EXPECT_EQ(period.amount, 37125000 + 45000);
     ASSERT_EQ(period.altered.size(), 1);
-    EXPECT_EQ(period.altered[0].where, "linha 7 de Movimento-2026-12.csv");
+    EXPECT_EQ(period.altered[0].Where(), "linha 7 de Movimento-2026-12.csv");
 }
 
 TEST_F(CheckedJournal, TheNextMonthContinuesTheChainAndAGapAtTheTurnIsSeen)
@@ -239,7 +239,7 @@ TEST_F(CheckedJournal, FormulasAreWrittenAsTextAndReadBackAsTyped)
         }
     QStringList read;
     for (const JournalEvent& e : Journal::Read(Path())) {
-        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.where.toStdString();
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString();
         if (e.kind == "Falha") {
             read << e.produto;
             EXPECT_EQ(e.detail, "Erro ao abrir a porta");

@@ -88,12 +88,12 @@ TEST(Journal, AMonthBegunBeforeTheChecksReadsOnAndGoesOnChecked)
     const QVector<JournalEvent> read = Journal::Read(path);
     ASSERT_EQ(read.size(), 4);
     for (const JournalEvent& e : read)
-        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.where.toStdString();
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString();
     EXPECT_EQ(read[0].empresa, "");
     EXPECT_EQ(read[1].detail, "Erro ao abrir\nCOM1");
     EXPECT_EQ(read[2].empresa, "Pastelaria");
     EXPECT_EQ(read[3].sequence, 1);
-    EXPECT_EQ(read[3].where, "linha 6 de Movimento-2026-12.csv");
+    EXPECT_EQ(read[3].Where(), "linha 6 de Movimento-2026-12.csv");
 }
 
 TEST(Journal, ALineTornByAPowerCutIsNamedAndTheNextStandsAlone)

@@ -394,12 +394,24 @@ private:
 };
 
 // What one line says, with what its check needs.
-struct ParsedLine
+struct LineCheck
 {
-    JournalEvent event;
     bool checked = false; // carries a running number and a check
     quint64 check = 0;
     quint64 valuesHash = 0;
+};
+
+struct ParsedLine
+{
+    JournalEvent event;
+    LineCheck line;
+};
+
+// The lines of a chunk of a file, kept side by side: a month's events are many.
+struct ParsedLines
+{
+    QVector<JournalEvent> events;
+    QVector<LineCheck> checks;
 };
 
 // The writer's and the reader's one way to hash a line's values.
@@ -483,7 +495,7 @@ public:
 
         JournalEvent& e = out.event;
         e = JournalEvent();
-        out.checked = checked;
+        out.line.checked = checked;
         QByteArrayView date, time, preco, value;
         std::array<QByteArrayView, MostColumns> text{};
         for (qsizetype i = 0; i < m_fields.count; ++i) {
@@ -510,7 +522,7 @@ public:
                 const std::optional<quint64> check = ParseCheck(v);
                 if (!check)
                     return false;
-                out.check = *check;
+                out.line.check = *check;
                 continue;
             }
             case F::Station:
@@ -591,7 +603,7 @@ public:
             Hasher h;
             for (const Field field : Current)
                 HashField(h, field, e, values, text[size_t(field)]);
-            out.valuesHash = h.Value();
+            out.line.valuesHash = h.Value();
         }
         return true;
     }
@@ -631,10 +643,12 @@ QString OutOfRange(const JournalEvent& e)
 }
 
 // The lines of a chunk of a file: the number of its first line in the file is given.
-QVector<ParsedLine> ParseLines(QByteArrayView text, const QString& name, qint64 firstLine)
+ParsedLines ParseLines(QByteArrayView text, const QString& name, qint64 firstLine)
 {
-    QVector<ParsedLine> lines;
-    lines.reserve(text.count('\n') + 1);
+    ParsedLines lines;
+    const qsizetype expected = text.count('\n') + 1;
+    lines.events.reserve(expected);
+    lines.checks.reserve(expected);
     LineReader reader;
     ParsedLine parsed;
     qsizetype at = 0;
@@ -667,35 +681,38 @@ QVector<ParsedLine> ParseLines(QByteArrayView text, const QString& name, qint64 
         }
         parsed.event.file = name;
         parsed.event.line = number;
-        lines << std::move(parsed);
+        lines.events << std::move(parsed.event);
+        lines.checks << parsed.line;
     }
     return lines;
 }
 
 // A month's journal is parsed in two halves at once, split at a line's end.
-QVector<ParsedLine> ParseInParallel(QByteArrayView text, const QString& name, qint64 firstLine)
+ParsedLines ParseInParallel(QByteArrayView text, const QString& name, qint64 firstLine)
 {
     qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf('\n', text.size() / 2) : -1;
     if (half < 0)
         return ParseLines(text, name, firstLine);
     half += 1;
     const qint64 secondLine = firstLine + text.first(half).count('\n');
-    std::future<QVector<ParsedLine>> second = std::async(
+    std::future<ParsedLines> second = std::async(
         std::launch::async, [=] { return ParseLines(text.sliced(half), name, secondLine); });
-    QVector<ParsedLine> lines = ParseLines(text.first(half), name, firstLine);
-    QVector<ParsedLine> rest = second.get();
-    lines.reserve(lines.size() + rest.size());
-    std::move(rest.begin(), rest.end(), std::back_inserter(lines));
+    ParsedLines lines = ParseLines(text.first(half), name, firstLine);
+    ParsedLines rest = second.get();
+    lines.events.reserve(lines.events.size() + rest.events.size());
+    std::move(rest.events.begin(), rest.events.end(), std::back_inserter(lines.events));
+    lines.checks += rest.checks;
     return lines;
 }
 
 // Follows the check from line to line. A line holds when it follows the last line that
 // held, or the line right before it: a line put in by hand fails alone, and after a line
 // taken out only the next one fails.
-void Verify(QVector<ParsedLine>& lines, JournalChain& chain)
+void Verify(ParsedLines& lines, JournalChain& chain)
 {
-    for (ParsedLine& line : lines) {
-        JournalEvent& e = line.event;
+    for (qsizetype i = 0; i < lines.events.size(); ++i) {
+        JournalEvent& e = lines.events[i];
+        const LineCheck& line = lines.checks[i];
         if (e.standing == JournalEvent::Standing::Altered)
             continue;
         if (const QString why = OutOfRange(e); !why.isEmpty()) {
@@ -727,15 +744,6 @@ void Verify(QVector<ParsedLine>& lines, JournalChain& chain)
             chain.goodSequence = e.sequence;
         }
     }
-}
-
-QVector<JournalEvent> Events(QVector<ParsedLine>& lines)
-{
-    QVector<JournalEvent> events;
-    events.reserve(lines.size());
-    for (ParsedLine& line : lines)
-        events << std::move(line.event);
-    return events;
 }
 
 [[noreturn]] void FailRead(const QString& path, int error)
@@ -799,8 +807,9 @@ JournalChain ChainAtEnd(int fd, qint64 size)
         qsizetype length = lineEnd - start;
         if (length > 0 && bytes[start + length - 1] == '\r')
             --length;
-        if (reader.Parse(QByteArrayView(bytes).sliced(start, length), parsed) && parsed.checked) {
-            chain.lastCheck = chain.goodCheck = parsed.check;
+        if (reader.Parse(QByteArrayView(bytes).sliced(start, length), parsed) &&
+            parsed.line.checked) {
+            chain.lastCheck = chain.goodCheck = parsed.line.check;
             chain.lastSequence = chain.goodSequence = parsed.event.sequence;
             return chain;
         }
@@ -1169,11 +1178,11 @@ NewLines ReadFrom(JournalTail& tail, bool unterminated)
         return result;
     }
     const QByteArrayView lines = text.sliced(start, whole - start);
-    QVector<ParsedLine> parsed = ParseInParallel(lines, ShortName(tail.path), tail.lines + 1);
+    ParsedLines parsed = ParseInParallel(lines, ShortName(tail.path), tail.lines + 1);
     Verify(parsed, tail.chain);
     tail.lines += lines.count('\n');
     tail.offset += whole;
-    result.events = Events(parsed);
+    result.events = std::move(parsed.events);
     SettleUndos(result.events);
     return result;
 }

@@ -264,26 +264,22 @@ TEST_F(StationsAndAHand, BothFilesDeletedTogetherThenRestoredLoseNoProductAndRep
         EXPECT_GE(after->DataSet().FindId(id), 0) << "product " << id << " was lost";
 }
 
-TEST_F(StationsAndAHand, AnOldCopyRestoredWhileStationsIssueRepeatsNoNumberAndIsJournaled)
+TEST_F(StationsAndAHand, AnOldCopyRestoredBetweenStationsRunsRepeatsNoNumberAndIsJournaled)
 {
-    constexpr int Rounds = 100;
-    const Run run = RunStations(Rounds, [this] {
-        WaitForCounter(41 + 20);
-        QString old;
-        {
-            const CatalogueLock lock(File());
-            old = SaveCopy("velho.xml");
-        }
-        WaitForCounter(41 + 200);
-        // Between two changes: one under way when the copy lands would write over it.
-        const CatalogueLock lock(File());
-        Restore(old);
-    });
-    ASSERT_EQ(run.numbers.size(), 3 * Rounds);
+    // The copy as the day began, put back after a few hundred vouchers; then the stations
+    // go on. (Put back while they run, a copy can wait long for its turn at the lock: the
+    // running station is covered in-process above.)
+    const QString old = SaveCopy("velho.xml");
+    Run run = RunStations(70, [] {});
+    Restore(old);
+    const Run after = RunStations(30, [] {});
+    run.numbers += after.numbers;
+    ASSERT_EQ(run.numbers.size(), 3 * 100);
     ExpectEachNumberOnce(run.numbers);
     const QVector<JournalEvent> raised = Journaled(CounterFloors::RaisedKind());
-    ASSERT_FALSE(raised.isEmpty()) << "the raise of the counter is on record";
-    EXPECT_GT(raised[0].last, raised[0].first);
+    ASSERT_EQ(raised.size(), 1) << "the raise of the counter is on record, once";
+    EXPECT_EQ(raised[0].first, 41);
+    EXPECT_EQ(raised[0].last, 41 + 3 * 70);
     EXPECT_EQ(CounterOnDisk(File(), PastelId),
               *std::max_element(run.numbers.cbegin(), run.numbers.cend()));
 }

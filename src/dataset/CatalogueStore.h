@@ -45,7 +45,6 @@ public:
     void Record(const QVector<JournalEvent>& events);
     // Writes what Record could not, at the end of the run; raises when it still cannot.
     void Close();
-    bool HasPending() const { return !m_pending.isEmpty(); }
     // The journal of the month of when, beside the catalogue.
     QString JournalFile(const QDateTime& when) const;
     // The file's generation as this station last saw or made it; see CatalogueLock.

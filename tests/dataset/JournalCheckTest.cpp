@@ -128,10 +128,8 @@ const Alteration Alterations[] = {
      {"linha 8 de Movimento-2026-12.csv"}},
     {"a forged undo in the old form, without a check",
      [](QList<QByteArray> l) {
-         const QList<QByteArray> f = l.last().split(';');
          l << "16/12/2026;18:40:00;CAIXA01;Desfeito;101010100;Pastel;1234,50;45;45;1;"
               "\"não gravado: Impresso\";\"\"\r";
-         Q_UNUSED(f);
          return l;
      },
      49470000,

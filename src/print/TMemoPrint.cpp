@@ -140,7 +140,7 @@ void TMemoPrint::AddLineX(const QString& ValueL, const QString& ValueR, QChar xC
 
 void TMemoPrint::AddFont(int Value)
 {
-    AddLine(QStringLiteral("TAMANHOFONTE") + StrZero(Value, 2));
+    FModel.AddCommand(TDocumentLine::FontSize(Value));
 }
 
 void TMemoPrint::LineTo(TLinePrint lpType)
@@ -250,10 +250,10 @@ void TMemoPrint::Print(const TPrnDialogoResult& PrnConfig)
     if (g_driverHook)
         g_driverHook(driver);
     // A copy, because a print started from the viewer must not see the lines change.
-    const QStringList lines = FModel.Lines();
+    const QList<TDocumentLine> lines = FModel.Document();
     try {
-        for (const QString& line : lines)
-            driver.PrintLn(line, true);
+        for (const TDocumentLine& line : lines)
+            driver.PrintLine(line, true);
         driver.Close();
     } catch (const TPrintNotStarted&) {
         throw;

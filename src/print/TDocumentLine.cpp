@@ -1,0 +1,64 @@
+#include "print/TDocumentLine.h"
+
+#include "common/TextUtils.h"
+
+#include <limits>
+
+namespace {
+
+constexpr QStringView kCutCommand = u"CORTARPAPEL";
+constexpr QStringView kSkipCommand = u"PULARLINHAS";
+constexpr QStringView kFontCommand = u"TAMANHOFONTE";
+
+int CommandNumber(QStringView line)
+{
+    qint64 number = 0;
+    bool any = false;
+    for (QChar c : line) {
+        if (c < u'0' || c > u'9')
+            continue;
+        any = true;
+        number = number * 10 + (c.unicode() - u'0');
+        if (number > std::numeric_limits<int>::max())
+            return 0;
+    }
+    return any ? int(number) : 0;
+}
+
+// Every line read as text is searched for three keywords, so this stays a plain scan.
+bool Holds(QStringView line, QStringView keyword)
+{
+    const QChar first = keyword.front();
+    for (qsizetype i = 0, last = line.size() - keyword.size(); i <= last; ++i)
+        if (line[i] == first && line.sliced(i, keyword.size()) == keyword)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString TDocumentLine::KeywordText() const
+{
+    switch (kind) {
+    case Kind::Text:
+        return text;
+    case Kind::Skip:
+        return kSkipCommand.toString() + QString::number(number);
+    case Kind::Cut:
+        return kCutCommand.toString() + QString::number(number);
+    case Kind::Font:
+        return kFontCommand.toString() + StrZero(number, 2);
+    }
+    return text;
+}
+
+TDocumentLine TDocumentLine::FromKeywordText(const QString& line)
+{
+    if (Holds(line, kCutCommand))
+        return CutPaper(CommandNumber(line));
+    if (Holds(line, kSkipCommand))
+        return BlankLines(CommandNumber(line));
+    if (Holds(line, kFontCommand))
+        return FontSize(CommandNumber(line));
+    return Plain(line);
+}

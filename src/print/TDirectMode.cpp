@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/CodePage.h"
+#include "common/Seams.h"
 #include "print/TDirectOutput.h"
 #include "print/TPrintUnconfirmed.h"
 #include "print/TPrinterPort.h"
@@ -33,6 +34,13 @@ std::function<bool(const QString&)>& ViewerLauncher()
 // once per run, when the caller takes the warning.
 bool g_viewerFailed = false;
 bool g_viewerWarningPending = false;
+
+const bool g_seam = RegisterSeam([] {
+    FileOpener() = nullptr;
+    ViewerLauncher() = nullptr;
+    g_viewerFailed = false;
+    g_viewerWarningPending = false;
+});
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/Clock.h"
+#include "common/Seams.h"
 #include "common/TextUtils.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
@@ -15,6 +16,7 @@
 namespace {
 
 std::function<void(TClassPrinter&)> g_driverHook;
+const bool g_seam = RegisterSeam([] { g_driverHook = nullptr; });
 
 const QString Visualizador = QStringLiteral("Visualizador");
 constexpr int DefaultColumn = 40;

@@ -1,5 +1,6 @@
 #include "print/PortDevices.h"
 
+#include "common/AppError.h"
 #include "common/Seams.h"
 
 #include <QDir>
@@ -238,23 +239,21 @@ bool ParsesAs(int family, const QString& host)
 
 } // namespace
 
-QString PortDevices::ParseNetworkAddress(const QString& typed, QString* error)
+QString PortDevices::ParseNetworkAddress(const QString& typed)
 {
     QString text = typed.trimmed();
     const QString given = text;
     if (text.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
         text = text.mid(6);
     if (text.isEmpty()) {
-        *error = QStringLiteral("Digite o endereço da impressora de rede, por exemplo "
-                                "192.168.0.50 ou %1.")
-                     .arg(kExample);
-        return QString();
+        throw AppError(QStringLiteral("Digite o endereço da impressora de rede, por exemplo "
+                                      "192.168.0.50 ou %1.")
+                           .arg(kExample));
     }
     if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })) {
-        *error = QStringLiteral("O endereço \"%1\" tem espaços; digite-o sem espaços, por "
-                                "exemplo %2.")
-                     .arg(given, kExample);
-        return QString();
+        throw AppError(QStringLiteral("O endereço \"%1\" tem espaços; digite-o sem espaços, por "
+                                      "exemplo %2.")
+                           .arg(given, kExample));
     }
     const QString notAnAddress =
         QStringLiteral("\"%1\" não é um endereço de rede: digite um endereço IP como "
@@ -268,15 +267,13 @@ QString PortDevices::ParseNetworkAddress(const QString& typed, QString* error)
     bool ipv6 = false;
     // Another scheme, such as http://, would be read as a host "http" with a strange port.
     if (text.contains(QLatin1String("://"))) {
-        *error = notAnAddress;
-        return QString();
+        throw AppError(notAnAddress);
     }
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         const QString rest = close < 0 ? QString() : text.mid(close + 1);
         if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':'))) {
-            *error = notAnAddress;
-            return QString();
+            throw AppError(notAnAddress);
         }
         host = text.mid(1, close - 1);
         hasPort = !rest.isEmpty();
@@ -284,13 +281,11 @@ QString PortDevices::ParseNetworkAddress(const QString& typed, QString* error)
         ipv6 = true;
     } else if (text.count(u':') > 1) {
         if (ParsesAs(AF_INET6, text)) {
-            *error = QStringLiteral("Escreva o endereço IPv6 \"%1\" entre colchetes, como "
-                                    "[fe80::1]:9100.")
-                         .arg(text);
-            return QString();
+            throw AppError(QStringLiteral("Escreva o endereço IPv6 \"%1\" entre colchetes, como "
+                                          "[fe80::1]:9100.")
+                               .arg(text));
         }
-        *error = notAnAddress;
-        return QString();
+        throw AppError(notAnAddress);
     } else {
         const qsizetype colon = text.indexOf(u':');
         host = colon < 0 ? text : text.left(colon);
@@ -300,19 +295,17 @@ QString PortDevices::ParseNetworkAddress(const QString& typed, QString* error)
 
     if (ipv6) {
         if (!ParsesAs(AF_INET6, host)) {
-            *error = QStringLiteral("O endereço IPv6 \"%1\" é inválido.").arg(host);
-            return QString();
+            throw AppError(QStringLiteral("O endereço IPv6 \"%1\" é inválido.").arg(host));
         }
     } else if (IsIpv4Like(host)) {
         if (!ParsesAs(AF_INET, host)) {
-            *error = QStringLiteral("O endereço IP \"%1\" é inválido: são quatro números de 0 a "
-                                    "255 separados por pontos, como 192.168.0.50.")
-                         .arg(host);
-            return QString();
+            throw AppError(
+                QStringLiteral("O endereço IP \"%1\" é inválido: são quatro números de 0 a "
+                               "255 separados por pontos, como 192.168.0.50.")
+                    .arg(host));
         }
     } else if (!IsHostName(host)) {
-        *error = notAnAddress;
-        return QString();
+        throw AppError(notAnAddress);
     }
 
     int port = DefaultNetworkPort;
@@ -322,13 +315,12 @@ QString PortDevices::ParseNetworkAddress(const QString& typed, QString* error)
                                                 [](QChar c) { return c >= u'0' && c <= u'9'; });
         port = ok ? portText.toInt(&ok) : 0;
         if (!ok || port < 1 || port > 65535) {
-            *error = QStringLiteral("A porta \"%1\" do endereço \"%2\" é inválida: use um número "
-                                    "de 1 a 65535 (as impressoras de rede costumam usar 9100).")
-                         .arg(portText, given);
-            return QString();
+            throw AppError(
+                QStringLiteral("A porta \"%1\" do endereço \"%2\" é inválida: use um número "
+                               "de 1 a 65535 (as impressoras de rede costumam usar 9100).")
+                    .arg(portText, given));
         }
     }
-    error->clear();
     const QString shownHost = ipv6 ? u'[' + host + u']' : host;
     return QStringLiteral("tcp://%1:%2").arg(shownHost).arg(port);
 }

@@ -40,9 +40,8 @@ public:
     // The stored form, tcp://HOST:PORT, of a network printer's address as a technician types
     // it: HOST or HOST:PORT (the port 9100 when none is given), HOST an IPv4 address, a
     // name, or an IPv6 address in brackets; a leading tcp:// is allowed. Blanks around it are
-    // ignored. Anything else gives an empty text with *error saying in Portuguese what is
-    // wrong with it.
-    static QString ParseNetworkAddress(const QString& typed, QString* error);
+    // ignored. Anything else raises AppError saying in Portuguese what is wrong with it.
+    static QString ParseNetworkAddress(const QString& typed);
     // The port of network receipt printers when an address gives none.
     static constexpr int DefaultNetworkPort = 9100;
 };

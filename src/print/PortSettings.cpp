@@ -49,9 +49,8 @@ QList<PortSetting> PortSettings::Load()
     return rows;
 }
 
-QString PortSettings::DeviceToStore(const QString& port, const QString& typed, QString* error)
+QString PortSettings::DeviceToStore(const QString& port, const QString& typed)
 {
-    error->clear();
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return QString();
@@ -59,25 +58,22 @@ QString PortSettings::DeviceToStore(const QString& port, const QString& typed, Q
         struct stat info
         {};
         if (::stat(QFile::encodeName(text).constData(), &info) == 0)
-            *error = TPrinterPort::DeviceKindError(port, text, info.st_mode);
-        return error->isEmpty() ? text : QString();
+            TPrinterPort::RequirePrinterKind(port, text, info.st_mode);
+        return text;
     }
-    if (text.contains(u'/') && !text.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
-        *error = Named(port, QStringLiteral("o dispositivo \"%1\" deve ser escrito a partir da "
-                                            "raiz, como /dev/usb/lp0 ou /dev/ttyUSB0.")
-                                 .arg(text));
-        return QString();
+    if (text.contains(u'/') && !text.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        throw AppError(Named(port, QStringLiteral("o dispositivo \"%1\" deve ser escrito a partir "
+                                                  "da raiz, como /dev/usb/lp0 ou /dev/ttyUSB0.")
+                                       .arg(text)));
+    try {
+        return PortDevices::ParseNetworkAddress(text);
+    } catch (const AppError& problem) {
+        throw AppError(Named(port, problem.message()));
     }
-    QString problem;
-    const QString address = PortDevices::ParseNetworkAddress(text, &problem);
-    if (address.isEmpty())
-        *error = Named(port, problem);
-    return address;
 }
 
-QString PortSettings::SpeedToStore(const QString& port, const QString& typed, QString* error)
+QString PortSettings::SpeedToStore(const QString& port, const QString& typed)
 {
-    error->clear();
     const QString text = SpeedAsRead(typed);
     if (text.isEmpty())
         return QString();
@@ -85,10 +81,9 @@ QString PortSettings::SpeedToStore(const QString& port, const QString& typed, QS
     const int speed = text.toInt(&ok);
     if (ok && IsSerial(port) && TPrinterPort::LineSpeeds().contains(speed))
         return QString::number(speed);
-    *error = Named(port, QStringLiteral("a velocidade \"%1\" não é uma velocidade de linha "
-                                        "serial; escolha uma da lista.")
-                             .arg(text));
-    return QString();
+    throw AppError(Named(port, QStringLiteral("a velocidade \"%1\" não é uma velocidade de linha "
+                                              "serial; escolha uma da lista.")
+                                   .arg(text)));
 }
 
 PortSettingsCheck PortSettings::Check(const QList<PortSetting>& typed)
@@ -96,13 +91,17 @@ PortSettingsCheck PortSettings::Check(const QList<PortSetting>& typed)
     PortSettingsCheck check;
     for (const PortSetting& row : typed) {
         PortSetting stored{row.port, {}, {}};
-        QString error;
-        stored.device = DeviceToStore(row.port, row.device, &error);
-        if (error.isEmpty())
-            stored.speed = SpeedToStore(row.port, row.speed, &error);
-        if (!error.isEmpty() && check.wrongRow < 0) {
-            check.wrongRow = int(check.rows.size());
-            check.message = error;
+        bool deviceRead = false;
+        try {
+            stored.device = DeviceToStore(row.port, row.device);
+            deviceRead = true;
+            stored.speed = SpeedToStore(row.port, row.speed);
+        } catch (const AppError& wrong) {
+            if (check.wrongRow < 0) {
+                check.wrongRow = int(check.rows.size());
+                check.wrongDevice = !deviceRead;
+                check.message = wrong.message();
+            }
         }
         check.rows.append(stored);
     }

@@ -23,6 +23,8 @@ struct PortSettingsCheck
     QList<PortSetting> rows;
     // The position of the first wrong row, -1 when all are right.
     int wrongRow = -1;
+    // Whether it is its device that is wrong, rather than its speed.
+    bool wrongDevice = false;
     // Why it is wrong, naming its port.
     QString message;
 };
@@ -41,12 +43,12 @@ public:
 
     // What was typed for port's device, in the form the settings keep: empty for the port's
     // own device, a path from the root as it is (refused when it names something that is no
-    // printer, as the print would refuse it), a network address as tcp://HOST:PORT. Empty with
-    // *error naming the port when it is none of them.
-    static QString DeviceToStore(const QString& port, const QString& typed, QString* error);
-    // A serial port's speed as typed, empty or 0 for none; empty with *error naming the port
+    // printer, as the print would refuse it), a network address as tcp://HOST:PORT. Raises
+    // AppError naming the port when it is none of them.
+    static QString DeviceToStore(const QString& port, const QString& typed);
+    // A serial port's speed as typed, empty or 0 for none; raises AppError naming the port
     // when it is no speed of TPrinterPort::LineSpeeds.
-    static QString SpeedToStore(const QString& port, const QString& typed, QString* error);
+    static QString SpeedToStore(const QString& port, const QString& typed);
 
     static PortSettingsCheck Check(const QList<PortSetting>& typed);
     // Checks every row, then writes the keys whose value differs from the file's, so that a

@@ -54,12 +54,13 @@ PortTest PortTest::Prepare(const QString& port, const QString& device, int speed
 
 PortTestOutcome PortTest::Run() const
 {
-    QString failure;
-    const std::unique_ptr<TDirectOutput> output =
-        TPrinterPort::IsNetwork(FTarget) ? TNetworkOutput::Open(FTarget, FPort, &failure)
-                                         : TDeviceOutput::Open(FTarget, FPort, &failure, FSpeed);
-    if (!output)
-        return {false, NotReceived(failure)};
+    std::unique_ptr<TDirectOutput> output;
+    try {
+        output = TPrinterPort::IsNetwork(FTarget) ? TNetworkOutput::Open(FTarget, FPort)
+                                                  : TDeviceOutput::Open(FTarget, FPort, FSpeed);
+    } catch (const AppError& failure) {
+        return {false, NotReceived(failure.message())};
+    }
     std::optional<PrinterStatus> status;
     const bool asked = FAskStatus && output->CanAnswer();
     try {

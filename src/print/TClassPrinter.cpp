@@ -91,10 +91,12 @@ TStatusReply TClassPrinter::AskPrinter(const QString& port, TStatusRequests::Sil
     const QString target = TPrinterPort::Target(normalised);
     if (silence == TStatusRequests::Silence::Respect && TStatusRequests::IsSilent(target))
         return TStatusReply();
-    QString failure;
-    const std::unique_ptr<TDirectOutput> output = TDirectOutput::Open(normalised, &failure);
-    if (!output)
-        throw AppError(PortOpenError(failure));
+    std::unique_ptr<TDirectOutput> output;
+    try {
+        output = TDirectOutput::Open(normalised);
+    } catch (const AppError& failure) {
+        throw AppError(PortOpenError(failure.message()));
+    }
     return TStatusRequests::Ask(*output, target, TStatusRequests::BeforeWait(), silence);
 }
 
@@ -111,11 +113,16 @@ void TClassPrinter::Open(QPainter* pCanvas)
 {
     FSetup.Port = NormalisedPort(FSetup.Port);
     if (FSetup.Port != TPrinterPort::None()) {
+        std::unique_ptr<TDirectOutput> output;
         QString failure;
+        try {
+            output = TDirectOutput::Open(FSetup.Port);
+        } catch (const AppError& notOpened) {
+            failure = notOpened.message();
+        }
         // A port that does not open leaves the driver in direct mode with nothing to print to.
-        FDirectMode =
-            std::make_unique<TDirectMode>(TDirectOutput::Open(FSetup.Port, &failure), FSetup,
-                                          [this](const QString& text) { PrintText(text, false); });
+        FDirectMode = std::make_unique<TDirectMode>(
+            std::move(output), FSetup, [this](const QString& text) { PrintText(text, false); });
         FMode = FDirectMode.get();
         FDirectMode->SetTitle(FTitle);
         if (!FDirectMode->IsOpen())

@@ -257,22 +257,16 @@ int TDescriptorOutput::OpenPath(const QString& path, int extraFlags)
     return open(name.constData(), PathOpenFlags() | extraFlags, 0666);
 }
 
-bool TDescriptorOutput::FinishOpening(const FileDescriptor& fd, const QString& path, int lineSpeed,
-                                      QString* reason)
+void TDescriptorOutput::FinishOpening(const FileDescriptor& fd, const QString& path, int lineSpeed)
 {
-    if (!SetBlocking(fd.Get())) {
-        *reason = path + QStringLiteral(": ") + PathFailure(path, errno);
-        return false;
-    }
+    if (!SetBlocking(fd.Get()))
+        throw AppError(path + QStringLiteral(": ") + PathFailure(path, errno));
     if (!isatty(fd.Get()))
-        return true;
-    if (const int error = MakeRaw(fd.Get(), lineSpeed)) {
-        *reason = path + QStringLiteral(": a linha serial não aceitou a velocidade %1 (%2)")
-                             .arg(lineSpeed)
-                             .arg(SystemErrorText(error));
-        return false;
-    }
-    return true;
+        return;
+    if (const int error = MakeRaw(fd.Get(), lineSpeed))
+        throw AppError(path + QStringLiteral(": a linha serial não aceitou a velocidade %1 (%2)")
+                                  .arg(lineSpeed)
+                                  .arg(SystemErrorText(error)));
 }
 
 mode_t TDescriptorOutput::ModeOf(const QString& path)

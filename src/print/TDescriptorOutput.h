@@ -41,10 +41,9 @@ protected:
     // program may read it, so that its printer can answer. The descriptor, or -1 with errno set.
     static int OpenPath(const QString& path, int extraFlags);
     // Readies a path just opened: blocking writes from now on, a serial line in raw mode and,
-    // unless lineSpeed is 0, at that speed in bits per second. False with *reason set when the
-    // path cannot be used.
-    static bool FinishOpening(const FileDescriptor& fd, const QString& path, int lineSpeed,
-                              QString* reason);
+    // unless lineSpeed is 0, at that speed in bits per second. Raises AppError with the path
+    // and why when it cannot be used.
+    static void FinishOpening(const FileDescriptor& fd, const QString& path, int lineSpeed);
     // Why path did not open, in the operator's words followed by the system's.
     static QString PathFailure(const QString& path, int error);
     // The type bits of what path names; 0 when it cannot be looked at.

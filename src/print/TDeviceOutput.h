@@ -11,8 +11,9 @@ class TDeviceOutput : public TDescriptorOutput
 {
 public:
     // lineSpeed: a serial line's speed in bits per second, 0 to leave it as it is.
+    // Raises AppError with a line for the operator (the device and why) when it does not open.
     static std::unique_ptr<TDirectOutput> Open(const QString& device, const QString& port,
-                                               QString* failure, int lineSpeed = 0);
+                                               int lineSpeed = 0);
 
 private:
     using TDescriptorOutput::TDescriptorOutput;

@@ -9,24 +9,17 @@
 #include <QFile>
 #include <sys/stat.h>
 
-std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& port, QString* failure)
+std::unique_ptr<TDirectOutput> TDirectOutput::Open(const QString& port)
 {
     if (port == TPrinterPort::FileTxt())
-        return TFileOutput::Open(TPrinterPort::FileTxtPath(), port, TFileOutput::InDataFolder,
-                                 failure);
+        return TFileOutput::Open(TPrinterPort::FileTxtPath(), port, TFileOutput::InDataFolder);
     const QString target = TPrinterPort::Target(port);
     if (TPrinterPort::IsNetwork(target))
-        return TNetworkOutput::Open(target, port, failure);
-    int speed = 0;
-    try {
-        speed = TPrinterPort::LineSpeed(port);
-    } catch (const AppError& refused) {
-        *failure = refused.message();
-        return nullptr;
-    }
+        return TNetworkOutput::Open(target, port);
+    const int speed = TPrinterPort::LineSpeed(port);
     if (!TPrinterPort::ConfiguredDevice(port).isEmpty())
-        return TDeviceOutput::Open(target, port, failure, speed);
-    return TFileOutput::Open(target, port, TFileOutput::AsGiven, failure, speed);
+        return TDeviceOutput::Open(target, port, speed);
+    return TFileOutput::Open(target, port, TFileOutput::AsGiven, speed);
 }
 
 bool TDirectOutput::MayAnswer(const QString& port)

@@ -32,10 +32,10 @@ public:
 
     // The output of a port as the driver normalises it: FILE.TXT in the data folder, a network
     // printer (tcp://), the device the settings name for a parallel or serial port, or else
-    // the port's device or file path used as it is. Null when it cannot be opened, with
-    // *failure saying why in a line for the operator: the device, file or address and the
-    // reason, or the refused link.
-    static std::unique_ptr<TDirectOutput> Open(const QString& port, QString* failure);
+    // the port's device or file path used as it is. Raises AppError when it cannot be opened,
+    // with a line for the operator: the device, file or address and the reason, or the
+    // refused link.
+    static std::unique_ptr<TDirectOutput> Open(const QString& port);
     // Whether the output Open would give for port may answer a status request, looked at
     // without opening anything: a network printer or a character device.
     static bool MayAnswer(const QString& port);

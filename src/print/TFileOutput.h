@@ -19,9 +19,10 @@ public:
     };
 
     // name is what messages call the output: its port. lineSpeed: a serial line's speed in
-    // bits per second, 0 to leave it as it is.
+    // bits per second, 0 to leave it as it is. Raises AppError with a line for the operator
+    // (the path and why, or the refused link) when it does not open.
     static std::unique_ptr<TDirectOutput> Open(const QString& path, const QString& name,
-                                               Place place, QString* failure, int lineSpeed = 0);
+                                               Place place, int lineSpeed = 0);
 
 private:
     using TDescriptorOutput::TDescriptorOutput;

@@ -1,5 +1,6 @@
 #include "print/TNetworkOutput.h"
 
+#include "common/AppError.h"
 #include "common/Seams.h"
 #include "common/SystemError.h"
 
@@ -34,18 +35,23 @@ bool SetBlocking(int fd)
     return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
 }
 
-// With the cause in *error when it fails: the connect's own, or ETIMEDOUT when the printer
-// did not answer in time.
-FileDescriptor ConnectWithTimeout(const addrinfo& address, int* error)
+// A connection, or why there is none: the connect's own error, or ETIMEDOUT when the
+// printer did not answer in time.
+struct Connection
 {
+    FileDescriptor fd;
+    int error = 0;
+};
+
+Connection ConnectWithTimeout(const addrinfo& address)
+{
+    int error = 0;
     FileDescriptor fd(socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                              address.ai_protocol));
-    if (!fd.Valid()) {
-        *error = errno;
-        return fd;
-    }
+    if (!fd.Valid())
+        return {FileDescriptor(), errno};
     int rc = connect(fd.Get(), address.ai_addr, address.ai_addrlen);
-    *error = rc == -1 ? errno : 0;
+    error = rc == -1 ? errno : 0;
     if (rc == -1 && errno == EINPROGRESS) {
         pollfd waiting{fd.Get(), POLLOUT, 0};
         do
@@ -54,23 +60,23 @@ FileDescriptor ConnectWithTimeout(const addrinfo& address, int* error)
         int pending = 0;
         socklen_t length = sizeof pending;
         if (rc == 0)
-            *error = ETIMEDOUT;
+            error = ETIMEDOUT;
         else if (rc == -1)
-            *error = errno;
+            error = errno;
         else if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
-            *error = errno;
+            error = errno;
         else
-            *error = pending;
-        rc = *error == 0 ? 0 : -1;
+            error = pending;
+        rc = error == 0 ? 0 : -1;
     }
     if (rc == 0 && SetBlocking(fd.Get())) {
         const timeval timeout{kSendTimeoutSeconds, 0};
         setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        return fd;
+        return {std::move(fd), 0};
     }
     if (rc == 0)
-        *error = errno;
-    return FileDescriptor();
+        error = errno;
+    return {FileDescriptor(), error};
 }
 
 // The reason, in the operator's words followed by the system's, for a failed connection.
@@ -95,33 +101,36 @@ QString ConnectFailure(int error)
     return reason + QStringLiteral(" (") + SystemErrorText(error) + u')';
 }
 
-FileDescriptor Connect(const QString& address, QString* reason)
+// Raises AppError with the address and why it could not be reached.
+FileDescriptor Connect(const QString& address)
 {
+    const auto fail = [&address](const QString& reason) {
+        return AppError(address + QStringLiteral(": ") + reason);
+    };
     const QUrl url(address);
-    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0) {
-        *reason =
-            QStringLiteral("endereço de rede incompleto ou inválido; use tcp://ENDEREÇO:PORTA");
-        return FileDescriptor();
-    }
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0)
+        throw fail(
+            QStringLiteral("endereço de rede incompleto ou inválido; use tcp://ENDEREÇO:PORTA"));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int lookup = getaddrinfo(url.host().toUtf8().constData(),
                                    QByteArray::number(url.port()).constData(), &hints, &found);
-    if (lookup != 0) {
-        *reason = QStringLiteral("endereço não encontrado (") + AddressErrorText(lookup) + u')';
-        return FileDescriptor();
-    }
+    if (lookup != 0)
+        throw fail(QStringLiteral("endereço não encontrado (") + AddressErrorText(lookup) + u')');
     FileDescriptor fd;
     int error = 0;
     // The last address's cause is given: a name's IPv4 address usually comes last and is
     // the one a receipt printer has.
-    for (addrinfo* next = found; next && !fd.Valid(); next = next->ai_next)
-        fd = ConnectWithTimeout(*next, &error);
+    for (addrinfo* next = found; next && !fd.Valid(); next = next->ai_next) {
+        Connection connection = ConnectWithTimeout(*next);
+        fd = std::move(connection.fd);
+        error = connection.error;
+    }
     freeaddrinfo(found);
     if (!fd.Valid())
-        *reason = ConnectFailure(error);
+        throw fail(ConnectFailure(error));
     return fd;
 }
 
@@ -137,15 +146,9 @@ void TNetworkOutput::SetConnectTimeout(int milliseconds)
     g_connectTimeoutMs = milliseconds < 0 ? kDefaultConnectTimeoutMs : milliseconds;
 }
 
-std::unique_ptr<TDirectOutput> TNetworkOutput::Open(const QString& address, const QString& port,
-                                                    QString* failure)
+std::unique_ptr<TDirectOutput> TNetworkOutput::Open(const QString& address, const QString& port)
 {
-    QString reason;
-    FileDescriptor fd = Connect(address, &reason);
-    if (!fd.Valid()) {
-        *failure = address + QStringLiteral(": ") + reason;
-        return nullptr;
-    }
+    FileDescriptor fd = Connect(address);
     return std::unique_ptr<TDirectOutput>(new TNetworkOutput(std::move(fd), port));
 }
 

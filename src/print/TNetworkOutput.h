@@ -12,8 +12,8 @@
 class TNetworkOutput : public TDescriptorOutput
 {
 public:
-    static std::unique_ptr<TDirectOutput> Open(const QString& address, const QString& port,
-                                               QString* failure);
+    // Raises AppError with the address and why it could not be reached.
+    static std::unique_ptr<TDirectOutput> Open(const QString& address, const QString& port);
 
     // Test seam: the wait for a network printer's close; below 0 restores the default.
     static void SetNetworkCloseWait(int milliseconds);

@@ -107,13 +107,14 @@ const QList<int>& TPrinterPort::LineSpeeds()
     return speeds;
 }
 
-QString TPrinterPort::DeviceKindError(const QString& port, const QString& device, mode_t mode)
+void TPrinterPort::RequirePrinterKind(const QString& port, const QString& device, mode_t mode)
 {
     if (S_ISCHR(mode) || S_ISFIFO(mode))
-        return QString();
-    return QStringLiteral("O dispositivo %1 da porta %2 (%3) não é uma impressora: %4. Use um "
-                          "dispositivo de caractere, um FIFO ou tcp://ENDEREÇO:PORTA.")
-        .arg(device, port, SettingsKeys::Dispositivo(port), KindName(mode));
+        return;
+    throw AppError(
+        QStringLiteral("O dispositivo %1 da porta %2 (%3) não é uma impressora: %4. Use um "
+                       "dispositivo de caractere, um FIFO ou tcp://ENDEREÇO:PORTA.")
+            .arg(device, port, SettingsKeys::Dispositivo(port), KindName(mode)));
 }
 
 void TPrinterPort::CheckDevice(const QString& port)
@@ -126,6 +127,5 @@ void TPrinterPort::CheckDevice(const QString& port)
     {};
     if (::stat(QFile::encodeName(device).constData(), &info) != 0)
         return;
-    if (const QString error = DeviceKindError(port, device, info.st_mode); !error.isEmpty())
-        throw AppError(error);
+    RequirePrinterKind(port, device, info.st_mode);
 }

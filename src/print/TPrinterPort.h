@@ -30,11 +30,11 @@ public:
     // The device the settings name for port (DispositivoLPT1 .. DispositivoCOM4), empty when
     // they name none or port is no parallel or serial port.
     static QString ConfiguredDevice(const QString& port);
-    // Empty when a file of the given type (st_mode) may stand for port's configured device:
-    // a character device or a FIFO. Otherwise the operator's message naming the device,
-    // the port and its key.
-    static QString DeviceKindError(const QString& port, const QString& device, mode_t mode);
-    // Raises DeviceKindError's message when port's configured device exists and is not a
+    // Raises AppError, with the operator's message naming the device, the port and its key,
+    // unless a file of the given type (st_mode) may stand for port's configured device: a
+    // character device or a FIFO.
+    static void RequirePrinterKind(const QString& port, const QString& device, mode_t mode);
+    // Raises RequirePrinterKind's error when port's configured device exists and is not a
     // printer, and LineSpeed's for a speed it cannot set; a missing device is left to the
     // opening, which names it.
     static void CheckDevice(const QString& port);

@@ -218,10 +218,8 @@ void TFrmPortas::BtnGravarClick()
     if (check.wrongRow >= 0) {
         MessDlg(check.message, dkWarning, MessDlgButtonBit(dbOK), 0);
         const Row& row = FRows[check.wrongRow];
-        QString deviceError;
-        PortSettings::DeviceToStore(row.port, rows[check.wrongRow].device, &deviceError);
-        (deviceError.isEmpty() && row.speed ? static_cast<QWidget*>(row.speed)
-                                            : static_cast<QWidget*>(row.device))
+        (!check.wrongDevice && row.speed ? static_cast<QWidget*>(row.speed)
+                                         : static_cast<QWidget*>(row.device))
             ->setFocus();
         return;
     }
@@ -241,17 +239,10 @@ void TFrmPortas::BtnTestarClick(int index)
         return;
     const Row& row = FRows[index];
     FLastPortSet = row.port;
-    QString error;
-    const QString device = PortSettings::DeviceToStore(row.port, TypedDevice(row), &error);
-    QString speed;
-    if (error.isEmpty())
-        speed = PortSettings::SpeedToStore(row.port, TypedSpeed(row), &error);
-    if (!error.isEmpty()) {
-        ShowTestResult(error);
-        return;
-    }
     PortTest test;
     try {
+        const QString device = PortSettings::DeviceToStore(row.port, TypedDevice(row));
+        const QString speed = PortSettings::SpeedToStore(row.port, TypedSpeed(row));
         test = PortTest::Prepare(row.port, device, speed.toInt());
     } catch (const AppError& failed) {
         ShowTestResult(failed.message());

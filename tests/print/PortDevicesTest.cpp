@@ -1,6 +1,7 @@
 #include "print/PortDevices.h"
 
 #include "FakeDeviceTree.h"
+#include "common/AppError.h"
 
 #include <gtest/gtest.h>
 
@@ -136,10 +137,7 @@ TEST(PortDevicesTest, NetworkAddressesAsTypedBecomeTheStoredForm)
         {"[fe80::1]", "tcp://[fe80::1]:9100"},
     };
     for (const auto& c : cases) {
-        QString error = "not cleared";
-        EXPECT_EQ(PortDevices::ParseNetworkAddress(c.typed, &error), c.stored)
-            << c.typed.toStdString();
-        EXPECT_EQ(error, "") << c.typed.toStdString();
+        EXPECT_EQ(PortDevices::ParseNetworkAddress(c.typed), c.stored) << c.typed.toStdString();
     }
 }
 
@@ -186,9 +184,12 @@ TEST(PortDevicesTest, AWrongAddressSaysWhatIsWrongWithIt)
         {"a:b:c", "\"a:b:c\"" + notAnAddress},
     };
     for (const auto& c : cases) {
-        QString error;
-        EXPECT_EQ(PortDevices::ParseNetworkAddress(c.typed, &error), "") << c.typed.toStdString();
-        EXPECT_EQ(error, c.error) << c.typed.toStdString();
+        try {
+            PortDevices::ParseNetworkAddress(c.typed);
+            ADD_FAILURE() << c.typed.toStdString() << " was taken";
+        } catch (const AppError& wrong) {
+            EXPECT_EQ(wrong.message(), c.error) << c.typed.toStdString();
+        }
     }
 }
 

@@ -215,8 +215,12 @@ TEST_F(PortSettingsTest, ASerialSpeedIsCheckedBeforeThePrint)
                                      "\r\n");
         EXPECT_EQ(CheckError(), c.error);
         QString failure;
-        const bool opened = TDirectOutput::Open("COM1", &failure) != nullptr;
-        EXPECT_FALSE(opened);
+        try {
+            TDirectOutput::Open("COM1");
+            ADD_FAILURE() << "the port opened";
+        } catch (const AppError& notOpened) {
+            failure = notOpened.message();
+        }
         // The print names the same problem, or else the missing device.
         EXPECT_EQ(failure.startsWith("A configuração"), !c.error.isEmpty())
             << failure.toStdString();
@@ -287,9 +291,8 @@ TEST_F(PortSettingsTest, ASerialLineIsSetToItsSpeedOrKeepsItsOwn)
         line.setSpeed(B4800);
         ConfigWrite(SettingsKeys::Dispositivo(c.port), line.path());
         ConfigWrite("VelocidadeCOM1", c.speed);
-        QString failure;
-        std::unique_ptr<TDirectOutput> output = TDirectOutput::Open(c.port, &failure);
-        ASSERT_TRUE(output) << failure.toStdString();
+        std::unique_ptr<TDirectOutput> output = TDirectOutput::Open(c.port);
+        ASSERT_TRUE(output);
         output->Write("x");
         output->Close();
         EXPECT_EQ(line.speed(), c.expected);

@@ -408,9 +408,8 @@ TEST_F(PrinterStatusTest, OnlyNetworkPrintersAndCharacterDevicesCanAnswer)
         SCOPED_TRACE(c.port.toStdString() + " " + c.device.toStdString());
         SetConfigStr(QStringLiteral("DispositivoLPT2"), c.device);
         EXPECT_EQ(TDirectOutput::MayAnswer(c.port), c.answers);
-        QString failure;
-        const std::unique_ptr<TDirectOutput> output = TDirectOutput::Open(c.port, &failure);
-        ASSERT_TRUE(output) << failure.toStdString();
+        const std::unique_ptr<TDirectOutput> output = TDirectOutput::Open(c.port);
+        ASSERT_TRUE(output);
         EXPECT_EQ(output->CanAnswer(), c.answers);
     }
     close(reader);

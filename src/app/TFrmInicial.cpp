@@ -5,6 +5,7 @@
 #include "app/Confirmations.h"
 #include "app/ErrorBox.h"
 #include "app/ProductTableModel.h"
+#include "app/TFrmBaixa.h"
 #include "app/TFrmImprimir.h"
 #include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
@@ -84,6 +85,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
          &TFrmInicial::ReimprimirFichas1Click},
         {"ImprimirPaginaTeste1", QStringLiteral("Imprimir Página de Teste"),
          &TFrmInicial::ImprimirPaginaTeste1Click},
+        {"BaixadeFichas1", QStringLiteral("Baixa de Fichas…"), &TFrmInicial::BaixadeFichas1Click},
     };
     for (const auto& item : items) {
         QAction* action = m_popupMenu->addAction(item.text);
@@ -642,6 +644,32 @@ void TFrmInicial::ImprimirPaginaTeste1Click()
         BuildTestPage(document, empresa, destination, PrinterStatusText(destination));
         document.Print();
     });
+    ShowViewerWarning();
+}
+
+void TFrmInicial::BaixadeFichas1Click()
+{
+    m_catalogue.RequireReadable();
+    if (!m_handIn || m_handIn->CatalogueFile() != m_catalogue.FileName())
+        m_handIn = std::make_unique<VoucherHandIn>(m_catalogue.FileName());
+    TFrmBaixa window(
+        *m_handIn, ComputerNameCapitalized().toUpper(), [this] { PrintHandInReport(); }, this);
+    window.exec();
+}
+
+void TFrmInicial::PrintHandInReport()
+{
+    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+        return;
+    TMemoPrint document;
+    document.SetSignature(false);
+    BuildHandInReport(document, CashierPeriods::Current(DataFolder(), ClockNow()),
+                      m_editEmpresa->text());
+    PrintWork work;
+    work.title = QStringLiteral("Imprimindo Relatório");
+    work.subjects = QStringList{QStringLiteral("Relatório da Baixa de Fichas")};
+    work.part.clear();
+    PrintDocuments(work, 1, [&document](int) { document.Print(); });
     ShowViewerWarning();
 }
 

@@ -568,6 +568,7 @@ void TFrmInicial::ReimprimirFichas1Click()
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
     QVector<PrintedVoucher> vouchers;
+    const QByteArray codeKey = VoucherCodeKey(m_catalogue);
     for (const JournalVoucher& v : chosen) {
         PrintedVoucher voucher;
         voucher.job.product = {-1, v.hasProduct, v.id};
@@ -577,6 +578,10 @@ void TFrmInicial::ReimprimirFichas1Click()
         voucher.job.firstNumber = v.number - v.position + 1;
         voucher.job.empresa = v.empresa.isEmpty() ? m_editEmpresa->text() : v.empresa;
         voucher.job.imprPreco = m_chkImprPreco->isChecked();
+        // The same code as the first copy: the counter takes only one of them.
+        if (v.issue > 0)
+            voucher.job.codeKey = codeKey;
+        voucher.job.issue = v.issue;
         voucher.number = v.number;
         voucher.position = v.position;
         voucher.printedAt = v.when;

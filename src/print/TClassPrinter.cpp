@@ -20,6 +20,23 @@ namespace {
 const QString kCutCommand = QStringLiteral("CORTARPAPEL");
 const QString kSkipCommand = QStringLiteral("PULARLINHAS");
 const QString kFontCommand = QStringLiteral("TAMANHOFONTE");
+const QString kBarcodeCommand = QStringLiteral("CODIGODEBARRAS");
+
+// The digits of a barcode line: the whole line is the command and an even count of digits,
+// so that no text that merely holds the word becomes bars.
+QString BarcodeDigits(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(kBarcodeCommand))
+        return QString();
+    const QString digits = trimmed.mid(kBarcodeCommand.size());
+    if (digits.isEmpty() || digits.size() % 2 != 0 || digits.size() > 64)
+        return QString();
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return QString();
+    return digits;
+}
 
 // The usual message, and beneath it the device, address or file and why it did not open.
 QString PortOpenError(const QString& failure)
@@ -186,6 +203,12 @@ void TClassPrinter::PrintLine(const QString& pText, bool xBold, bool actOnComman
         }
         if (actOnCommands && Holds(line, kSkipCommand)) {
             HandleSkipCommand(CommandNumber(line));
+            return;
+        }
+        if (const QString digits = actOnCommands ? BarcodeDigits(line) : QString();
+            !digits.isEmpty()) {
+            FMode->Barcode(digits);
+            FMode->LineFeed();
             return;
         }
         if (actOnCommands && Holds(line, kFontCommand)) {

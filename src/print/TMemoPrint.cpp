@@ -143,6 +143,11 @@ void TMemoPrint::AddFont(int Value)
     AddLine(QStringLiteral("TAMANHOFONTE") + StrZero(Value, 2));
 }
 
+void TMemoPrint::AddBarcode(const QString& digits)
+{
+    AddLine(QStringLiteral("CODIGODEBARRAS") + digits);
+}
+
 void TMemoPrint::LineTo(TLinePrint lpType)
 {
     switch (lpType) {

@@ -1,0 +1,162 @@
+#include "AppFixture.h"
+#include "LoopbackSink.h"
+#include "VoucherText.h"
+#include "app/TFrmBaixa.h"
+#include "common/Clock.h"
+#include "dataset/Journal.h"
+#include "dataset/VoucherCode.h"
+#include "dataset/VoucherHandIn.h"
+#include "dataset/VoucherKey.h"
+#include "print/TClassPrinter.h"
+#include "printui/PrnDialogo.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The counter's window through the real program: vouchers issued with their codes, then
+// handed in by typing a code and Enter, as a scanner does.
+class HandInWindowTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        // FILE.TXT holds the last voucher only: each is kept as it is shown.
+        TClassPrinter::SetFileOpener(
+            [this](const QString&) { shown << QString::fromLatin1(dir.read("FILE.TXT")); });
+    }
+    void TearDown() override
+    {
+        TClassPrinter::SetFileOpener(nullptr);
+        AppFixture::TearDown();
+    }
+    // The code as printed in text beneath the bars of a voucher.
+    static QString CodeIn(const QString& voucher)
+    {
+        const QRegularExpressionMatch found =
+            QRegularExpression(QStringLiteral("(\\d{4} \\d{4} \\d{4} \\d{4} \\d{4})"))
+                .match(voucher);
+        return found.hasMatch() ? found.captured(1) : QString();
+    }
+    qsizetype HandInLines()
+    {
+        qsizetype lines = 0;
+        for (const JournalEvent& e : Journal::Read(Frm().Catalogue().JournalFile(ClockNow())))
+            lines += e.kind == VoucherHandIn::Kind();
+        return lines;
+    }
+    // Opens "Baixa de Fichas", runs scans in it and closes it.
+    void InTheWindow(const std::function<void(TFrmBaixa&)>& scans)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<TFrmBaixa*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            ran = true;
+            scans(*window);
+            window->reject();
+        });
+        Frm().PopupMenu()->findChild<QAction*>("BaixadeFichas1")->trigger();
+        ASSERT_TRUE(ran) << "the window did not open";
+    }
+    static QString Scan(TFrmBaixa& window, const QString& code)
+    {
+        EXPECT_TRUE(window.EditCodigo()->hasFocus() || !QApplication::focusWidget());
+        QTest::keyClicks(window.EditCodigo(), code);
+        QTest::keyClick(window.EditCodigo(), Qt::Key_Return);
+        EXPECT_TRUE(window.EditCodigo()->text().isEmpty()) << "the field clears";
+        return window.LblResposta()->text();
+    }
+
+    QStringList shown;
+};
+
+TEST_F(HandInWindowTest, AVoucherFromFileTxtIsAcceptedOnceAndAnAlteredCodeIsRefused)
+{
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nCodigoFicha=Sim\r\n");
+    Start();
+    IssueThroughWindows(*this, 0, "3", [](TFrmPrnDialogo&) { return true; });
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(shown.size(), 3);
+    QStringList codes;
+    for (const QString& voucher : std::as_const(shown)) {
+        codes << CodeIn(voucher);
+        EXPECT_FALSE(voucher.contains("CODIGODEBARRAS")) << "no bars in the file";
+    }
+    ASSERT_FALSE(codes[1].isEmpty()) << shown[1].toStdString();
+    EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()).size(), 3);
+
+    InTheWindow([&](TFrmBaixa& window) {
+        EXPECT_TRUE(window.ChkCodigoFicha()->isChecked());
+        EXPECT_EQ(Scan(window, codes[1]).toStdString(), "FICHA VÁLIDA");
+        EXPECT_TRUE(window.LblDetalhe()->text().contains("PASTEL - Nº 00043"))
+            << window.LblDetalhe()->text().toStdString();
+        EXPECT_EQ(HandInLines(), 1);
+        EXPECT_EQ(Scan(window, codes[1]).toStdString(), "FICHA JÁ RECEBIDA");
+        EXPECT_TRUE(window.LblDetalhe()->text().contains("na estação CAIXA01"))
+            << window.LblDetalhe()->text().toStdString();
+        EXPECT_EQ(HandInLines(), 1);
+        QString changed = codes[1];
+        changed.back() = QChar(u'0' + (changed.back().digitValue() + 1) % 10);
+        EXPECT_EQ(Scan(window, changed).toStdString(), "FICHA INVÁLIDA");
+        EXPECT_EQ(HandInLines(), 1);
+        // The check box is the setting.
+        window.ChkCodigoFicha()->click();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(ConfigRead("CodigoFicha"), "Não");
+}
+
+// A port printer gets the code as its own CODE128 command, GS k 73 n {C and the digits in
+// pairs, under the product line, and the code's digits as text beneath it.
+TEST_F(HandInWindowTest, APortPrinterDrawsTheCodeWithItsBarcodeCommand)
+{
+    LoopbackSink printer;
+    dir.write("Caixa01.ini", QStringLiteral("[Config]\r\nPrnStatus=Não\r\nCodigoFicha=Sim\r\n"
+                                            "DispositivoCOM1=tcp://127.0.0.1:%1\r\n")
+                                 .arg(printer.port())
+                                 .toLatin1());
+    Start();
+    IssueThroughWindows(*this, 0, "1", ChooseCom1);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QList<QByteArray> streams = printer.waitForStreams(1, 10000);
+    ASSERT_EQ(streams.size(), 1);
+    const QByteArray& bytes = streams[0];
+    const QString code = CodeIn(QString::fromLatin1(bytes)).remove(u' ');
+    ASSERT_EQ(code.size(), 20);
+    QByteArray expected("\x1B\x61\x01"              // ESC a 1: centred
+                        "\x1D\x68\x40"              // GS h 64: bars 64 dots high
+                        "\x1D\x77\x02"              // GS w 2: two dots a module
+                        "\x1D\x48\x00"              // GS H 0: no digits of the printer's own
+                        "\x1D\x6B\x49\x0C\x7B\x43", // GS k 73, 12 bytes: {C then 10 pairs
+                        18);
+    for (int i = 0; i < 20; i += 2)
+        expected += char(code.mid(i, 2).toInt());
+    expected += "\n\x1B\x61";
+    expected += '\0';
+    const qsizetype product = bytes.indexOf("PASTEL");
+    const qsizetype bars = bytes.indexOf(expected);
+    ASSERT_GE(bars, 0) << bytes.toHex(' ').toStdString();
+    EXPECT_GT(bars, product) << "under the product line";
+    EXPECT_GT(bytes.indexOf(CodeIn(QString::fromLatin1(bytes)).toLatin1()), bars)
+        << "the text beneath the bars";
+    // The code is this shop's, for voucher 00042.
+    const std::optional<VoucherCode> parsed = VoucherCode::Parse(code);
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(parsed->Holds(VoucherKey::Load(dir.file("Produtos.xml")), 101010100, 42));
+    EXPECT_EQ(bytes.count("\x1D\x6B"), 1);
+}
+
+} // namespace

@@ -89,13 +89,16 @@ void Draw(QPainter& painter, const QRectF& area, const QString& digits)
     // Whole device pixels a module, so that every bar keeps its width on a printer's raster.
     const qreal perModule = std::max<qreal>(1, std::floor(area.width() / modules));
     const qreal width = perModule * symbol->width;
-    const qreal left = area.left() + (area.width() - width) / 2;
+    const qreal left = std::round(area.left() + (area.width() - width) / 2);
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
+    // The library's vector units are not modules: its width spans the symbol's modules.
+    const qreal unit = symbol->vector->width / qreal(symbol->width);
     for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
-        painter.drawRect(
-            QRectF(left + r->x * perModule, area.top(), r->width * perModule, area.height()));
+        painter.drawRect(QRectF(left + std::round(r->x / unit) * perModule, area.top(),
+                                std::round(r->width / unit) * perModule, area.height()));
     painter.restore();
 }
 

@@ -183,7 +183,10 @@ void TCanvasMode::Barcode(const QString& digits)
         return;
     if (OwnJob() && !JobStarted())
         StartJob();
-    // As wide as the text lines, three lines high, and a little room after it.
+    // As wide as the text lines in the font now chosen, three lines high, and a little room
+    // after it.
+    FFont.setPointSize(qMax(1, FSetup.FontSize));
+    FFont.setBold(false);
     const int height = 3 * Metrics().height();
     Code128::Draw(*FCanvas, QRectF(FColY, FLineX, ColWidth(), height), digits);
     FIncLine = height + Metrics().height() / 2;

@@ -2,21 +2,25 @@
 #include "LoopbackSink.h"
 #include "VoucherText.h"
 #include "app/TFrmBaixa.h"
+#include "app/VoucherIssue.h"
 #include "common/Clock.h"
 #include "dataset/Journal.h"
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherHandIn.h"
 #include "dataset/VoucherKey.h"
 #include "print/TClassPrinter.h"
+#include "print/TMemoPrint.h"
 #include "printui/PrnDialogo.h"
 #include "settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -104,6 +108,8 @@ TEST_F(HandInWindowTest, AVoucherFromFileTxtIsAcceptedOnceAndAnAlteredCodeIsRefu
         EXPECT_TRUE(window.LblDetalhe()->text().contains("PASTEL - Nº 00043"))
             << window.LblDetalhe()->text().toStdString();
         EXPECT_EQ(HandInLines(), 1);
+        if (const QString out = qEnvironmentVariable("FICHAS_SCREENSHOTS"); !out.isEmpty())
+            window.grab().save(out + QStringLiteral("/baixa-de-fichas.png"));
         EXPECT_EQ(Scan(window, codes[1]).toStdString(), "FICHA JÁ RECEBIDA");
         EXPECT_TRUE(window.LblDetalhe()->text().contains("na estação CAIXA01"))
             << window.LblDetalhe()->text().toStdString();
@@ -157,6 +163,69 @@ TEST_F(HandInWindowTest, APortPrinterDrawsTheCodeWithItsBarcodeCommand)
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->Holds(VoucherKey::Load(dir.file("Produtos.xml")), 101010100, 42));
     EXPECT_EQ(bytes.count("\x1D\x6B"), 1);
+}
+
+// A print job draws the bars itself: scanned across, they are CODE128 in code set C, with
+// its start and stop patterns and one pattern a pair of digits.
+TEST_F(HandInWindowTest, APrintJobDrawsTheCodeAsCode128Bars)
+{
+    dir.write("Caixa01.ini", "[Config]\r\nCodigoFicha=Sim\r\n");
+    Start();
+    VoucherJob job;
+    job.product = {0, true, 101010100};
+    job.produto = QStringLiteral("Pastel");
+    job.quantity = 3;
+    job.firstNumber = 42;
+    job.empresa = QStringLiteral("Pastelaria São João");
+    job.codeKey = VoucherKey::Load(dir.file("Produtos.xml"));
+    job.issue = 1234;
+    TMemoPrint document;
+    document.SetSignature(false);
+    BuildVoucher(document, job, 43, 2);
+    QImage image(420, 560, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TClassPrinter printer;
+        printer.Open(&painter);
+        for (const QString& line : document.Lines())
+            printer.PrintLn(line);
+    }
+    if (const QString out = qEnvironmentVariable("FICHAS_SCREENSHOTS"); !out.isEmpty())
+        image.save(out + QStringLiteral("/ficha-com-codigo.png"));
+    // Bar and space widths from the first bar to the last, on each row.
+    const auto runsOf = [&image](int y) {
+        QVector<int> runs;
+        for (int x = 0; x < image.width(); ++x) {
+            const bool dark = qGray(image.pixel(x, y)) < 128;
+            if (runs.isEmpty() && !dark)
+                continue;
+            if (!runs.isEmpty() && dark == (runs.size() % 2 == 1))
+                ++runs.last();
+            else
+                runs << 1;
+        }
+        if (runs.size() % 2 == 0 && !runs.isEmpty())
+            runs.removeLast(); // the white after the last bar
+        return runs;
+    };
+    // The bars are the only marks that stay the same over twenty rows.
+    QVector<int> widths;
+    for (int y = 0; y + 20 < image.height() && widths.isEmpty(); ++y)
+        if (const QVector<int> runs = runsOf(y); runs.size() > 1 && runs == runsOf(y + 20))
+            widths = runs;
+    // Start C, ten patterns of a pair of digits, the check pattern, and the stop: 6 runs
+    // each, 7 for the stop.
+    ASSERT_EQ(widths.size(), 12 * 6 + 7);
+    const int module = *std::min_element(widths.begin(), widths.end());
+    QString modules;
+    for (const int w : widths)
+        modules += QString::number(w / module);
+    EXPECT_TRUE(modules.startsWith("211232")) << modules.toStdString(); // Start C
+    EXPECT_TRUE(modules.endsWith("2331112")) << modules.toStdString();  // Stop
+    const QString digits = VoucherCodeOf(job, 43, 2).Digits();
+    EXPECT_TRUE(document.Lines().join('\n').contains(VoucherCodeOf(job, 43, 2).Grouped()));
+    EXPECT_EQ(digits.size(), 20);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/VoucherIssue.h"
 #include "common/AppInfo.h"
 #include "common/Clock.h"
+#include "common/DataFileLink.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/CatalogueStore.h"
 #include "dataset/Journal.h"
@@ -10,9 +11,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // What the month's journal adds to an issue of vouchers. The issue as the program makes it
@@ -263,6 +266,89 @@ void BM_AppendOneLineUnflushed(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AppendOneLineUnflushed)->Unit(benchmark::kMicrosecond);
+
+// What the check costs an issue. Each of an issue's two journal appends reads the chain
+// where the month's file ends and hashes its line; "without the check" the same bytes would
+// only be made and appended and flushed. Issue by issue, interleaved: an issue as the program makes
+// it, then the checked append of a line like its outcome's and the plain append of the same
+// line, both to a copy of the month's file that grows as the real one does. "ratio" is an
+// issue's time over its time less what its two checks add (target: at most 1.05).
+void BM_CheckOverIssue(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    IssueFolder folder;
+    ProductCatalogue station;
+    station.Open(folder.catalogue());
+    IssueWithJournal(station, Products / 2, 1); // the month's file exists from here on
+    QTemporaryDir copies;
+    const QString month = station.JournalFile(ClockNow());
+    const QString checkedCopy = copies.filePath(QFileInfo(month).fileName());
+    const QByteArray plainCopy = QFile::encodeName(copies.filePath(QStringLiteral("plain.csv")));
+    QFile::copy(month, checkedCopy);
+    JournalEvent event;
+    event.when = ClockNow();
+    event.station = QStringLiteral("CAIXA01");
+    event.kind = QStringLiteral("Impresso");
+    event.hasProduct = true;
+    event.id = 100000100;
+    event.produto = QStringLiteral("Pastel de queijo");
+    event.precoCurrency = 65000;
+    event.first = event.last = 42;
+    event.count = 1;
+    event.detail = QStringLiteral("1 de 1");
+    // A busy day's file, longer than the end the chain is looked for in.
+    Journal::Append(checkedCopy, QVector<JournalEvent>(2000, event));
+    QFile::remove(QFile::decodeName(plainCopy));
+    QFile::copy(checkedCopy, QFile::decodeName(plainCopy));
+    const auto AppendChecked = [&] { Journal::Append(checkedCopy, {event}); };
+    const auto AppendPlain = [&] {
+        // The line is made as without the check (its hash, a few dozen bytes, counted here).
+        JournalChain none;
+        const QByteArray line = Journal::Line(event, none);
+        // The steps of an append that are not the check: the shared folder's open, a look at
+        // the file and at its last byte, the write, the flush.
+        ::open(plainCopy.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = OpenDataFile(QFile::decodeName(plainCopy), O_RDWR | O_APPEND | O_CLOEXEC);
+        struct stat info
+        {};
+        char last = 0;
+        if (fd < 0 || ::fstat(fd, &info) != 0 || ::pread(fd, &last, 1, info.st_size - 1) != 1 ||
+            ::write(fd, line.constData(), size_t(line.size())) != line.size() ||
+            ::fdatasync(fd) != 0)
+            state.SkipWithError("the plain append failed");
+        ::close(fd);
+    };
+    Clock::duration issues{}, checked{}, plain{};
+    int round = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!IssueWithJournal(station, Products / 2, 1))
+            state.SkipWithError("the issue did not print whole");
+        const Clock::time_point issued = Clock::now();
+        issues += issued - start;
+        // Which goes first alternates: a flush right after another may wait less or more.
+        if (++round % 2 == 0) {
+            const Clock::time_point before = Clock::now();
+            AppendChecked();
+            checked += Clock::now() - before;
+        }
+        const Clock::time_point before = Clock::now();
+        AppendPlain();
+        plain += Clock::now() - before;
+        if (round % 2 == 1) {
+            const Clock::time_point again = Clock::now();
+            AppendChecked();
+            checked += Clock::now() - again;
+        }
+    }
+    using Us = std::chrono::duration<double, std::micro>;
+    const double n = double(state.iterations());
+    const Clock::duration checks = 2 * (checked - plain);
+    state.counters["check_us"] = Us(checked - plain).count() / n;
+    state.counters["issue_ms"] = Us(issues).count() / n / 1000;
+    state.counters["ratio"] = double(issues.count()) / double((issues - checks).count());
+}
+BENCHMARK(BM_CheckOverIssue)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace
 

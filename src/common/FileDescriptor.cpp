@@ -24,22 +24,33 @@ std::optional<QByteArray> ReadToEnd(int fd, qint64 maxBytes)
 {
     struct stat info
     {};
-    QByteArray bytes;
+    // Read straight into the result: a month's journal is tens of megabytes.
+    qsizetype room = 64 * 1024;
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(qsizetype(qMin<qint64>(info.st_size, maxBytes) + 1));
-    char chunk[64 * 1024];
+        room = qsizetype(qMin<qint64>(info.st_size, maxBytes) + 1);
+    QByteArray bytes(room, Qt::Uninitialized);
+    qsizetype size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (size == bytes.size()) {
+            if (size > maxBytes) {
+                errno = EFBIG;
+                return std::nullopt;
+            }
+            bytes.resize(qsizetype(qMin<qint64>(qint64(size) * 2, maxBytes + 1)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return std::nullopt;
         if (n == 0)
-            return bytes;
-        if (bytes.size() + n > maxBytes) {
-            errno = EFBIG;
-            return std::nullopt;
-        }
-        bytes.append(chunk, n);
+            break;
+        size += n;
     }
+    if (size > maxBytes) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    bytes.truncate(size);
+    return bytes;
 }

@@ -463,7 +463,12 @@ QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, in
 
 CashierPeriod Current(const QString& folder, const QDateTime& now)
 {
-    const QVector<JournalEvent> events = ReadRecent(folder, now);
+    // A month's journal is long; this month's last two closes are all it takes when it has
+    // them, and only the lines after them are made into events.
+    QVector<JournalEvent> events =
+        Journal::ReadLastRuns(Journal::FileFor(folder, now.date()), CloseKind(), 2);
+    if (!HasClose(events))
+        events = ReadRecent(folder, now);
     // The period open now, and the one before it for an issue under way across its close;
     // the earlier periods of the month are not needed.
     qsizetype start = events.size();

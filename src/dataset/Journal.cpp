@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <future>
@@ -642,21 +643,37 @@ QString OutOfRange(const JournalEvent& e)
     return QString();
 }
 
-// The lines of a chunk of a file: the number of its first line in the file is given.
-ParsedLines ParseLines(QByteArrayView text, const QString& name, qint64 firstLine)
+// Whether a line ends in a check field (";" and twelve capitals), as every line since the
+// checks does.
+bool EndsInCheck(QByteArrayView line)
 {
-    ParsedLines lines;
-    const qsizetype expected = text.count('\n') + 1;
-    lines.events.reserve(expected);
-    lines.checks.reserve(expected);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() < CheckLetters + 1 || line[line.size() - CheckLetters - 1] != ';')
+        return false;
+    for (char c : line.last(CheckLetters))
+        if (c < 'A' || c > 'Z')
+            return false;
+    return true;
+}
+
+// The lines of a chunk of a file, appended to lines: the number of its first line in the file
+// is given. Room for expected lines more is made first.
+void ParseLines(QByteArrayView text, const QString& name, qint64 firstLine, qsizetype expected,
+                ParsedLines& lines)
+{
+    lines.events.reserve(lines.events.size() + expected);
+    lines.checks.reserve(lines.checks.size() + expected);
     LineReader reader;
     ParsedLine parsed;
     qsizetype at = 0;
     for (qint64 number = firstLine; at < text.size(); ++number) {
         qsizetype end = text.indexOf('\n', at);
         // The months before the checks kept a line end inside a quoted detail: a line with
-        // an open quote goes on with the next, when that one closes it.
-        if (end >= 0 && text.sliced(at, end - at).count('"') % 2 == 1) {
+        // an open quote goes on with the next, when that one closes it. A line that ends in
+        // its check never does.
+        if (end >= 0 && !EndsInCheck(text.sliced(at, end - at)) &&
+            text.sliced(at, end - at).count('"') % 2 == 1) {
             const qsizetype next = text.indexOf('\n', end + 1);
             const qsizetype nextEnd = next < 0 ? text.size() : next;
             if (text.sliced(end + 1, nextEnd - end - 1).count('"') % 2 == 1) {
@@ -684,22 +701,28 @@ ParsedLines ParseLines(QByteArrayView text, const QString& name, qint64 firstLin
         lines.events << std::move(parsed.event);
         lines.checks << parsed.line;
     }
-    return lines;
 }
 
-// A month's journal is parsed in two halves at once, split at a line's end.
+// A month's journal is parsed in two halves at once, split at a line's end. The first half
+// goes straight where the whole file's lines will be, so that only the second half moves.
 ParsedLines ParseInParallel(QByteArrayView text, const QString& name, qint64 firstLine)
 {
+    ParsedLines lines;
     qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf('\n', text.size() / 2) : -1;
-    if (half < 0)
-        return ParseLines(text, name, firstLine);
+    if (half < 0) {
+        ParseLines(text, name, firstLine, text.count('\n') + 1, lines);
+        return lines;
+    }
     half += 1;
-    const qint64 secondLine = firstLine + text.first(half).count('\n');
-    std::future<ParsedLines> second = std::async(
-        std::launch::async, [=] { return ParseLines(text.sliced(half), name, secondLine); });
-    ParsedLines lines = ParseLines(text.first(half), name, firstLine);
+    const qsizetype firstLines = text.first(half).count('\n');
+    const qsizetype secondLines = text.sliced(half).count('\n') + 1;
+    std::future<ParsedLines> second = std::async(std::launch::async, [=] {
+        ParsedLines rest;
+        ParseLines(text.sliced(half), name, firstLine + firstLines, secondLines, rest);
+        return rest;
+    });
+    ParseLines(text.first(half), name, firstLine, firstLines + secondLines, lines);
     ParsedLines rest = second.get();
-    lines.events.reserve(lines.events.size() + rest.events.size());
     std::move(rest.events.begin(), rest.events.end(), std::back_inserter(lines.events));
     lines.checks += rest.checks;
     return lines;
@@ -780,35 +803,24 @@ QString PreviousMonthFile(const QString& path)
     return Journal::FileFor(info.absolutePath(), month.addMonths(-1));
 }
 
-// Where the chain stands after the last checked line within the last bytes of fd.
-JournalChain ChainAtEnd(int fd, qint64 size)
+// Where the chain stands after the last checked line of bytes; cutOff when bytes begin
+// inside the file, so that their first line may be a piece of one.
+JournalChain ChainAtEndOf(QByteArrayView bytes, bool cutOff)
 {
     JournalChain chain;
-    const qint64 from = std::max<qint64>(0, size - TailBytes);
-    QByteArray bytes(qsizetype(size - from), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), from + got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
     LineReader reader;
     ParsedLine parsed;
     qsizetype end = bytes.size();
     while (end > 0) {
         const qsizetype lineEnd = bytes[end - 1] == '\n' ? end - 1 : end;
         const qsizetype newline = lineEnd > 0 ? bytes.lastIndexOf('\n', lineEnd - 1) : -1;
-        // The first line of a cut-off window may be a piece of one.
-        if (newline < 0 && from > 0)
+        if (newline < 0 && cutOff)
             break;
         const qsizetype start = newline + 1;
         qsizetype length = lineEnd - start;
         if (length > 0 && bytes[start + length - 1] == '\r')
             --length;
-        if (reader.Parse(QByteArrayView(bytes).sliced(start, length), parsed) &&
-            parsed.line.checked) {
+        if (reader.Parse(bytes.sliced(start, length), parsed) && parsed.line.checked) {
             chain.lastCheck = chain.goodCheck = parsed.line.check;
             chain.lastSequence = chain.goodSequence = parsed.event.sequence;
             return chain;
@@ -816,6 +828,75 @@ JournalChain ChainAtEnd(int fd, qint64 size)
         end = start;
     }
     return chain;
+}
+
+// Where the chain stands after the last checked line within the last bytes of fd: a few
+// lines' worth first, which is where it nearly always is.
+JournalChain ChainAtEnd(int fd, qint64 size)
+{
+    for (const qint64 window : {qint64(4096), TailBytes}) {
+        const qint64 from = std::max<qint64>(0, size - window);
+        QByteArray bytes(qsizetype(size - from), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n =
+                ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), from + got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        const JournalChain chain = ChainAtEndOf(bytes, from > 0);
+        if (chain.lastSequence > 0 || from == 0)
+            return chain;
+    }
+    return {};
+}
+
+// The chain at the end of each file this process appended to, with what the file looked
+// like right after: while it still looks so, nobody else wrote to it and the chain is known
+// without reading its end again.
+struct KnownEnd
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    JournalChain chain;
+
+    static KnownEnd Of(const struct stat& info, const JournalChain& chain)
+    {
+        return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, chain};
+    }
+    bool Matches(const KnownEnd& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modifiedNs == other.modifiedNs;
+    }
+};
+
+std::mutex g_endsMutex;
+QHash<QString, KnownEnd> g_ends;
+
+std::optional<JournalChain> KnownChainAt(const QString& path, const struct stat& info)
+{
+    const std::lock_guard<std::mutex> guard(g_endsMutex);
+    const auto found = g_ends.constFind(path);
+    if (found == g_ends.cend() || !found->Matches(KnownEnd::Of(info, {})))
+        return std::nullopt;
+    return found->chain;
+}
+
+void RememberChainAt(const QString& path, int fd, const JournalChain& chain)
+{
+    struct stat info
+    {};
+    const std::lock_guard<std::mutex> guard(g_endsMutex);
+    if (::fstat(fd, &info) == 0)
+        g_ends.insert(path, KnownEnd::Of(info, chain));
+    else
+        g_ends.remove(path);
 }
 
 // The chain at the end of the month before path's, where path's first line continues it.
@@ -844,6 +925,8 @@ const bool g_seam = RegisterSeam([] {
     std::lock_guard<std::mutex> guard(g_hookMutex);
     g_faultHook = nullptr;
     g_syncedHook = nullptr;
+    const std::lock_guard<std::mutex> ends(g_endsMutex);
+    g_ends.clear();
 });
 
 int Injected(Journal::JournalStep step)
@@ -1091,11 +1174,13 @@ qint64 Append(const QString& path, const QVector<JournalEvent>& events, bool flu
             FailWrite(path, errno);
         if (last != '\n')
             bytes = "\r\n";
-        chain = ChainAtEnd(fd.Get(), info.st_size);
+        const std::optional<JournalChain> known = KnownChainAt(path, info);
+        chain = known ? *known : ChainAtEnd(fd.Get(), info.st_size);
     }
     for (const JournalEvent& event : events)
         bytes += Journal::Line(event, chain);
     WriteAllOrNothing(fd.Get(), bytes, info.st_size, path);
+    RememberChainAt(path, fd.Get(), chain);
     if (!flush) {
         // On disk within a moment, without holding up the lock or the window.
         SyncLater(std::move(fd), path);
@@ -1199,6 +1284,108 @@ QVector<JournalEvent> Read(const QString& path)
 NewLines ReadNew(JournalTail& tail)
 {
     return ReadFrom(tail, false);
+}
+
+namespace {
+
+// The line ends in text, by the system's fast search: the lines before a tail are many.
+qsizetype LineEnds(QByteArrayView text)
+{
+    qsizetype count = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const void* found = std::memchr(p, '\n', size_t(end - p));
+        if (!found)
+            break;
+        ++count;
+        p = static_cast<const char*>(found) + 1;
+    }
+    return count;
+}
+
+// Lines read before the first one wanted, so that its check and an undo of a line before it
+// are judged as a whole read judges them.
+constexpr qsizetype LeadLines = 300;
+
+// Where the line before the one starting at at begins; at itself at the first line.
+qsizetype PreviousLineStart(QByteArrayView text, qsizetype at, qsizetype first)
+{
+    if (at <= first)
+        return first;
+    const qsizetype newline = at >= 2 ? text.lastIndexOf('\n', at - 2) : -1;
+    return std::max(first, newline + 1);
+}
+
+// Whether the line starting at at is a checked line of kind.
+bool IsCheckedLineOf(QByteArrayView text, qsizetype at, QByteArrayView kind, Fields& fields)
+{
+    qsizetype end = text.indexOf('\n', at);
+    QByteArrayView line = text.sliced(at, (end < 0 ? text.size() : end) - at);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return EndsInCheck(line) && SplitLine(line, fields) && fields.count > int(Field::Kind) &&
+           fields.view[size_t(Field::Kind)] == kind;
+}
+
+} // namespace
+
+QVector<JournalEvent> ReadLastRuns(const QString& path, const QString& kind, int runs)
+{
+    const FileDescriptor fd(OpenDataFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        if (errno != ENOENT)
+            FailRead(path, errno);
+        return {};
+    }
+    const std::optional<QByteArray> bytes = ReadToEnd(fd.Get(), MaxJournalBytes);
+    if (!bytes)
+        FailRead(path, errno);
+    const QByteArrayView text(*bytes);
+    const qsizetype first = HeaderBytes(text);
+    if (first == 0)
+        return {};
+
+    // Back from the end to the first line of the runs-th last run of kind.
+    const QByteArray wanted = kind.toUtf8();
+    Fields fields;
+    qsizetype start = -1;
+    int found = 0;
+    qsizetype runStart = -1;
+    for (qsizetype at = PreviousLineStart(text, text.size() + 1, first);;) {
+        if (IsCheckedLineOf(text, at, wanted, fields)) {
+            runStart = at;
+        } else if (runStart >= 0) {
+            if (++found == runs) {
+                start = runStart;
+                break;
+            }
+            runStart = -1;
+        }
+        if (at == first) {
+            if (runStart >= 0 && ++found == runs)
+                start = runStart;
+            break;
+        }
+        at = PreviousLineStart(text, at, first);
+    }
+    if (start < 0)
+        start = first;
+
+    qsizetype lead = start;
+    for (qsizetype i = 0; i < LeadLines && lead > first; ++i)
+        lead = PreviousLineStart(text, lead, first);
+    JournalChain chain = lead == first ? ChainBefore(path) : ChainAtEndOf(text.first(lead), false);
+    const qint64 leadLine = LineEnds(text.first(lead)) + 1;
+    const qint64 startLine = leadLine + LineEnds(text.sliced(lead, start - lead));
+    ParsedLines parsed = ParseInParallel(text.sliced(lead), ShortName(path), leadLine);
+    Verify(parsed, chain);
+    SettleUndos(parsed.events);
+    const auto kept =
+        std::find_if(parsed.events.begin(), parsed.events.end(),
+                     [startLine](const JournalEvent& e) { return e.line >= startLine; });
+    parsed.events.erase(parsed.events.begin(), kept);
+    return std::move(parsed.events);
 }
 
 } // namespace Journal

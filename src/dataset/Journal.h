@@ -105,6 +105,10 @@ struct NewLines
     bool restarted = false;
 };
 NewLines ReadNew(JournalTail& tail);
+// As Read, from the first line of the runs-th last run of kind lines on (a close writes a line
+// for every product: one run); the whole file when it holds fewer runs. The lines before are
+// not made into events; those just before are read to judge the first lines' checks and undos.
+QVector<JournalEvent> ReadLastRuns(const QString& path, const QString& kind, int runs);
 // Test seams: hook answers an errno for a step to fail with (0: none); synced is told of
 // each append left to flush once it is on disk.
 enum class JournalStep

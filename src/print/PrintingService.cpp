@@ -1,5 +1,7 @@
 #include "print/PrintingService.h"
 
+#include "common/Seams.h"
+
 #include <QPrinterInfo>
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -17,6 +19,10 @@ struct PrinterListFake
 
 std::optional<PrinterListFake> g_printerList;
 std::function<QStringList(const QString&)> g_driverInfo;
+const bool g_seam = RegisterSeam([] {
+    g_printerList.reset();
+    g_driverInfo = nullptr;
+});
 
 QString DestOption(const cups_dest_t* dest, const char* name)
 {

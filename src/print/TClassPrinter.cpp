@@ -13,30 +13,8 @@
 
 #include <QDateTime>
 #include <QRect>
-#include <limits>
 
 namespace {
-
-const QString kCutCommand = QStringLiteral("CORTARPAPEL");
-const QString kSkipCommand = QStringLiteral("PULARLINHAS");
-const QString kFontCommand = QStringLiteral("TAMANHOFONTE");
-const QString kBarcodeCommand = QStringLiteral("CODIGODEBARRAS");
-
-// The digits of a barcode line: the whole line is the command and an even count of digits,
-// so that no text that merely holds the word becomes bars.
-QString BarcodeDigits(const QString& line)
-{
-    const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(kBarcodeCommand))
-        return QString();
-    const QString digits = trimmed.mid(kBarcodeCommand.size());
-    if (digits.isEmpty() || digits.size() % 2 != 0 || digits.size() > 64)
-        return QString();
-    for (const QChar c : digits)
-        if (c < u'0' || c > u'9')
-            return QString();
-    return digits;
-}
 
 // The usual message, and beneath it the device, address or file and why it did not open.
 QString PortOpenError(const QString& failure)
@@ -70,34 +48,6 @@ QString NormalisedPort(const QString& port)
     if (trimmed == QLatin1String("FILE"))
         return TPrinterPort::FileTxt();
     return port;
-}
-
-// The number of a line command: every decimal digit of the line, in order; 0 when there
-// is none or it does not fit an int.
-int CommandNumber(const QString& line)
-{
-    qint64 number = 0;
-    bool any = false;
-    for (QChar c : line) {
-        if (c < u'0' || c > u'9')
-            continue;
-        any = true;
-        number = number * 10 + (c.unicode() - u'0');
-        if (number > std::numeric_limits<int>::max())
-            return 0;
-    }
-    return any ? int(number) : 0;
-}
-
-// Whether the keyword stands anywhere in the line; every printed line is searched for
-// three keywords, so this stays a plain scan.
-bool Holds(QStringView line, QStringView keyword)
-{
-    const QChar first = keyword.front();
-    for (qsizetype i = 0, last = line.size() - keyword.size(); i <= last; ++i)
-        if (line[i] == first && line.sliced(i, keyword.size()) == keyword)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -163,9 +113,9 @@ void TClassPrinter::Open(QPainter* pCanvas)
     if (FSetup.Port != TPrinterPort::None()) {
         QString failure;
         // A port that does not open leaves the driver in direct mode with nothing to print to.
-        FDirectMode = std::make_unique<TDirectMode>(
-            TDirectOutput::Open(FSetup.Port, &failure), FSetup,
-            [this](const QString& text) { PrintLine(text, false, false); });
+        FDirectMode =
+            std::make_unique<TDirectMode>(TDirectOutput::Open(FSetup.Port, &failure), FSetup,
+                                          [this](const QString& text) { PrintText(text, false); });
         FMode = FDirectMode.get();
         FDirectMode->SetTitle(FTitle);
         if (!FDirectMode->IsOpen())
@@ -190,31 +140,35 @@ void TClassPrinter::Close()
 
 void TClassPrinter::PrintLn(const QString& pText, bool xBold)
 {
-    PrintLine(pText, xBold, true);
+    PrintLine(TDocumentLine::FromKeywordText(pText), xBold);
 }
 
-void TClassPrinter::PrintLine(const QString& pText, bool xBold, bool actOnCommands)
+void TClassPrinter::PrintLine(const TDocumentLine& line, bool xBold)
+{
+    switch (line.kind) {
+    case TDocumentLine::Kind::Cut:
+        FMode->CutCommand(line.number);
+        return;
+    case TDocumentLine::Kind::Skip:
+        HandleSkipCommand(line.number);
+        return;
+    case TDocumentLine::Kind::Font:
+        SetFontSize(PointsToFontSize(line.number));
+        return;
+    case TDocumentLine::Kind::Barcode:
+        FMode->Barcode(line.text);
+        FMode->LineFeed();
+        return;
+    case TDocumentLine::Kind::Text:
+        PrintText(line.text, xBold);
+        return;
+    }
+}
+
+void TClassPrinter::PrintText(const QString& pText, bool xBold)
 {
     QString line = pText;
     for (;;) {
-        if (actOnCommands && Holds(line, kCutCommand)) {
-            FMode->CutCommand(CommandNumber(line));
-            return;
-        }
-        if (actOnCommands && Holds(line, kSkipCommand)) {
-            HandleSkipCommand(CommandNumber(line));
-            return;
-        }
-        if (const QString digits = actOnCommands ? BarcodeDigits(line) : QString();
-            !digits.isEmpty()) {
-            FMode->Barcode(digits);
-            FMode->LineFeed();
-            return;
-        }
-        if (actOnCommands && Holds(line, kFontCommand)) {
-            SetFontSize(PointsToFontSize(CommandNumber(line)));
-            return;
-        }
         Print(line.size() <= FSetup.Column ? line : line.left(FSetup.Column), xBold);
         FMode->LineFeed();
         if (line.size() <= FSetup.Column)
@@ -251,8 +205,9 @@ void TClassPrinter::LineTo(Qt::PenStyle)
 void TClassPrinter::PrintHead(const QString& pEmpresa, const QString& pText)
 {
     LineTo();
-    PrintLn(PadCenter(pEmpresa, FSetup.Column), true);
-    PrintLn(PadCenter(pText, FSetup.Column), true);
+    // The company and the title are data: printed as text, whatever they hold.
+    PrintLine(TDocumentLine::Plain(PadCenter(pEmpresa, FSetup.Column)), true);
+    PrintLine(TDocumentLine::Plain(PadCenter(pText, FSetup.Column)), true);
     PrintLn(PadCenter(ClockNow().toString(QStringLiteral("dd/MM/yyyy - HH:mm")), FSetup.Column),
             true);
     LineTo();
@@ -261,7 +216,7 @@ void TClassPrinter::PrintHead(const QString& pEmpresa, const QString& pText)
 void TClassPrinter::PrintFooter(const QString& pText)
 {
     LineTo();
-    PrintLn(PadCenter(pText, FSetup.Column), true);
+    PrintLine(TDocumentLine::Plain(PadCenter(pText, FSetup.Column)), true);
     LineTo();
 }
 

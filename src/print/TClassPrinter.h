@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print/TDocumentLine.h"
 #include "print/TPrintFontSize.h"
 #include "print/TPrinterSetup.h"
 #include "print/TPrnDialogoResult.h"
@@ -18,8 +19,8 @@ class TPrinterMode;
 
 // Puts lines of text on a receipt printer: straight to a port, a device, a network printer
 // or FILE.TXT as 8-bit text (direct mode, TDirectMode), or drawn on a print job of the
-// printing service (TCanvasMode). The driver reads the line commands and wraps long lines;
-// its mode puts them on paper.
+// printing service (TCanvasMode). The driver wraps long lines and hands each step of a typed
+// document to its mode, which puts it on paper.
 class TClassPrinter
 {
 public:
@@ -30,7 +31,10 @@ public:
 
     void Open(QPainter* pCanvas = nullptr);
     void Close();
+    // A line of text, its keyword acted on (TDocumentLine::FromKeywordText).
     void PrintLn(const QString& pText, bool xBold = false);
+    // A typed line: text printed as it stands, wrapped at the column count, or a command.
+    void PrintLine(const TDocumentLine& line, bool xBold = false);
     void Print(const QString& pText, bool xBold = false);
     void CutPaper(bool Total);
     void LineTo(Qt::PenStyle pStyle = Qt::SolidLine);
@@ -82,8 +86,7 @@ public:
     static void CheckPort(const QString& port);
 
 private:
-    // PrintLn, with the line commands acted on or printed as text.
-    void PrintLine(const QString& pText, bool xBold, bool actOnCommands);
+    void PrintText(const QString& pText, bool xBold);
     void HandleSkipCommand(int number);
 
     TPrinterSetup FSetup;

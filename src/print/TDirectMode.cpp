@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/CodePage.h"
+#include "common/Seams.h"
 #include "print/Code128.h"
 #include "print/TDirectOutput.h"
 #include "print/TPrintUnconfirmed.h"
@@ -35,6 +36,13 @@ std::function<bool(const QString&)>& ViewerLauncher()
 bool g_viewerFailed = false;
 bool g_viewerWarningPending = false;
 
+const bool g_seam = RegisterSeam([] {
+    FileOpener() = nullptr;
+    ViewerLauncher() = nullptr;
+    g_viewerFailed = false;
+    g_viewerWarningPending = false;
+});
+
 } // namespace
 
 std::optional<QByteArray> TDirectMode::CutBytes(const QString& command)
@@ -57,18 +65,25 @@ namespace {
 
 // The byte of every UTF-16 code unit in the code page of direct output, made from the
 // two conversions each line goes through: to the ANSI code page, then from it to the
-// output's. Built once per code page, it turns a line into bytes by lookup alone.
+// output's. With it a line turns into bytes by lookup alone.
+QByteArray MakeOutputTable(int codePage)
+{
+    QString units(0x10000, Qt::Uninitialized);
+    for (int c = 0; c < 0x10000; ++c)
+        units[c] = QChar(QChar::isSurrogate(char32_t(c)) ? u'?' : char16_t(c));
+    return ConvertCodePage(WideToCodePage(units, CP_ANSI), codePage, CP_WINDOWS1252);
+}
+
+// Both code pages that direct output uses, built together the first time any thread needs
+// one; the language guarantees one build however many threads print at once.
 const QByteArray& OutputTable(int codePage)
 {
-    static std::map<int, QByteArray> tables;
-    QByteArray& table = tables[codePage];
-    if (table.isEmpty()) {
-        QString units(0x10000, Qt::Uninitialized);
-        for (int c = 0; c < 0x10000; ++c)
-            units[c] = QChar(QChar::isSurrogate(char32_t(c)) ? u'?' : char16_t(c));
-        table = ConvertCodePage(WideToCodePage(units, CP_ANSI), codePage, CP_WINDOWS1252);
-    }
-    return table;
+    static const std::map<int, QByteArray> tables = {
+        {CP_IBM860, MakeOutputTable(CP_IBM860)},
+        {CP_WINDOWS1252, MakeOutputTable(CP_WINDOWS1252)},
+    };
+    const auto found = tables.find(codePage);
+    return found != tables.end() ? found->second : tables.at(CP_IBM860);
 }
 
 void AppendInCodePage(QByteArray& bytes, const QString& text, const QByteArray& table)

@@ -28,6 +28,41 @@ QString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes)
 void TMemoModel::Add(const QString& line)
 {
     FLines.append(ExpandTabs(line));
+    FDocument.append(TDocumentLine::Plain(FLines.back()));
+}
+
+void TMemoModel::AddCommand(const TDocumentLine& command)
+{
+    FLines.append(command.KeywordText());
+    FDocument.append(command);
+}
+
+void TMemoModel::SetLinesFromEditor(const QStringList& lines)
+{
+    // The lines before and after the operator's edit keep their kind: a product's name that
+    // reads like a keyword stays text.
+    qsizetype head = 0;
+    while (head < lines.size() && head < FLines.size() && lines[head] == FLines[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < lines.size() - head && tail < FLines.size() - head &&
+           lines[lines.size() - 1 - tail] == FLines[FLines.size() - 1 - tail])
+        ++tail;
+    QList<TDocumentLine> document = FDocument.mid(0, head);
+    for (qsizetype i = head; i < lines.size() - tail; ++i)
+        document.append(TDocumentLine::FromKeywordText(lines[i]));
+    document.append(FDocument.mid(FDocument.size() - tail));
+    FLines = lines;
+    FDocument = std::move(document);
+}
+
+void TMemoModel::SetLinesFromText(const QStringList& lines)
+{
+    FLines = lines;
+    FDocument.clear();
+    FDocument.reserve(lines.size());
+    for (const QString& line : lines)
+        FDocument.append(TDocumentLine::FromKeywordText(line));
 }
 
 bool TMemoModel::LoadFromFile()
@@ -42,7 +77,7 @@ bool TMemoModel::LoadFromFile()
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Não foi possível ler o arquivo %1: %2")
                            .arg(FFileName, file.errorString()));
-    FLines = DecodeLines(bytes, &FEncoding);
+    SetLinesFromText(DecodeLines(bytes, &FEncoding));
     return true;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "print/TDocumentLine.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 // A document's lines with what its viewer shows around them (caption, status text, file
-// name). It works without a window; the viewer displays and edits it.
+// name). It works without a window; the viewer displays and edits it. Each line is kept
+// typed, for printing, and as the text the viewer and the file show.
 class TMemoModel
 {
 public:
@@ -18,12 +22,21 @@ public:
     };
 
     const QStringList& Lines() const { return FLines; }
+    const QList<TDocumentLine>& Document() const { return FDocument; }
     int Count() const { return int(FLines.size()); }
-    // A TAB becomes two spaces, the distance to the viewer's first tab stop.
+    // A line of text, printed as it stands. A TAB becomes two spaces, the distance to the
+    // viewer's first tab stop.
     void Add(const QString& line);
-    void Clear() { FLines.clear(); }
-    // The lines exactly as the viewer's editor holds them, tabs and all.
-    void SetLinesFromEditor(const QStringList& lines) { FLines = lines; }
+    // One of the builder's commands, shown in its keyword form.
+    void AddCommand(const TDocumentLine& command);
+    void Clear()
+    {
+        FLines.clear();
+        FDocument.clear();
+    }
+    // The lines exactly as the viewer's editor holds them, tabs and all. Lines that the
+    // operator changed are text again, their keywords acted on.
+    void SetLinesFromEditor(const QStringList& lines);
 
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& value) { FCaption = value; }
@@ -43,7 +56,11 @@ public:
     static QByteArray EncodeLines(const QStringList& lines, Encoding encoding);
 
 private:
+    void SetLinesFromText(const QStringList& lines);
+
     QStringList FLines;
+    // In step with FLines.
+    QList<TDocumentLine> FDocument;
     QString FCaption;
     QString FStatusText;
     QString FFileName;

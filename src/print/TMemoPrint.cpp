@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/Clock.h"
+#include "common/Seams.h"
 #include "common/TextUtils.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
@@ -15,6 +16,7 @@
 namespace {
 
 std::function<void(TClassPrinter&)> g_driverHook;
+const bool g_seam = RegisterSeam([] { g_driverHook = nullptr; });
 
 const QString Visualizador = QStringLiteral("Visualizador");
 constexpr int DefaultColumn = 40;
@@ -140,12 +142,12 @@ void TMemoPrint::AddLineX(const QString& ValueL, const QString& ValueR, QChar xC
 
 void TMemoPrint::AddFont(int Value)
 {
-    AddLine(QStringLiteral("TAMANHOFONTE") + StrZero(Value, 2));
+    FModel.AddCommand(TDocumentLine::FontSize(Value));
 }
 
 void TMemoPrint::AddBarcode(const QString& digits)
 {
-    AddLine(QStringLiteral("CODIGODEBARRAS") + digits);
+    FModel.AddCommand(TDocumentLine::Bars(digits));
 }
 
 void TMemoPrint::LineTo(TLinePrint lpType)
@@ -255,10 +257,10 @@ void TMemoPrint::Print(const TPrnDialogoResult& PrnConfig)
     if (g_driverHook)
         g_driverHook(driver);
     // A copy, because a print started from the viewer must not see the lines change.
-    const QStringList lines = FModel.Lines();
+    const QList<TDocumentLine> lines = FModel.Document();
     try {
-        for (const QString& line : lines)
-            driver.PrintLn(line, true);
+        for (const TDocumentLine& line : lines)
+            driver.PrintLine(line, true);
         driver.Close();
     } catch (const TPrintNotStarted&) {
         throw;

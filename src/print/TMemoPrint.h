@@ -25,6 +25,9 @@ enum TLinePrint : int
 // driver, saves and loads it, and shows it in its viewer. Building, printing and the files
 // need no window; the viewer comes from the window library (TMemoViewer) the first time the
 // document is shown.
+//
+// Every line added is text and prints as it stands, whatever it holds; only AddFont adds a
+// command. A document loaded from a file or edited in the viewer reads its keywords again.
 class TMemoPrint
 {
 public:

@@ -1,9 +1,11 @@
 #include "print/TNetworkOutput.h"
 
+#include "common/Seams.h"
 #include "common/SystemError.h"
 
 #include <QDeadlineTimer>
 #include <QUrl>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
@@ -13,13 +15,18 @@
 namespace {
 
 constexpr int kDefaultConnectTimeoutMs = 5000;
-int g_connectTimeoutMs = kDefaultConnectTimeoutMs;
+std::atomic<int> g_connectTimeoutMs = kDefaultConnectTimeoutMs;
 // A network printer that stops reading (out of paper, jammed) fails the print instead
 // of freezing the window.
 constexpr int kSendTimeoutSeconds = 30;
 // How long a network printer has to close its side after the last byte of a print.
 constexpr int kDefaultCloseWaitMs = 3000;
-int g_closeWaitMs = kDefaultCloseWaitMs;
+std::atomic<int> g_closeWaitMs = kDefaultCloseWaitMs;
+
+const bool g_seam = RegisterSeam([] {
+    g_connectTimeoutMs = kDefaultConnectTimeoutMs;
+    g_closeWaitMs = kDefaultCloseWaitMs;
+});
 
 bool SetBlocking(int fd)
 {

@@ -1,5 +1,6 @@
 #include "printui/PrnDialogo.h"
 
+#include "common/Seams.h"
 #include "printui/TFrmPrnDialogo.h"
 
 #include <QTimer>
@@ -7,6 +8,7 @@
 namespace {
 
 std::function<bool(TFrmPrnDialogo&)> g_answer;
+const bool g_seam = RegisterSeam([] { g_answer = nullptr; });
 
 } // namespace
 

@@ -322,3 +322,77 @@ TEST_F(CheckedJournal, AnOutcomeReachesTheDiskWithinASecondWithoutWaitingForTheN
 }
 
 } // namespace
+
+namespace {
+
+// What a line is, for comparing two reads of it.
+QStringList Described(const QVector<JournalEvent>& events)
+{
+    QStringList described;
+    for (const JournalEvent& e : events)
+        described << QStringLiteral("%1 %2 %3-%4 %5 %6")
+                         .arg(e.line)
+                         .arg(e.kind)
+                         .arg(e.first)
+                         .arg(e.last)
+                         .arg(int(e.standing))
+                         .arg(e.why);
+    return described;
+}
+
+// The open period is read from the month's last closes on, the lines before them left
+// unread: what it gets is the end of a whole read, lines altered, undone and checked alike,
+// also when a changed line sits right at the start of what it reads.
+TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere)
+{
+    const QString close = CashierPeriods::CloseKind();
+    for (int day = 0; day < 4; ++day) {
+        Sell(Pastel, 2);
+        Sell(PaoDeQueijo, 1);
+        catalogue.CloseDay();
+    }
+    Sell(Pastel, 1);
+    const auto reserved =
+        catalogue.Reserve({catalogue.DataSet().FindId(PaoDeQueijo), true, PaoDeQueijo}, 2);
+    catalogue.GiveBack(reserved, 1);
+    catalogue.RecordOutcome(reserved, 1, QStringLiteral("Erro ao imprimir"), false);
+
+    QList<QByteArray> lines = Lines();
+    // A price changed on the first line after the third close, where the second-last run of
+    // closes begins to be read.
+    qsizetype runs = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (Field(lines[i], 3) == close.toUtf8() && Field(lines[i - 1], 3) != close.toUtf8() &&
+            ++runs == 3)
+            for (qsizetype j = i; j < lines.size(); ++j)
+                if (Field(lines[j], 3) != close.toUtf8()) {
+                    lines[j] = WithField(lines[j], Price, "1,00");
+                    break;
+                }
+    WriteLines(lines);
+
+    const QVector<JournalEvent> whole = Journal::Read(Path());
+    for (int wanted : {1, 2, 3, 4, 5}) {
+        QVector<JournalEvent> expected = whole;
+        // From the first line of the wanted-th last run of closes.
+        qsizetype start = expected.size();
+        for (int found = 0; start > 0 && found < wanted;) {
+            --start;
+            if (expected[start].kind == close &&
+                (start == 0 || expected[start - 1].kind != close))
+                ++found;
+        }
+        if (wanted > 4)
+            start = 0;
+        expected.remove(0, start);
+        EXPECT_EQ(Described(Journal::ReadLastRuns(Path(), close, wanted)), Described(expected))
+            << wanted << " runs";
+    }
+    EXPECT_EQ(Period().altered.size(), 0) << "the changed line is in a closed period";
+    const QVector<CashierPeriod> periods = CashierPeriods::NewestFirst(dir.path(), Now);
+    ASSERT_GE(periods.size(), 2);
+    EXPECT_EQ(Period().amount, periods[0].amount);
+    EXPECT_EQ(Period().vouchers, periods[0].vouchers);
+}
+
+} // namespace

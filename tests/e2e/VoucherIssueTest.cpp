@@ -164,6 +164,67 @@ TEST_F(VoucherIssueTest, TheSavedFileDestinationKeepsOnlyTheLastVoucher)
     EXPECT_EQ(Data().Value(1, ProductField::Contador), 3);
 }
 
+// A product's or a company's name that reads like a printer command is printed as text, on
+// a serial port and in FILE.TXT alike; the voucher's own steps still act.
+TEST_F(VoucherIssueTest, NamesThatReadLikePrinterCommandsPrintAsText)
+{
+    const struct
+    {
+        const char* produto;
+        const char* empresa;
+    } cases[] = {
+        {"PULARLINHAS DE CARNE", "QUORVEL'S SOFTWARE"}, {"CORTARPAPEL ESPECIAL", "CASA 1"},
+        {"TAMANHOFONTE 99 X", "TAMANHOFONTE8"},         {"PASTEL 2", "CORTARPAPEL1 LTDA"},
+        {"SUCO 12PULARLINHAS3", "PULARLINHAS 40"},
+    };
+    QByteArray rows;
+    for (const auto& c : cases)
+        rows += QByteArray("<ROW Id=\"") + QByteArray::number(rows.count("<ROW") + 1) +
+                "\" Produto=\"" + c.produto + "\" Preco=\"6.5\" Contador=\"0\"/>";
+    const QByteArray catalogue = dir.read("Produtos.xml");
+    const qsizetype begin = catalogue.indexOf("<ROWDATA>") + 9;
+    for (bool toFile : {true, false}) {
+        SerialPrinter printer;
+        ASSERT_FALSE(printer.path().isEmpty());
+        RouteCom1To(printer.path());
+        SetConfigBool(SettingsKeys::PrnStatus, false);
+        for (const QString& month : QDir(dir.path()).entryList({"Movimento-*.csv"}))
+            QFile::remove(dir.file(month));
+        dir.write("Produtos.xml",
+                  catalogue.left(begin) + rows + catalogue.mid(catalogue.indexOf("</ROWDATA>")));
+        Start();
+        Frm().ChkImprPreco()->setChecked(true);
+        QByteArray expectedPort;
+        for (int row = 0; row < int(std::size(cases)); ++row) {
+            const auto& c = cases[row];
+            Frm().EditEmpresa()->setText(QString::fromUtf8(c.empresa));
+            IssueThroughWindows(*this, row, "1", [toFile](TFrmPrnDialogo& dialog) {
+                if (!toFile)
+                    return ChooseCom1(dialog);
+                dialog.ChoosePrinter(int(
+                    dialog.PrinterEntries().indexOf(QStringLiteral("Impressora Paralela (LPTx)"))));
+                dialog.ChoosePort(int(PrnPortas().indexOf(QStringLiteral("FILE"))));
+                return true;
+            });
+            const QByteArray expected = ExpectedVoucherBytes(
+                ExpectedVoucherLines(QString::fromUtf8(c.empresa),
+                                     QStringLiteral("VALE N°: 00001 - 001/001"),
+                                     QString::fromUtf8(c.produto) + QStringLiteral("R$ 6,50")),
+                toFile);
+            if (toFile) {
+                EXPECT_EQ(dir.read("FILE.TXT"), expected) << c.produto;
+            } else {
+                expectedPort += expected;
+            }
+        }
+        if (!toFile) {
+            EXPECT_EQ(printer.received(expectedPort.size()), expectedPort);
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        Stop();
+    }
+}
+
 // Every voucher of an issue to a network printer arrives as a stream of its own.
 class NetworkVoucherTest : public VoucherIssueTest
 {

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -632,6 +633,45 @@ TEST_F(DirectPrinterTest, NetworkPrinterGetsTheStreamAndADroppedOneRaises)
         EXPECT_TRUE(e.message().startsWith("Erro de entrada/saída ao gravar na porta tcp://"))
             << e.message().toStdString();
     }
+}
+
+// Two prints at once on two threads, each in its own code page, get each its own bytes: the
+// encoder's tables are shared and built once, whichever thread asks first.
+TEST_F(DirectPrinterTest, TwoPrintsOnTwoThreadsAtOnceEachGetTheirOwnBytes)
+{
+    LoopbackSink sink;
+    SetConfigStr(SettingsKeys::Dispositivo("LPT1"),
+                 QStringLiteral("tcp://127.0.0.1:%1").arg(sink.port()));
+    constexpr int lines = 300;
+    const auto print = [](const QString& port) {
+        TClassPrinter printer;
+        printer.SetPort(port);
+        printer.Open();
+        for (int i = 0; i < lines; ++i)
+            printer.PrintLn(QStringLiteral("Ação %1").arg(i));
+        printer.Close();
+    };
+    std::exception_ptr failure;
+    std::thread network([&] {
+        try {
+            print(QStringLiteral("LPT1"));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    print(QStringLiteral("FILE"));
+    network.join();
+    ASSERT_FALSE(failure);
+    QByteArray toPort;
+    QByteArray toFile;
+    for (int i = 0; i < lines; ++i) {
+        toPort += "A\x87\x84o " + QByteArray::number(i) + "\r\n";
+        toFile += "A\xe7\xe3o " + QByteArray::number(i) + "\r\n";
+    }
+    const QList<QByteArray> streams = sink.waitForStreams(1, 5000);
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(Shown(streams.at(0)), Shown(toPort + kTail));
+    EXPECT_EQ(Shown(dir.read(QStringLiteral("FILE.TXT"))), Shown(toFile + kTail));
 }
 
 // After the last byte the driver waits for the printer to close its side: a reset then

@@ -358,3 +358,40 @@ TEST_F(MemoPrintTest, ANegativeWidthIsRefusedAndTheNarrowestStillWraps)
 }
 
 } // namespace
+
+namespace {
+
+// What a line prints as: its text, or its command in keyword form.
+QStringList Printed(const TMemoModel& model)
+{
+    QStringList kinds;
+    for (const TDocumentLine& line : model.Document())
+        kinds << (line.kind == TDocumentLine::Kind::Text ? "text:" + line.text
+                                                         : "command:" + line.KeywordText());
+    return kinds;
+}
+
+TEST(MemoModelTest, DataStaysTextThroughTheViewerWhileTextReadBackActsOnItsKeywords)
+{
+    TMemoModel model;
+    model.Add("CORTARPAPEL ESPECIAL");
+    model.AddCommand(TDocumentLine::FontSize(14));
+    model.Add("PULARLINHAS 3");
+    EXPECT_EQ(model.Lines(),
+              (QStringList{"CORTARPAPEL ESPECIAL", "TAMANHOFONTE14", "PULARLINHAS 3"}));
+    EXPECT_EQ(Printed(model), (QStringList{"text:CORTARPAPEL ESPECIAL", "command:TAMANHOFONTE14",
+                                           "text:PULARLINHAS 3"}));
+
+    // The operator types a line of their own at the top: the lines around it keep their kind,
+    // and what was typed acts as it always did.
+    model.SetLinesFromEditor(
+        {"PULARLINHAS2", "CORTARPAPEL ESPECIAL", "TAMANHOFONTE14", "PULARLINHAS 3"});
+    EXPECT_EQ(Printed(model), (QStringList{"command:PULARLINHAS2", "text:CORTARPAPEL ESPECIAL",
+                                           "command:TAMANHOFONTE14", "text:PULARLINHAS 3"}));
+    // An edited line is text read back.
+    model.SetLinesFromEditor(
+        {"PULARLINHAS2", "CORTARPAPEL ESPECIAL", "TAMANHOFONTE14", "PULARLINHAS 4"});
+    EXPECT_EQ(Printed(model).back(), "command:PULARLINHAS4");
+}
+
+} // namespace

@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [build|test|run|package]...
 set -euo pipefail
 
-build=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev
+# libzint-dev: the vouchers' barcodes drawn on a print job (a port printer draws its own).
+build=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev libzint-dev
        libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 # qt6-translations-l10n: Qt's own texts (a field's context menu, standard buttons) in Portuguese.
 test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core

@@ -21,6 +21,23 @@ void Finish(TMemoPrint& document, const QString& title)
     document.SetTitle(title);
 }
 
+// Per product, the vouchers handed in at the counter and those still out.
+void AddHandIns(TMemoPrint& document, const CashierPeriod& period)
+{
+    qint64 received = 0;
+    qint64 open = 0;
+    for (const PeriodHandIns& h : period.handIns) {
+        document.AddLineL(UpperCaseAccents(h.produto), true);
+        document.AddLineX(QStringLiteral("RECEBIDAS"), Count(h.received), u'.');
+        document.AddLineX(QStringLiteral("EM ABERTO"), Count(h.open), u'.');
+        received += h.received;
+        open += h.open;
+    }
+    document.LineTo(lpSingle);
+    document.AddLineX(QStringLiteral("TOTAL RECEBIDAS"), Count(received), u'.');
+    document.AddLineX(QStringLiteral("TOTAL EM ABERTO"), Count(open), u'.');
+}
+
 } // namespace
 
 QString PeriodTime(const QDateTime& when)
@@ -79,6 +96,11 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
     if (closing)
         document.AddLineX(QStringLiteral("TOTAL GERAL"),
                           QStringLiteral("R$ ") + FormatMoney(period.grandTotal), u'.');
+    if (!period.handIns.isEmpty()) {
+        document.LineTo(lpSingle);
+        document.AddLineL(QStringLiteral("BAIXA DE FICHAS"), true);
+        AddHandIns(document, period);
+    }
     if (!period.unprinted.isEmpty()) {
         document.LineTo(lpSingle);
         document.AddLineL(QStringLiteral("NÃO IMPRESSAS (FORA DO TOTAL)"), true);
@@ -119,6 +141,20 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
     if (period.reprints > 0)
         document.AddLineX(QStringLiteral("2ª VIAS"), Count(period.reprints), u'.');
     Finish(document, QStringLiteral("RELATORIO"));
+}
+
+void BuildHandInReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa)
+{
+    document.Clear(true);
+    document.SetHead1(QStringLiteral("RELATÓRIO DA BAIXA DE FICHAS"));
+    document.PrintHead(UpperCaseAccents(empresa));
+    document.AddLineL(PeriodText(period), true);
+    document.AddLine(QString());
+    if (period.handIns.isEmpty())
+        document.AddLineL(QStringLiteral("NENHUMA FICHA RECEBIDA"), true);
+    else
+        AddHandIns(document, period);
+    Finish(document, QStringLiteral("BAIXA"));
 }
 
 void BuildTestPage(TMemoPrint& document, const QString& empresa,

@@ -18,6 +18,9 @@ class TMemoPrint;
 // are not as written are named apart, in no total.
 void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa,
                        bool secondCopy = false);
+// The counter's report of a period: per product, the vouchers handed in and those still
+// out, without money.
+void BuildHandInReport(TMemoPrint& document, const CashierPeriod& period, const QString& empresa);
 // "16/12/2026 08:02"
 QString PeriodTime(const QDateTime& when);
 // "De 16/12/2026 08:02 a 16/12/2026 18:40"

@@ -5,6 +5,7 @@
 #include "app/Confirmations.h"
 #include "app/ErrorBox.h"
 #include "app/ProductTableModel.h"
+#include "app/TFrmBaixa.h"
 #include "app/TFrmImprimir.h"
 #include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
@@ -84,6 +85,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
          &TFrmInicial::ReimprimirFichas1Click},
         {"ImprimirPaginaTeste1", QStringLiteral("Imprimir Página de Teste"),
          &TFrmInicial::ImprimirPaginaTeste1Click},
+        {"BaixadeFichas1", QStringLiteral("Baixa de Fichas…"), &TFrmInicial::BaixadeFichas1Click},
     };
     for (const auto& item : items) {
         QAction* action = m_popupMenu->addAction(item.text);
@@ -566,6 +568,7 @@ void TFrmInicial::ReimprimirFichas1Click()
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
     QVector<PrintedVoucher> vouchers;
+    const QByteArray codeKey = VoucherCodeKey(m_catalogue);
     for (const JournalVoucher& v : chosen) {
         PrintedVoucher voucher;
         voucher.job.product = {-1, v.hasProduct, v.id};
@@ -575,6 +578,10 @@ void TFrmInicial::ReimprimirFichas1Click()
         voucher.job.firstNumber = v.number - v.position + 1;
         voucher.job.empresa = v.empresa.isEmpty() ? m_editEmpresa->text() : v.empresa;
         voucher.job.imprPreco = m_chkImprPreco->isChecked();
+        // The same code as the first copy: the counter takes only one of them.
+        if (v.issue > 0)
+            voucher.job.codeKey = codeKey;
+        voucher.job.issue = v.issue;
         voucher.number = v.number;
         voucher.position = v.position;
         voucher.printedAt = v.when;
@@ -642,6 +649,32 @@ void TFrmInicial::ImprimirPaginaTeste1Click()
         BuildTestPage(document, empresa, destination, PrinterStatusText(destination));
         document.Print();
     });
+    ShowViewerWarning();
+}
+
+void TFrmInicial::BaixadeFichas1Click()
+{
+    m_catalogue.RequireReadable();
+    if (!m_handIn || m_handIn->CatalogueFile() != m_catalogue.FileName())
+        m_handIn = std::make_unique<VoucherHandIn>(m_catalogue.FileName());
+    TFrmBaixa window(
+        *m_handIn, ComputerNameCapitalized().toUpper(), [this] { PrintHandInReport(); }, this);
+    window.exec();
+}
+
+void TFrmInicial::PrintHandInReport()
+{
+    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+        return;
+    TMemoPrint document;
+    document.SetSignature(false);
+    BuildHandInReport(document, CashierPeriods::Current(DataFolder(), ClockNow()),
+                      m_editEmpresa->text());
+    PrintWork work;
+    work.title = QStringLiteral("Imprimindo Relatório");
+    work.subjects = QStringList{QStringLiteral("Relatório da Baixa de Fichas")};
+    work.part.clear();
+    PrintDocuments(work, 1, [&document](int) { document.Print(); });
     ShowViewerWarning();
 }
 

@@ -2,9 +2,11 @@
 
 #include "app/VoucherIssue.h"
 #include "dataset/ProductCatalogue.h"
+#include "dataset/VoucherHandIn.h"
 
 #include <QVector>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -53,6 +55,7 @@ public:
     void ReimprimirUltimaFicha1Click();
     void ReimprimirFichas1Click();
     void ImprimirPaginaTeste1Click();
+    void BaixadeFichas1Click();
     // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
     void DeleteFromGrid();
     void BtnGravarConfClick();
@@ -108,6 +111,7 @@ private:
     void RememberLastVoucher(const VoucherJob& job, int printed);
     // Prints the vouchers' second copies and records each one printed in the journal.
     void ReprintAndRecord(const QVector<PrintedVoucher>& vouchers);
+    void PrintHandInReport();
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);
     QString DataFolder() const;
@@ -118,6 +122,8 @@ private:
     qint32 m_tmpId = 0;
     // The last voucher this station printed since it started, for a second copy.
     std::optional<PrintedVoucher> m_lastVoucher;
+    // Kept across openings of "Baixa de Fichas": what it read of the journal is not read again.
+    std::unique_ptr<VoucherHandIn> m_handIn;
     bool m_shown = false;
     bool m_busy = false;
     QString m_refreshError;

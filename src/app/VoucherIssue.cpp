@@ -2,8 +2,11 @@
 
 #include "common/AppInfo.h"
 #include "common/TextUtils.h"
+#include "dataset/VoucherKey.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 #include <QLocale>
 
@@ -52,6 +55,18 @@ QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quan
         .arg(StrZero(first, 5), StrZero(counter, 5), name);
 }
 
+VoucherCode VoucherCodeOf(const VoucherJob& job, qint64 number, int position)
+{
+    return VoucherCode::Make(job.codeKey, job.issue, position, job.product.id, number);
+}
+
+QByteArray VoucherCodeKey(const ProductCatalogue& catalogue)
+{
+    if (!ReadSetting(SettingsKeys::CodigoFicha))
+        return QByteArray();
+    return VoucherKey::Load(catalogue.FileName());
+}
+
 void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
                   bool secondCopy, const QDateTime& printedAt)
 {
@@ -64,6 +79,11 @@ void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, in
     document.AddFont(14);
     document.AddLine(VoucherProductLine(job.produto, job.precoCurrency, job.imprPreco));
     document.AddFont(8);
+    if (!job.codeKey.isEmpty()) {
+        const VoucherCode code = VoucherCodeOf(job, number, position);
+        document.AddBarcode(code.Digits());
+        document.AddLineC(code.Grouped());
+    }
     document.PrintFooter(UpperCaseAccents(ComputerNameCapitalized()));
     document.SetTitle(QStringLiteral("VALE"));
 }
@@ -106,6 +126,7 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     IssueOutcome outcome;
     if (quantity == 0)
         return outcome;
+    const QByteArray codeKey = print && quantity > 0 ? VoucherCodeKey(catalogue) : QByteArray();
     // No other station and no crash can give these numbers out again.
     ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
     numbers.empresa = empresa;
@@ -116,6 +137,8 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     outcome.job.quantity = quantity;
     outcome.job.empresa = empresa;
     outcome.job.imprPreco = imprPreco;
+    outcome.job.codeKey = codeKey;
+    outcome.job.issue = numbers.issue;
     if (quantity < 0)
         return outcome;
     if (!print) {

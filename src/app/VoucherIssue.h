@@ -3,6 +3,7 @@
 #include "app/PrintProgress.h"
 #include "common/AppError.h"
 #include "dataset/ProductCatalogue.h"
+#include "dataset/VoucherCode.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,7 +21,16 @@ struct VoucherJob
     qint32 quantity = 0;
     QString empresa;
     bool imprPreco = false;
+    // With the shop's key, each voucher carries its code as bars and as text; without, none.
+    QByteArray codeKey;
+    qint64 issue = 0; // the journal's running number of the issue's reservation line
 };
+
+// The code of the voucher at position of job, as the counter reads it.
+VoucherCode VoucherCodeOf(const VoucherJob& job, qint64 number, int position);
+// The shop's key when the vouchers carry codes (CodigoFicha), else empty; raises AppError
+// when the key cannot be had, before any number is taken.
+QByteArray VoucherCodeKey(const ProductCatalogue& catalogue);
 
 // "VALE N°: 00042 - 001/003"
 QString VoucherNumberText(qint64 number, int position, int count);

@@ -1,6 +1,7 @@
 #include "dataset/CashierPeriod.h"
 
 #include "common/AppError.h"
+#include "dataset/VoucherHandIn.h"
 
 #include <QHash>
 #include <QSet>
@@ -150,6 +151,8 @@ public:
                     Journal::ParseMoneyText(QStringView(e.detail).sliced(
                                                 total + CashierPeriods::GrandTotalLabel().size()))
                         .value_or(0);
+        } else if (kind == VoucherHandIn::Kind()) {
+            HandIn(e);
         } else if (kind == CashierPeriods::CloseKind()) {
             if (SameChangeContinued(continuesChange, e))
                 return;
@@ -170,6 +173,8 @@ public:
                 Unprinted(m_periods[issue.period], *issue.reserved, r,
                           UnprintedNumbers::Reason::NoRecord);
         QDateTime lastClose;
+        for (qsizetype p = 0; p < m_periods.size(); ++p)
+            CountHandIns(m_periods[p], p);
         for (CashierPeriod& period : m_periods) {
             if (!period.to.isValid())
                 period.to = m_now;
@@ -264,6 +269,40 @@ private:
                              period.printed.end());
     }
 
+    void HandIn(const JournalEvent& e)
+    {
+        const std::optional<VoucherCode> code = VoucherHandIn::CodeOf(e);
+        if (!code)
+            return;
+        m_handedIn.insert({code->issue, e.id, e.first});
+        if (m_receivedIn.size() < m_periods.size())
+            m_receivedIn.resize(m_periods.size());
+        ++m_receivedIn[m_periods.size() - 1][e.produto];
+    }
+
+    // Per product of the period: its vouchers handed in during it, and those it printed that
+    // are still out now.
+    void CountHandIns(CashierPeriod& period, qsizetype index)
+    {
+        if (index >= m_receivedIn.size() || m_receivedIn[index].isEmpty())
+            return;
+        const QHash<QString, qint64>& received = m_receivedIn[index];
+        const auto entry = [&period](const QString& produto) -> PeriodHandIns& {
+            for (PeriodHandIns& h : period.handIns)
+                if (h.produto == produto)
+                    return h;
+            period.handIns.append({produto, 0, 0});
+            return period.handIns.last();
+        };
+        for (const JournalVoucher& v : std::as_const(period.printed)) {
+            PeriodHandIns& h = entry(v.produto);
+            if (!m_handedIn.contains({v.issue, v.id, v.number}))
+                ++h.open;
+        }
+        for (auto r = received.cbegin(); r != received.cend(); ++r)
+            entry(r.key()).received += r.value();
+    }
+
     void Outcome(Issue* issue, const JournalEvent& e)
     {
         if (!issue)
@@ -306,6 +345,7 @@ private:
         const qint64 count = issue ? issue->reserved->count : e.last - e.first + 1;
         v.position = int(std::clamp<qint64>(number - first + 1, 1, 999));
         v.quantity = int(std::clamp<qint64>(count, 1, 999));
+        v.issue = issue ? issue->reserved->sequence : 0;
         return v;
     }
 
@@ -324,6 +364,21 @@ private:
     JournalEvent m_change;                           // the first line of the last reset or close
     QSet<qint32> m_changeIds;
     bool m_inChange = false;
+    // Every voucher handed in, by its issue, product and number; and per period, per
+    // product, how many were handed in during it.
+    struct HandedIn
+    {
+        qint64 issue = 0;
+        qint32 id = 0;
+        qint64 number = 0;
+        bool operator==(const HandedIn&) const = default;
+    };
+    friend size_t qHash(const HandedIn& h, size_t seed)
+    {
+        return qHashMulti(seed, h.issue, h.id, h.number);
+    }
+    QSet<HandedIn> m_handedIn;
+    QVector<QHash<QString, qint64>> m_receivedIn;
 };
 
 bool HasClose(const QVector<JournalEvent>& events)

@@ -51,6 +51,16 @@ struct JournalVoucher
     qint64 number = 0;
     int position = 1; // in its issue, as "002/003"
     int quantity = 1;
+    qint64 issue = 0; // the running number of its issue's reservation line; 0 when unknown
+};
+
+// Vouchers of one product handed in at the counter in a period, and those of the period's
+// still out.
+struct PeriodHandIns
+{
+    QString produto;
+    qint64 received = 0;
+    qint64 open = 0;
 };
 
 // One period of the cashier's day as the journal tells it: from one close ("Fechar o Caixa")
@@ -76,6 +86,9 @@ struct CashierPeriod
     qint64 vouchers = 0;
     qint64 amount = 0;
     QVector<JournalVoucher> printed; // in the order they printed
+    // Per product, in order of first sale; empty when no voucher was handed in during the
+    // period, so that a shop without the counter sees no such lines.
+    QVector<PeriodHandIns> handIns;
 
     QStringList Stations() const;
     qint64 StationVouchers(const QString& station) const;

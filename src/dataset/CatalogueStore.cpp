@@ -93,6 +93,7 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
         throw AppError(MissingFileMessage());
     m_generation = lock.Generation();
     const QVector<TProductRecord> before = m_rows.Records();
+    m_lastSequence = 0;
     QString notSynced;
     try {
         WritePending();
@@ -104,7 +105,7 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
             events += journal();
         if (!events.isEmpty()) {
             try {
-                Journal::Append(JournalFile(events.first().when), events);
+                m_lastSequence = Journal::Append(JournalFile(events.first().when), events);
             } catch (const JournalNotFlushed&) {
                 // In the file but maybe not on disk: the change is not made, so say so.
                 VoidEvents(events);

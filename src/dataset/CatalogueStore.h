@@ -49,6 +49,8 @@ public:
     QString JournalFile(const QDateTime& when) const;
     // The file's generation as this station last saw or made it; see CatalogueLock.
     quint64 Generation() const { return m_generation; }
+    // The journal's running number of the last line the last transaction wrote.
+    qint64 LastSequence() const { return m_lastSequence; }
     QString MissingFileMessage() const;
     // Told what went wrong after a change was made and kept.
     void SetWarningHandler(std::function<void(const QString&)> handler)
@@ -73,4 +75,5 @@ private:
     CounterFloors m_floors;
     std::function<void(const QString&)> m_warn;
     QVector<JournalEvent> m_pending; // in the order they happened
+    qint64 m_lastSequence = 0;
 };

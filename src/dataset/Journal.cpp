@@ -624,7 +624,7 @@ QString OutOfRange(const JournalEvent& e)
     const QString& k = e.kind;
     const qint64 span = e.last - e.first + 1;
     if (k == u"Reserva" || k == u"Impresso" || k == u"Cancelado" || k == u"Falha" ||
-        k == u"Devolvido" || k == u"Reimpressão") {
+        k == u"Devolvido" || k == u"Reimpressão" || k == u"Baixa") {
         if (e.count <= 0 || e.first < 1 || span != e.count)
             return QStringLiteral("números e quantidade não conferem");
     } else if (k == u"Reduzido") {
@@ -1139,10 +1139,10 @@ QByteArray Line(const JournalEvent& source, JournalChain& chain)
     return fields.join(u';').toUtf8() + "\r\n";
 }
 
-void Append(const QString& path, const QVector<JournalEvent>& events, bool flush)
+qint64 Append(const QString& path, const QVector<JournalEvent>& events, bool flush)
 {
     if (events.isEmpty())
-        return;
+        return 0;
     const QByteArray name = QFile::encodeName(path);
     FileDescriptor fd;
     if (const int error = Injected(JournalStep::Open))
@@ -1184,7 +1184,7 @@ void Append(const QString& path, const QVector<JournalEvent>& events, bool flush
     if (!flush) {
         // On disk within a moment, without holding up the lock or the window.
         SyncLater(std::move(fd), path);
-        return;
+        return chain.lastSequence;
     }
     int error = Injected(JournalStep::Flush);
     if (!error && ::fdatasync(fd.Get()) != 0)
@@ -1199,6 +1199,7 @@ void Append(const QString& path, const QVector<JournalEvent>& events, bool flush
     if (error)
         throw JournalNotFlushed(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
                                     .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+    return chain.lastSequence;
 }
 
 void SetFaultHook(std::function<int(JournalStep)> hook)

@@ -16,7 +16,7 @@ struct JournalEvent
     // "Reserva", "Impresso", "Cancelado", "Falha", "Devolvido", "Reduzido", "Zerado",
     // "Fechamento", "Reimpressão", "Desfeito", "Alterado" (a product saved), "Elevado" (a
     // counter raised to what the journal shows taken), "Redução" (a close's number and
-    // grand total)
+    // grand total), "Baixa" (a voucher handed in at the counter)
     QString kind;
     bool hasProduct = false;
     qint32 id = 0;
@@ -88,8 +88,9 @@ QString FileFor(const QString& folder, const QDate& month);
 // Appends events and, with flush, waits until they are on disk; raises AppError naming the
 // file, or JournalNotFlushed when the lines are in the file but their flush failed. A
 // failed write leaves the file as it was. A new file is made writable by every station's
-// user, as the catalogue's lock file is.
-void Append(const QString& path, const QVector<JournalEvent>& events, bool flush = true);
+// user, as the catalogue's lock file is. Returns the running number of the last line written
+// (0 for none), by which a voucher's code names its issue.
+qint64 Append(const QString& path, const QVector<JournalEvent>& events, bool flush = true);
 // Every line of the file, each with its standing; a missing file has none. Raises AppError
 // when it exists but cannot be read. Lines of the months before the checks read as good
 // when they are in range.

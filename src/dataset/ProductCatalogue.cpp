@@ -353,6 +353,8 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
             return events << event;
         });
     numbers.generation = m_store.Generation();
+    if (count > 0)
+        numbers.issue = m_store.LastSequence();
     return numbers;
 }
 

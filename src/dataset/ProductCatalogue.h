@@ -36,6 +36,7 @@ public:
 
     TProductDataSet& DataSet() { return m_data; }
     const TProductDataSet& DataSet() const { return m_data; }
+    QString FileName() const { return m_store.FileName(); }
     bool Readable() const { return m_store.Readable(); }
     // Raises when the file could not be read at start: its rows are not known here.
     void RequireReadable() const { m_store.RequireReadable(); }
@@ -79,6 +80,7 @@ public:
         qint64 precoCurrency = 0;
         quint64 generation = 0; // the catalogue's, right after the reservation
         QString empresa;        // printed on the vouchers, kept for their second copies
+        qint64 issue = 0;       // the journal's running number of the reservation's line
     };
     Reservation Reserve(const RowRef& product, qint32 count);
     // Gives back the numbers of a reservation that did not print, but only while nobody

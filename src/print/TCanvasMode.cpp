@@ -1,6 +1,7 @@
 #include "print/TCanvasMode.h"
 
 #include "common/AppError.h"
+#include "print/Code128.h"
 #include "print/TPrintFontSize.h"
 #include "print/TPrintNotStarted.h"
 #include "print/TPrinterSetup.h"
@@ -174,6 +175,21 @@ void TCanvasMode::Rectangle(const QRect& area)
     if (OwnJob() && !JobStarted())
         StartJob();
     FCanvas->drawRect(area);
+}
+
+void TCanvasMode::Barcode(const QString& digits)
+{
+    if (!FCanvas)
+        return;
+    if (OwnJob() && !JobStarted())
+        StartJob();
+    // As wide as the text lines in the font now chosen, three lines high, and a little room
+    // after it.
+    FFont.setPointSize(qMax(1, FSetup.FontSize));
+    FFont.setBold(false);
+    const int height = 3 * Metrics().height();
+    Code128::Draw(*FCanvas, QRectF(FColY, FLineX, ColWidth(), height), digits);
+    FIncLine = height + Metrics().height() / 2;
 }
 
 int TCanvasMode::ColCount() const

@@ -44,6 +44,7 @@ public:
     void CutCommand(int number) override;
     void SetFontPoints(int points) override;
     void Rectangle(const QRect& area) override;
+    void Barcode(const QString& digits) override;
     int ColCount() const override;
     int ColWidth() const override;
     void Finish() override;

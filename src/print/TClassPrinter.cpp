@@ -162,6 +162,10 @@ void TClassPrinter::PrintLine(const TDocumentLine& line, bool xBold)
     case TDocumentLine::Kind::Font:
         SetFontSize(PointsToFontSize(line.number));
         return;
+    case TDocumentLine::Kind::Barcode:
+        FMode->Barcode(line.text);
+        FMode->LineFeed();
+        return;
     case TDocumentLine::Kind::Text:
         PrintText(line.text, xBold);
         return;

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/CodePage.h"
 #include "common/Seams.h"
+#include "print/Code128.h"
 #include "print/TDirectOutput.h"
 #include "print/TPrintUnconfirmed.h"
 #include "print/TPrinterPort.h"
@@ -201,6 +202,13 @@ void TDirectMode::CutPaper(bool total)
     // A setting that holds a keyword itself (CorteParcial=CORTARPAPEL) would cut again
     // and again: the setting goes out as text, its keywords not acted on.
     FPrintAsText(command);
+}
+
+void TDirectMode::Barcode(const QString& digits)
+{
+    if (!FOutput || FSetup.Port == TPrinterPort::FileTxt())
+        return;
+    FOutput->Write(Code128::EscPos(digits));
 }
 
 void TDirectMode::CutCommand(int number)

@@ -41,6 +41,9 @@ public:
     void CutCommand(int number) override;
     void SetFontPoints(int) override {}
     void Rectangle(const QRect&) override {}
+    // A printer draws it with its own command; FILE.TXT, read on the computer, has the
+    // code's text line beneath and no bars.
+    void Barcode(const QString& digits) override;
     int ColCount() const override;
     int ColWidth() const override { return ColCount(); }
     // After the last byte of a printer that answered before printing: one that does not answer

@@ -9,6 +9,22 @@ namespace {
 constexpr QStringView kCutCommand = u"CORTARPAPEL";
 constexpr QStringView kSkipCommand = u"PULARLINHAS";
 constexpr QStringView kFontCommand = u"TAMANHOFONTE";
+constexpr QStringView kBarcodeCommand = u"CODIGODEBARRAS";
+
+// The digits of a line that is the barcode keyword and an even count of digits, else empty.
+QString BarcodeDigits(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    if (!trimmed.startsWith(kBarcodeCommand))
+        return QString();
+    const QStringView digits = trimmed.sliced(kBarcodeCommand.size());
+    if (digits.isEmpty() || digits.size() % 2 != 0 || digits.size() > 64)
+        return QString();
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return QString();
+    return digits.toString();
+}
 
 int CommandNumber(QStringView line)
 {
@@ -48,6 +64,8 @@ QString TDocumentLine::KeywordText() const
         return kCutCommand.toString() + QString::number(number);
     case Kind::Font:
         return kFontCommand.toString() + StrZero(number, 2);
+    case Kind::Barcode:
+        return kBarcodeCommand.toString() + text;
     }
     return text;
 }
@@ -60,5 +78,7 @@ TDocumentLine TDocumentLine::FromKeywordText(const QString& line)
         return BlankLines(CommandNumber(line));
     if (Holds(line, kFontCommand))
         return FontSize(CommandNumber(line));
+    if (const QString digits = BarcodeDigits(line); !digits.isEmpty())
+        return Bars(digits);
     return Plain(line);
 }

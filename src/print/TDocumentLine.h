@@ -14,11 +14,12 @@ struct TDocumentLine
         Text,
         Skip,
         Cut,
-        Font
+        Font,
+        Barcode, // a CODE128 barcode of the digits in text
     };
 
     Kind kind = Kind::Text;
-    // Text only.
+    // Text; Barcode: its digits, an even count of them.
     QString text;
     // Skip: blank lines; Cut: 1 cuts totally, anything else partially; Font: points.
     int number = 0;
@@ -27,12 +28,14 @@ struct TDocumentLine
     static TDocumentLine FontSize(int points) { return {Kind::Font, QString(), points}; }
     static TDocumentLine BlankLines(int count) { return {Kind::Skip, QString(), count}; }
     static TDocumentLine CutPaper(int number) { return {Kind::Cut, QString(), number}; }
+    static TDocumentLine Bars(const QString& digits) { return {Kind::Barcode, digits, 0}; }
 
     // The line as a reader of text sees it.
     QString KeywordText() const;
     // A line of text, its first keyword acted on: CORTARPAPEL before PULARLINHAS before
     // TAMANHOFONTE anywhere in the line, the number made of every digit of the line (0 when
-    // there is none or it does not fit an int).
+    // there is none or it does not fit an int); CODIGODEBARRAS only as a whole line, with
+    // nothing but an even count of digits after it.
     static TDocumentLine FromKeywordText(const QString& line);
 
     bool operator==(const TDocumentLine&) const = default;

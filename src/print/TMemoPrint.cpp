@@ -145,6 +145,11 @@ void TMemoPrint::AddFont(int Value)
     FModel.AddCommand(TDocumentLine::FontSize(Value));
 }
 
+void TMemoPrint::AddBarcode(const QString& digits)
+{
+    FModel.AddCommand(TDocumentLine::Bars(digits));
+}
+
 void TMemoPrint::LineTo(TLinePrint lpType)
 {
     switch (lpType) {

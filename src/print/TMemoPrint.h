@@ -43,6 +43,8 @@ public:
     void AddLineC(const QString& Value, bool Trunc = false);
     void AddLineX(const QString& ValueL, const QString& ValueR, QChar xChar);
     void AddFont(int Value);
+    // A CODE128 barcode of digits (an even count of them), on a line of its own.
+    void AddBarcode(const QString& digits);
     void LineTo(TLinePrint lpType);
     QString AddText(const QString& xText);
     void Assign(const QStringList& Source);

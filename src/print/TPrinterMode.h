@@ -24,6 +24,8 @@ public:
     // The line command TAMANHOFONTE and SetFontSize, in points.
     virtual void SetFontPoints(int points) = 0;
     virtual void Rectangle(const QRect& area) = 0;
+    // The line command CODIGODEBARRAS: the digits that follow it as a CODE128 barcode.
+    virtual void Barcode(const QString& digits) = 0;
     virtual int ColCount() const = 0;
     virtual int ColWidth() const = 0;
     // The end of Close, after the closing blank lines and cut: the print is handed over.

@@ -99,12 +99,16 @@ inline constexpr BoolKey Visualizar{u"Visualizar", false};
 // print. Never written by the program; on while absent, and unlike Assinatura a stored value
 // other than "Sim" switches it off (TStatusRequests::Enabled).
 inline constexpr BoolKey PrnStatus{u"PrnStatus", true};
+// Whether each voucher carries a barcode of its code and the code beneath, for the counter's
+// "Baixa de Fichas". Off unless set: every voucher prints as before.
+inline constexpr BoolKey CodigoFicha{u"CodigoFicha", false};
 
 // Every key above, in the order of the file's index.
-inline constexpr std::array<const SettingKey*, 19> All{
-    &Empresa,       &NumCol,      &ImprPreco,    &PrnDescricao, &PrnImpressora, &PrnTipo, &PrnPorta,
-    &SepararLinhas, &PularLinhas, &CorteParcial, &CorteTotal,   &NomeFonte,     &Negrito, &TamFonte,
-    &Header1,       &Header2,     &Assinatura,   &Visualizar,   &PrnStatus,
+inline constexpr std::array<const SettingKey*, 20> All{
+    &Empresa,    &NumCol,     &ImprPreco,     &PrnDescricao, &PrnImpressora,
+    &PrnTipo,    &PrnPorta,   &SepararLinhas, &PularLinhas,  &CorteParcial,
+    &CorteTotal, &NomeFonte,  &Negrito,       &TamFonte,     &Header1,
+    &Header2,    &Assinatura, &Visualizar,    &PrnStatus,    &CodigoFicha,
 };
 
 // Device of a port (text, empty by default, written only by the ports window):

@@ -52,7 +52,8 @@ TEST_F(CashierMenuTest, TheMenuKeepsTheResetFirstAndOffersThePrintsAfterASeparat
                                   QStringLiteral("Imprimir Relatório"),
                                   QStringLiteral("Reimprimir Última Ficha"),
                                   QStringLiteral("Reimprimir Fichas…"),
-                                  QStringLiteral("Imprimir Página de Teste")}));
+                                  QStringLiteral("Imprimir Página de Teste"),
+                                  QStringLiteral("Baixa de Fichas…")}));
 }
 
 TEST_F(CashierMenuTest, TheSecondCopyIsTheLastVoucherOfThisStationAndTakesNoNumber)

@@ -75,6 +75,7 @@ TEST_F(SettingsKeysTest, EveryKeyReadsItsDefaultFromAMissingFile)
         {SettingsKeys::Assinatura, true},
         {SettingsKeys::Visualizar, false},
         {SettingsKeys::PrnStatus, true},
+        {SettingsKeys::CodigoFicha, false},
     };
     ASSERT_EQ(std::size(cases), SettingsKeys::All.size()) << "a key without a case here";
     for (const auto& c : cases) {

@@ -18,17 +18,24 @@
 //   catalogue_station FILE issue COMPUTER ID QUANTITY
 //       one issue of the product with Id ID printed to the computer's printer, then its
 //       "I" line.
+//   catalogue_station FILE handin COUNTER CODES ORDER
+//       the counter COUNTER hands in every code of the file CODES (one a line), first to
+//       last or, with ORDER "backward", last to first, once a file FILE.go exists; prints
+//       "<verdict> <code>" for each, the verdict's number as HandInAnswer gives it.
 #include "app/VoucherIssue.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/ProductCatalogue.h"
+#include "dataset/VoucherHandIn.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTime>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -148,6 +155,30 @@ int IssueOnce(const QString& file, const QString& computer, qint32 id, qint32 qu
     return 0;
 }
 
+int HandInAll(const QString& file, const QString& counter, const QString& codesFile, bool backward)
+{
+    QFile codes(codesFile);
+    if (!codes.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("no codes in ") + codesFile);
+    QList<QByteArray> lines = codes.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    if (backward)
+        std::reverse(lines.begin(), lines.end());
+    VoucherHandIn handIn(file);
+    // Both counters start together, their journal already read.
+    handIn.Prepare(QDateTime::currentDateTime());
+    while (!QFileInfo::exists(file + QStringLiteral(".go")))
+        QThread::msleep(1);
+    for (const QByteArray& code : std::as_const(lines)) {
+        const HandInAnswer answer = Attempt(true, [&] {
+            return handIn.HandIn(QString::fromLatin1(code), QDateTime::currentDateTime(), counter);
+        });
+        std::printf("%d %s\n", int(answer.verdict), code.constData());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,6 +192,8 @@ int main(int argc, char** argv)
             return Cashier(args[1], args[3], args[4].toInt(), args[5].toUInt(), args[6].toInt());
         if (args.size() == 6 && args[2] == "issue")
             return IssueOnce(args[1], args[3], args[4].toInt(), args[5].toInt());
+        if (args.size() == 6 && args[2] == "handin")
+            return HandInAll(args[1], args[3], args[4], args[5] == "backward");
         if (args.size() == 3 && args[2] == "hold") {
             const CatalogueLock lock(args[1]);
             std::printf("held\n");
@@ -173,5 +206,6 @@ int main(int argc, char** argv)
     }
     return Fail(
         QStringLiteral("usage: catalogue_station FILE (mixed|retry ID COUNT PREFIX | hold | "
-                       "cashier COMPUTER ROUNDS SEED DEADPORT | issue COMPUTER ID QUANTITY)"));
+                       "cashier COMPUTER ROUNDS SEED DEADPORT | issue COMPUTER ID QUANTITY | "
+                       "handin COUNTER CODES ORDER)"));
 }

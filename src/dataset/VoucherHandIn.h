@@ -1,0 +1,109 @@
+#pragma once
+
+#include "dataset/Journal.h"
+#include "dataset/VoucherCode.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// What the counter is told of a voucher handed in.
+struct HandInAnswer
+{
+    enum class Verdict
+    {
+        Valid,           // recorded now: give the product
+        AlreadyReceived, // handed in before, when and where below
+        Invalid,         // not a code of this shop, or altered
+        NotPrinted,      // a code of this shop for a number that did not print
+    };
+    Verdict verdict = Verdict::Invalid;
+    QString produto;
+    qint64 number = 0;
+    int position = 0;
+    int quantity = 0;
+    QDateTime receivedAt; // the first hand-in
+    QString receivedBy;   // its station
+    QString reason;       // why a number counts as not printed
+
+    // "FICHA VÁLIDA", "FICHA JÁ RECEBIDA", "FICHA INVÁLIDA", "FICHA NÃO IMPRESSA"
+    QString Title() const;
+    // The line under the title: the product and number, when and where, or why.
+    QString Detail() const;
+    bool Accepted() const { return verdict == Verdict::Valid; }
+};
+
+// The counter's side of the vouchers: each code handed in is checked against the shop's key
+// and the journal, and recorded there ("Baixa") in the same locked transaction that finds it
+// was not recorded before, so two counters that take the same voucher at once accept it
+// once. The journal's months are read once; each later scan reads only what was appended.
+class VoucherHandIn
+{
+public:
+    // The catalogue file names the shared folder, its lock and its key.
+    explicit VoucherHandIn(QString catalogueFile);
+
+    // Takes one scanned or typed code at now, recording a valid one for station. Raises
+    // AppError when the key, the lock or the journal cannot be had; nothing is recorded then.
+    HandInAnswer HandIn(const QString& typed, const QDateTime& now, const QString& station);
+    // Reads the key and the journal ahead of the first scan, which then reads only what was
+    // appended since. Raises AppError as HandIn does.
+    void Prepare(const QDateTime& now);
+
+    QString CatalogueFile() const { return m_catalogueFile; }
+    static QString Kind() { return QStringLiteral("Baixa"); }
+    // The detail of a hand-in's line, which names the code; and the code it names.
+    static QString DetailOf(const VoucherCode& code);
+    static std::optional<VoucherCode> CodeOf(const JournalEvent& handIn);
+    // How many months back the first reading goes at most, looking for the last close.
+    static constexpr int MonthsBack = 12;
+
+private:
+    struct Issue
+    {
+        QString station;
+        qint32 id = 0;
+        QString produto;
+        qint64 precoCurrency = 0;
+        qint64 first = 0;
+        qint32 count = 0;
+        // Per voucher: what the journal last said of it.
+        QVector<char> state;
+    };
+    struct Receipt
+    {
+        QDateTime when;
+        QString station;
+    };
+    struct ReceiptKey
+    {
+        qint64 issue = 0;
+        int position = 0;
+        qint32 id = 0;
+        bool operator==(const ReceiptKey&) const = default;
+    };
+    friend size_t qHash(const ReceiptKey& key, size_t seed)
+    {
+        return qHashMulti(seed, key.issue, key.position, key.id);
+    }
+
+    void Update(const QDateTime& now);
+    void ReadFromStart(const QDateTime& now);
+    void Clear();
+    void Take(const JournalEvent& e);
+    Issue* IssueOf(const JournalEvent& outcome);
+    void Mark(const JournalEvent& outcome, char state);
+
+    QString m_catalogueFile;
+    QString m_folder;
+    QByteArray m_key;
+    QVector<JournalTail> m_tails; // oldest month first
+    QVector<Issue> m_issues;
+    QHash<qint64, QVector<int>> m_bySequence;
+    // A station's issues of a product, newest last: where an outcome line belongs.
+    QHash<QPair<QString, qint32>, QVector<int>> m_byProduct;
+    QHash<qint32, QVector<int>> m_byId;
+    QHash<ReceiptKey, Receipt> m_received;
+};

@@ -1,0 +1,248 @@
+#include "dataset/VoucherHandIn.h"
+
+#include "TempAppDir.h"
+#include "Unprivileged.h"
+#include "common/AppError.h"
+#include "common/Clock.h"
+#include "dataset/CashierPeriod.h"
+#include "dataset/ProductCatalogue.h"
+#include "dataset/VoucherCode.h"
+#include "dataset/VoucherKey.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Verdict = HandInAnswer::Verdict;
+
+const QDateTime Noon(QDate(2026, 12, 16), QTime(12, 0));
+const ProductCatalogue::RowRef Pastel{0, true, 101010100};
+
+TEST(VoucherCode, RoundTripsForEveryProductAndNumberRange)
+{
+    const QByteArray key(32, '\x5A');
+    const struct
+    {
+        qint64 issue;
+        int position;
+        qint32 id;
+        qint64 number;
+    } cases[] = {
+        {1, 1, 1, 1},
+        {42, 3, 101010100, 44},
+        {999999999, 999, 235959999, 99999},
+        {123456789, 500, INT32_MAX, 2147483647},
+        {7, 1, -5, 100000}, // an Id a hand edit made negative
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.issue);
+        const VoucherCode code = VoucherCode::Make(key, c.issue, c.position, c.id, c.number);
+        const QString digits = code.Digits();
+        ASSERT_EQ(digits.size(), VoucherCode::Length);
+        EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](QChar d) { return d.isDigit(); }));
+        for (const QString& typed : {digits, code.Grouped(), u' ' + code.Grouped() + u' '}) {
+            const std::optional<VoucherCode> back = VoucherCode::Parse(typed);
+            ASSERT_TRUE(back) << typed.toStdString();
+            EXPECT_EQ(back->issue, c.issue);
+            EXPECT_EQ(back->position, c.position);
+            EXPECT_TRUE(back->Holds(key, c.id, c.number));
+        }
+        EXPECT_FALSE(code.Holds(QByteArray(32, '\x5B'), c.id, c.number));
+        EXPECT_FALSE(code.Holds(key, c.id + 1, c.number));
+        EXPECT_FALSE(code.Holds(key, c.id, c.number + 1));
+    }
+    EXPECT_THROW(VoucherCode::Make(key, 1000000000, 1, 1, 1), AppError);
+    EXPECT_THROW(VoucherCode::Make(key, 1, 1000, 1, 1), AppError);
+    for (const char* typed : {"", "1234", "0000000420030000000A", "000000000001 12345678",
+                              "000000042000 12345678", "1234567890123456789012"})
+        EXPECT_FALSE(VoucherCode::Parse(QString::fromLatin1(typed))) << typed;
+}
+
+// A shared folder with the test catalogue, one station issuing and one counter.
+class HandInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        SetFixedClock(Noon);
+        catalogue.Open(dir.file("Produtos.xml"));
+    }
+    // Issues count vouchers of the pastel, printed of them on paper, the rest as rest says.
+    ProductCatalogue::Reservation Issue(int count, int printed, bool cancelled = false)
+    {
+        ProductCatalogue::Reservation numbers = catalogue.Reserve(Pastel, count);
+        catalogue.RecordOutcome(numbers, printed, cancelled ? QString() : QStringLiteral("erro"),
+                                cancelled);
+        return numbers;
+    }
+    QString CodeOf(const ProductCatalogue::Reservation& numbers, int position)
+    {
+        return VoucherCode::Make(VoucherKey::Load(dir.file("Produtos.xml")), numbers.issue,
+                                 position, numbers.product.id, numbers.first + position - 1)
+            .Digits();
+    }
+    HandInAnswer HandIn(const QString& code, const QString& station = QStringLiteral("BALCAO"))
+    {
+        return counter.HandIn(code, Noon.addSecs(++seconds), station);
+    }
+    qsizetype HandInLines()
+    {
+        qsizetype lines = 0;
+        for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(Noon)))
+            lines += e.kind == VoucherHandIn::Kind() && e.standing == JournalEvent::Standing::Good;
+        return lines;
+    }
+
+    TempAppDir dir;
+    ProductCatalogue catalogue;
+    VoucherHandIn counter{dir.file("Produtos.xml")};
+    int seconds = 0;
+};
+
+TEST_F(HandInTest, AVoucherIsAcceptedOnceAndThenToldWhenAndWhere)
+{
+    const auto numbers = Issue(3, 3);
+    const QString code = CodeOf(numbers, 2);
+    HandInAnswer answer = HandIn(code);
+    EXPECT_EQ(answer.verdict, Verdict::Valid);
+    EXPECT_EQ(answer.Title().toStdString(), "FICHA VÁLIDA");
+    EXPECT_EQ(answer.number, 43);
+    EXPECT_EQ(answer.Detail(), "PASTEL - Nº 00043");
+    EXPECT_EQ(HandInLines(), 1);
+
+    // Another counter, which never read the journal, knows it as well.
+    VoucherHandIn other(dir.file("Produtos.xml"));
+    for (VoucherHandIn* reader : {&counter, &other}) {
+        answer = reader->HandIn(VoucherCode::Parse(code)->Grouped(), Noon.addSecs(60),
+                                QStringLiteral("BALCAO2"));
+        EXPECT_EQ(answer.verdict, Verdict::AlreadyReceived);
+        EXPECT_EQ(answer.Title().toStdString(), "FICHA JÁ RECEBIDA");
+        EXPECT_EQ(answer.receivedBy, "BALCAO");
+        EXPECT_EQ(answer.receivedAt, Noon.addSecs(1));
+        EXPECT_TRUE(answer.Detail().contains("16/12/2026 às 12:00:01 na estação BALCAO"))
+            << answer.Detail().toStdString();
+    }
+    EXPECT_EQ(HandInLines(), 1);
+    // The Baixa line counts as nothing in money and passes its own check.
+    for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(Noon)))
+        if (e.kind == VoucherHandIn::Kind()) {
+            EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.why.toStdString();
+            EXPECT_EQ(e.Value(), 0);
+            EXPECT_EQ(e.first, 43);
+            EXPECT_EQ(VoucherHandIn::CodeOf(e)->Digits(), code);
+        }
+}
+
+TEST_F(HandInTest, AnyOneCharacterChangedOrAnotherShopsKeyIsInvalid)
+{
+    const auto first = Issue(3, 3);
+    Issue(5, 5); // more issues whose codes a change could land on
+    const QString code = CodeOf(first, 2);
+    for (int i = 0; i < code.size(); ++i)
+        for (const QChar replacement :
+             {QChar(u'0' + (code[i].digitValue() + 1) % 10),
+              QChar(u'0' + (code[i].digitValue() + 5) % 10), QChar(u'X')}) {
+            QString changed = code;
+            changed[i] = replacement;
+            EXPECT_EQ(HandIn(changed).verdict, Verdict::Invalid) << changed.toStdString();
+        }
+    const VoucherCode foreign =
+        VoucherCode::Make(QByteArray(32, '\x01'), first.issue, 2, first.product.id, 43);
+    const HandInAnswer answer = HandIn(foreign.Digits());
+    EXPECT_EQ(answer.verdict, Verdict::Invalid);
+    EXPECT_EQ(answer.Title().toStdString(), "FICHA INVÁLIDA");
+    EXPECT_EQ(HandInLines(), 0);
+    EXPECT_EQ(HandIn(code).verdict, Verdict::Valid);
+}
+
+TEST_F(HandInTest, NumbersThatDidNotPrintAreRefused)
+{
+    const auto cancelled = Issue(2, 0, true);
+    const auto failed = Issue(3, 1); // stopped after the first: the rest unconfirmed
+    const auto unrecorded = catalogue.Reserve(Pastel, 1);
+    const auto reduced = Issue(2, 2);
+    catalogue.Reserve(Pastel, -1); // the last number goes out again
+    const struct
+    {
+        QString code;
+        QString reason;
+    } cases[] = {
+        {CodeOf(cancelled, 1), "impressão cancelada"},
+        {CodeOf(failed, 2), "impressão não confirmada"},
+        {CodeOf(unrecorded, 1), "sem registro de impressão"},
+        {CodeOf(reduced, 2), "número reduzido e emitido de novo"},
+    };
+    for (const auto& c : cases) {
+        const HandInAnswer answer = HandIn(c.code);
+        EXPECT_EQ(answer.verdict, Verdict::NotPrinted) << c.reason.toStdString();
+        EXPECT_EQ(answer.Title().toStdString(), "FICHA NÃO IMPRESSA");
+        EXPECT_TRUE(answer.Detail().endsWith(c.reason)) << answer.Detail().toStdString();
+    }
+    EXPECT_EQ(HandIn(CodeOf(failed, 1)).verdict, Verdict::Valid);
+    EXPECT_EQ(HandIn(CodeOf(reduced, 1)).verdict, Verdict::Valid);
+    EXPECT_EQ(HandInLines(), 2);
+}
+
+TEST_F(HandInTest, GivenBackNumbersAreRefused)
+{
+    auto numbers = catalogue.Reserve(Pastel, 3);
+    catalogue.GiveBack(numbers, 1);
+    catalogue.RecordOutcome(numbers, 1, QStringLiteral("erro"), false);
+    const HandInAnswer answer = HandIn(CodeOf(numbers, 3));
+    EXPECT_EQ(answer.verdict, Verdict::NotPrinted);
+    EXPECT_TRUE(answer.Detail().endsWith("número devolvido")) << answer.Detail().toStdString();
+}
+
+TEST_F(HandInTest, TheReportCountsPerProductWhatWasHandedInAndWhatIsStillOut)
+{
+    const auto numbers = Issue(3, 3);
+    EXPECT_TRUE(CashierPeriods::Current(dir.path(), Noon.addSecs(100)).handIns.isEmpty());
+    HandIn(CodeOf(numbers, 1));
+    HandIn(CodeOf(numbers, 3));
+    HandIn(CodeOf(numbers, 3));
+    const CashierPeriod period = CashierPeriods::Current(dir.path(), Noon.addSecs(100));
+    ASSERT_EQ(period.handIns.size(), 1);
+    EXPECT_EQ(period.handIns[0].produto, "Pastel");
+    EXPECT_EQ(period.handIns[0].received, 2);
+    EXPECT_EQ(period.handIns[0].open, 1);
+    EXPECT_EQ(period.vouchers, 3);
+}
+
+TEST(VoucherKey, MadeOnceForTheFolderForItsStationsOnlyAndNeverThroughALink)
+{
+    TempAppDir dir;
+    const QString catalogue = dir.file("Produtos.xml");
+    const QString path = VoucherKey::FileFor(dir.path());
+    const QByteArray key = VoucherKey::Load(catalogue);
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_EQ(VoucherKey::Load(catalogue), key);
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
+
+    // A making cut short leaves an empty file; another station fills it.
+    QFile::remove(path);
+    dir.write("ChaveFichas.dat", "");
+    const QByteArray made = VoucherKey::Load(catalogue);
+    EXPECT_EQ(made.size(), 32);
+    EXPECT_NE(made, key);
+    dir.write("ChaveFichas.dat", "not a key\n");
+    EXPECT_THROW(VoucherKey::Load(catalogue), AppError);
+
+    TempAppDir shared;
+    TempAppDir elsewhere;
+    elsewhere.write("secret", QByteArray(64, 'a') + '\n');
+    const std::string planted =
+        PlantForeignLink(VoucherKey::FileFor(shared.path()), elsewhere.file("secret"));
+    if (planted.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << planted;
+    ASSERT_EQ(planted, "");
+    EXPECT_THROW(VoucherKey::Load(shared.file("Produtos.xml")), AppError);
+    EXPECT_EQ(elsewhere.read("secret"), QByteArray(64, 'a') + '\n');
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "app/TFrmImprimir.h"
 #include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
+#include "app/VoucherSettlement.h"
 #include "app/WindowParts.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
@@ -454,10 +455,28 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     const TProductDataSet& data = m_catalogue.DataSet();
     if (const int row = data.Follow(product); row >= 0)
         work.subjects << UpperCaseAccents(data.Value(row, ProductField::Produto).toString());
+    const VoucherRunner runner = RunnerFor(destination, this, work);
     const IssueOutcome outcome =
         IssueProductVouchers(m_catalogue, product, quantity, !cancelled, m_editEmpresa->text(),
-                             m_chkImprPreco->isChecked(), RunnerFor(destination, this, work));
+                             m_chkImprPreco->isChecked(), runner);
     RememberLastVoucher(outcome.job, outcome.printed);
+    if (outcome.unconfirmed) {
+        // The question takes the place of the print's error; the operator sees the paper.
+        const Settlement settled = AskAndSettle(*outcome.unconfirmed, [&runner] { return runner; });
+        if (settled.state != Settlement::State::Unsettled) {
+            m_lastVoucher = outcome.unconfirmed->voucher;
+            m_lastVoucher->printedAt = settled.printedAt;
+            m_reimprimir->setEnabled(true);
+        }
+        const QString rest = NotPrintedText(outcome);
+        const QString besides =
+            rest +
+            (rest.isEmpty() || outcome.besides.isEmpty() ? QString() : QStringLiteral("\n")) +
+            outcome.besides;
+        if (!besides.isEmpty())
+            throw AppError(besides);
+        return;
+    }
     if (outcome.error)
         throw *outcome.error;
     if (!nearEnd.isEmpty())
@@ -539,8 +558,16 @@ void TFrmInicial::FecharoCaixa1Click()
     // A close that could not be written would leave a report of a day still open.
     m_catalogue.RequireReadable();
     // Nothing on paper before the answer: a report left on the counter is no close.
-    if (!ConfirmYesDefaultNo(QStringLiteral(
-            "Confirma o Fechamento do Caixa? Os contadores de todos os produtos serão zerados.")))
+    QString question = QStringLiteral(
+        "Confirma o Fechamento do Caixa? Os contadores de todos os produtos serão zerados.");
+    // After the close they can no longer be settled; the report lists them out of the total.
+    if (const qsizetype open = CashierPeriods::Current(DataFolder(), ClockNow()).unconfirmed.size())
+        question += open == 1 ? QStringLiteral("\n\nHá 1 ficha não confirmada pela impressora: "
+                                               "confira-a antes em Reimprimir Fichas.")
+                              : QStringLiteral("\n\nHá %1 fichas não confirmadas pela impressora: "
+                                               "confira-as antes em Reimprimir Fichas.")
+                                    .arg(open);
+    if (!ConfirmYesDefaultNo(question))
         return;
     m_catalogue.CloseDay();
     // The close stands whatever the print does; the reprint window prints it again.
@@ -560,28 +587,45 @@ void TFrmInicial::ReimprimirFichas1Click()
         PrintPeriodReport(list.ChosenPeriod(), list.ChosenPeriod().closed);
         return;
     }
+    const QString empresa = m_editEmpresa->text();
+    const bool imprPreco = m_chkImprPreco->isChecked();
+    if (list.Chosen() == TFrmReimprimir::Choice::Settle) {
+        const UnconfirmedVoucher chosen = list.ChosenUnconfirmed();
+        if (chosen.voucher.number <= 0)
+            return;
+        const UnconfirmedPrint print{PrintedVoucherFromJournal(chosen.voucher, empresa, imprPreco),
+                                     chosen.voucher.station, chosen.detail};
+        AskAndSettle(print, [this, &print]() -> std::optional<VoucherRunner> {
+            if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+                return std::nullopt;
+            CheckPrintSetup();
+            PrintWork work;
+            work.subjects << UpperCaseAccents(print.voucher.job.produto);
+            return RunnerFor(LoadPrnConfig(), this, work);
+        });
+        ShowViewerWarning();
+        return;
+    }
     const QVector<JournalVoucher> chosen = list.ChosenVouchers();
     if (chosen.isEmpty())
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
     QVector<PrintedVoucher> vouchers;
-    for (const JournalVoucher& v : chosen) {
-        PrintedVoucher voucher;
-        voucher.job.product = {-1, v.hasProduct, v.id};
-        voucher.job.produto = v.produto;
-        voucher.job.precoCurrency = v.precoCurrency;
-        voucher.job.quantity = v.quantity;
-        voucher.job.firstNumber = v.number - v.position + 1;
-        voucher.job.empresa = v.empresa.isEmpty() ? m_editEmpresa->text() : v.empresa;
-        voucher.job.imprPreco = m_chkImprPreco->isChecked();
-        voucher.number = v.number;
-        voucher.position = v.position;
-        voucher.printedAt = v.when;
-        vouchers.append(voucher);
-    }
+    for (const JournalVoucher& v : chosen)
+        vouchers.append(PrintedVoucherFromJournal(v, empresa, imprPreco));
     ReprintAndRecord(vouchers);
     ShowViewerWarning();
+}
+
+Settlement TFrmInicial::AskAndSettle(const UnconfirmedPrint& print,
+                                     const std::function<std::optional<VoucherRunner>()>& printer)
+{
+    const auto ask = [](const QString& text) {
+        const std::optional<bool> whole = AskYesNoDeliberately(text);
+        return !whole ? PaperAnswer::Later : *whole ? PaperAnswer::Whole : PaperAnswer::NotOnPaper;
+    };
+    return SettleUnconfirmed(m_catalogue, print, {ask, printer});
 }
 
 void TFrmInicial::ReprintAndRecord(const QVector<PrintedVoucher>& vouchers)

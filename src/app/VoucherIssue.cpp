@@ -1,6 +1,7 @@
 #include "app/VoucherIssue.h"
 
 #include "common/AppInfo.h"
+#include "common/Clock.h"
 #include "common/TextUtils.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
@@ -98,6 +99,39 @@ void ReprintVoucher(const PrintedVoucher& voucher)
     document.Print();
 }
 
+PrintedVoucher PrintedVoucherFromJournal(const JournalVoucher& v, const QString& empresa,
+                                         bool imprPreco)
+{
+    PrintedVoucher voucher;
+    voucher.job.product = {-1, v.hasProduct, v.id};
+    voucher.job.produto = v.produto;
+    voucher.job.precoCurrency = v.precoCurrency;
+    voucher.job.quantity = v.quantity;
+    voucher.job.firstNumber = v.number - v.position + 1;
+    voucher.job.empresa = v.empresa.isEmpty() ? empresa : v.empresa;
+    voucher.job.imprPreco = imprPreco;
+    voucher.number = v.number;
+    voucher.position = v.position;
+    voucher.printedAt = v.when;
+    return voucher;
+}
+
+QString NotPrintedText(const IssueOutcome& outcome)
+{
+    if (!outcome.unconfirmed)
+        return QString();
+    const qint64 next = outcome.unconfirmed->voucher.number + 1;
+    const qint64 last = outcome.job.firstNumber + outcome.job.quantity - 1;
+    const QString produto = UpperCaseAccents(outcome.job.produto);
+    if (next == last)
+        return QStringLiteral("A ficha %1 de %2 não foi impressa: emita-a de novo.")
+            .arg(StrZero(next, 5), produto);
+    if (next < last)
+        return QStringLiteral("As fichas %1 a %2 de %3 não foram impressas: emita-as de novo.")
+            .arg(StrZero(next, 5), StrZero(last, 5), produto);
+    return QString();
+}
+
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   bool print, const QString& empresa, bool imprPreco,
@@ -130,11 +164,17 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         quantity, [&document, &job](int position) { PrintVoucher(document, job, position); });
     outcome.printed = run.printed;
     outcome.cancelled = run.cancelled;
+    const auto besides = [&outcome](const AppError& error) {
+        outcome.besides +=
+            (outcome.besides.isEmpty() ? QString() : QStringLiteral("\n")) + error.message();
+        const QString before = outcome.error ? outcome.error->message() + u'\n' : QString();
+        outcome.error = AppError(before + error.message());
+    };
     if (run.cancelled) {
         try {
             catalogue.GiveBack(numbers, outcome.printed);
         } catch (const AppError& writeError) {
-            outcome.error = writeError;
+            besides(writeError);
         }
     }
     try {
@@ -144,10 +184,16 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         outcome.error = printError;
         // A voucher whose print had begun may be on paper, its number with it.
         const bool begun = dynamic_cast<const TPrintInterrupted*>(&printError) != nullptr;
+        if (begun) {
+            const int position = outcome.printed + 1;
+            outcome.unconfirmed = UnconfirmedPrint{
+                PrintedVoucher{job, job.firstNumber + position - 1, position, ClockNow()},
+                ComputerNameCapitalized().toUpper(), printError.message()};
+        }
         try {
             catalogue.GiveBack(numbers, outcome.printed + (begun ? 1 : 0));
         } catch (const AppError& writeError) {
-            outcome.error = AppError(printError.message() + u'\n' + writeError.message());
+            besides(writeError);
         }
     }
     try {
@@ -157,8 +203,7 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                                   : QString(),
                                 outcome.cancelled);
     } catch (const AppError& journalError) {
-        const QString before = outcome.error ? outcome.error->message() + u'\n' : QString();
-        outcome.error = AppError(before + journalError.message());
+        besides(journalError);
     }
     return outcome;
 }

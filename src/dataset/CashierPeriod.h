@@ -53,6 +53,14 @@ struct JournalVoucher
     int quantity = 1;
 };
 
+// A voucher whose print began and that its printer did not confirm: it may be on paper, whole
+// or not, until the operator says which ("Confirmado", or "Reemitido" once printed again).
+struct UnconfirmedVoucher
+{
+    JournalVoucher voucher; // when: the time of the print that was not confirmed
+    QString detail;         // why it was not confirmed
+};
+
 // One period of the cashier's day as the journal tells it: from one close ("Fechar o Caixa")
 // to the next, or to now. A counter reset does not end it, so that a reset chosen by
 // mistake loses nothing.
@@ -76,6 +84,8 @@ struct CashierPeriod
     qint64 vouchers = 0;
     qint64 amount = 0;
     QVector<JournalVoucher> printed; // in the order they printed
+    // Begun and not confirmed, not yet settled: also among unprinted, out of the total.
+    QVector<UnconfirmedVoucher> unconfirmed;
 
     QStringList Stations() const;
     qint64 StationVouchers(const QString& station) const;
@@ -112,5 +122,15 @@ inline QString CloseKind()
 inline QString ResetKind()
 {
     return QStringLiteral("Zerado");
+}
+// The kinds that settle an unconfirmed voucher: found whole on paper, or printed again as
+// the original. Both are sales.
+inline QString ConfirmedKind()
+{
+    return QStringLiteral("Confirmado");
+}
+inline QString ReissuedKind()
+{
+    return QStringLiteral("Reemitido");
 }
 } // namespace CashierPeriods

@@ -22,6 +22,7 @@
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
 #include "printui/PrnDialogo.h"
+#include "printui/TFrmPortas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +50,19 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(587, 366);
     setFont(WindowFont());
+    // The ports window's test shows behind the progress window, as every print does.
+    TFrmPortas::SetTestRunner(
+        [](QWidget* parent, const QString& subject, const std::function<void()>& test) {
+            PrintWork work;
+            work.title = QStringLiteral("Imprimindo Página de Teste");
+            work.subjects = QStringList{subject};
+            work.part.clear();
+            RunOrRaise(
+                [parent, &work](int count, const std::function<void(int)>& printOne) {
+                    return RunVouchersWithProgress(parent, count, printOne, work);
+                },
+                1, [&test](int) { test(); });
+        });
 
     m_pageControl = new QTabWidget(this);
     m_pageControl->setObjectName(QStringLiteral("PageControl"));

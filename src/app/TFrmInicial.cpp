@@ -482,13 +482,8 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
             m_lastVoucher->printedAt = settled.printedAt;
             m_reimprimir->setEnabled(true);
         }
-        const QString rest = NotPrintedText(outcome);
-        const QString besides =
-            rest +
-            (rest.isEmpty() || outcome.besides.isEmpty() ? QString() : QStringLiteral("\n")) +
-            outcome.besides;
-        if (!besides.isEmpty())
-            throw AppError(besides);
+        if (const QString after = AfterUnconfirmedText(outcome); !after.isEmpty())
+            throw AppError(after);
         return;
     }
     if (outcome.error)
@@ -572,16 +567,13 @@ void TFrmInicial::FecharoCaixa1Click()
     // A close that could not be written would leave a report of a day still open.
     m_catalogue.RequireReadable();
     // Nothing on paper before the answer: a report left on the counter is no close.
-    QString question = QStringLiteral(
-        "Confirma o Fechamento do Caixa? Os contadores de todos os produtos serão zerados.");
-    // After the close they can no longer be settled; the report lists them out of the total.
-    if (const qsizetype open = CashierPeriods::Current(DataFolder(), ClockNow()).unconfirmed.size())
-        question += open == 1 ? QStringLiteral("\n\nHá 1 ficha não confirmada pela impressora: "
-                                               "confira-a antes em Reimprimir Fichas.")
-                              : QStringLiteral("\n\nHá %1 fichas não confirmadas pela impressora: "
-                                               "confira-as antes em Reimprimir Fichas.")
-                                    .arg(open);
-    if (!ConfirmYesDefaultNo(question))
+    // After the close the vouchers left unconfirmed can no longer be settled.
+    const QString left =
+        UnconfirmedLeftText(CashierPeriods::Current(DataFolder(), ClockNow()).unconfirmed.size());
+    if (!ConfirmYesDefaultNo(
+            QStringLiteral("Confirma o Fechamento do Caixa? Os contadores de todos os produtos "
+                           "serão zerados.") +
+            (left.isEmpty() ? QString() : QStringLiteral("\n\n") + left)))
         return;
     m_catalogue.CloseDay();
     // The close stands whatever the print does; the reprint window prints it again.

@@ -116,20 +116,21 @@ PrintedVoucher PrintedVoucherFromJournal(const JournalVoucher& v, const QString&
     return voucher;
 }
 
-QString NotPrintedText(const IssueOutcome& outcome)
+QString AfterUnconfirmedText(const IssueOutcome& outcome)
 {
-    if (!outcome.unconfirmed)
-        return QString();
-    const qint64 next = outcome.unconfirmed->voucher.number + 1;
+    QStringList lines;
+    const qint64 next = outcome.unconfirmed ? outcome.unconfirmed->voucher.number + 1 : 0;
     const qint64 last = outcome.job.firstNumber + outcome.job.quantity - 1;
     const QString produto = UpperCaseAccents(outcome.job.produto);
-    if (next == last)
-        return QStringLiteral("A ficha %1 de %2 não foi impressa: emita-a de novo.")
-            .arg(StrZero(next, 5), produto);
-    if (next < last)
-        return QStringLiteral("As fichas %1 a %2 de %3 não foram impressas: emita-as de novo.")
-            .arg(StrZero(next, 5), StrZero(last, 5), produto);
-    return QString();
+    if (outcome.unconfirmed && next == last)
+        lines << QStringLiteral("A ficha %1 de %2 não foi impressa: emita-a de novo.")
+                     .arg(StrZero(next, 5), produto);
+    else if (outcome.unconfirmed && next < last)
+        lines << QStringLiteral("As fichas %1 a %2 de %3 não foram impressas: emita-as de novo.")
+                     .arg(StrZero(next, 5), StrZero(last, 5), produto);
+    if (!outcome.besides.isEmpty())
+        lines << outcome.besides;
+    return lines.join(u'\n');
 }
 
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,

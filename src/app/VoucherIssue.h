@@ -87,9 +87,10 @@ struct IssueOutcome
 // is false (a cancelled destination still uses the numbers; a negative quantity lowers
 // the counter). A failure to take the numbers raises; nothing is printed then. runner runs
 // the prints, by default here; the numbers of vouchers it did not print go back.
-// The vouchers of an issue after the unconfirmed one, which did not print: "As fichas 00005 a
-// 00007 de PASTEL não foram impressas: emita-as de novo." Empty when there are none.
-QString NotPrintedText(const IssueOutcome& outcome);
+// What the operator is told of an issue once its unconfirmed voucher was asked about: the
+// vouchers after it, which did not print ("As fichas 00005 a 00007 de PASTEL não foram
+// impressas: emita-as de novo."), and what else went wrong. Empty when nothing.
+QString AfterUnconfirmedText(const IssueOutcome& outcome);
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   bool print, const QString& empresa, bool imprPreco,

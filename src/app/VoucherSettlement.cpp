@@ -61,6 +61,18 @@ QString PaperQuestion(const PrintedVoucher& voucher)
     return VoucherName(voucher) + QStringLiteral(" saiu inteira no papel?");
 }
 
+QString UnconfirmedLeftText(qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    if (count == 1)
+        return QStringLiteral(
+            "Há 1 ficha não confirmada pela impressora: confira-a antes em Reimprimir Fichas.");
+    return QStringLiteral("Há %1 fichas não confirmadas pela impressora: confira-as antes em "
+                          "Reimprimir Fichas.")
+        .arg(count);
+}
+
 Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedPrint& print,
                              const SettleSteps& steps)
 {

@@ -12,6 +12,8 @@ class ProductCatalogue;
 
 // "A ficha 00004 de PASTEL saiu inteira no papel?"
 QString PaperQuestion(const PrintedVoucher& voucher);
+// What the close's question adds while count vouchers are still unconfirmed; empty for none.
+QString UnconfirmedLeftText(qsizetype count);
 
 enum class PaperAnswer
 {

@@ -21,3 +21,12 @@ bool ConfirmDeleteRecord()
     return MessDlgLang(QStringLiteral("Delete record?"), dkConfirmation, okCancel, 0, lgEnglish) ==
            mrOk;
 }
+
+std::optional<bool> AskYesNoDeliberately(const QString& question)
+{
+    const TMessDlgButtons yesNo = MessDlgButtonBit(dbYes) | MessDlgButtonBit(dbNo);
+    const int answer = MessDlgNoDefault(question, dkConfirmation, yesNo);
+    if (answer != mrYes && answer != mrNo)
+        return std::nullopt;
+    return answer == mrYes;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // A Yes/No question in the program's message dialog; true only for Yes.
 bool ConfirmYes(const QString& question);
@@ -9,3 +10,6 @@ bool ConfirmYes(const QString& question);
 bool ConfirmYesDefaultNo(const QString& question);
 // The grid's own question before Ctrl+Delete ("Delete record?", OK and Cancel); true for OK.
 bool ConfirmDeleteRecord();
+// A Yes/No question that only a deliberate answer closes: neither button is the default,
+// Enter and Escape do nothing, "S" and "N" answer. Nothing when closed without an answer.
+std::optional<bool> AskYesNoDeliberately(const QString& question);

@@ -9,6 +9,7 @@
 #include "app/TFrmImprimir.h"
 #include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
+#include "app/VoucherSettlement.h"
 #include "app/WindowParts.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
@@ -22,6 +23,7 @@
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
 #include "printui/PrnDialogo.h"
+#include "printui/TFrmPortas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,19 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(587, 366);
     setFont(WindowFont());
+    // The ports window's test shows behind the progress window, as every print does.
+    TFrmPortas::SetTestRunner(
+        [](QWidget* parent, const QString& subject, const std::function<void()>& test) {
+            PrintWork work;
+            work.title = QStringLiteral("Imprimindo Página de Teste");
+            work.subjects = QStringList{subject};
+            work.part.clear();
+            RunOrRaise(
+                [parent, &work](int count, const std::function<void(int)>& printOne) {
+                    return RunVouchersWithProgress(parent, count, printOne, work);
+                },
+                1, [&test](int) { test(); });
+        });
 
     m_pageControl = new QTabWidget(this);
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
@@ -456,10 +471,23 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     const TProductDataSet& data = m_catalogue.DataSet();
     if (const int row = data.Follow(product); row >= 0)
         work.subjects << UpperCaseAccents(data.Value(row, ProductField::Produto).toString());
+    const VoucherRunner runner = RunnerFor(destination, this, work);
     const IssueOutcome outcome =
         IssueProductVouchers(m_catalogue, product, quantity, !cancelled, m_editEmpresa->text(),
-                             m_chkImprPreco->isChecked(), RunnerFor(destination, this, work));
+                             m_chkImprPreco->isChecked(), runner);
     RememberLastVoucher(outcome.job, outcome.printed);
+    if (outcome.unconfirmed) {
+        // The question takes the place of the print's error; the operator sees the paper.
+        const Settlement settled = AskAndSettle(*outcome.unconfirmed, [&runner] { return runner; });
+        if (settled.state != Settlement::State::Unsettled) {
+            m_lastVoucher = outcome.unconfirmed->voucher;
+            m_lastVoucher->printedAt = settled.printedAt;
+            m_reimprimir->setEnabled(true);
+        }
+        if (const QString after = AfterUnconfirmedText(outcome); !after.isEmpty())
+            throw AppError(after);
+        return;
+    }
     if (outcome.error)
         throw *outcome.error;
     if (!nearEnd.isEmpty())
@@ -541,8 +569,13 @@ void TFrmInicial::FecharoCaixa1Click()
     // A close that could not be written would leave a report of a day still open.
     m_catalogue.RequireReadable();
     // Nothing on paper before the answer: a report left on the counter is no close.
-    if (!ConfirmYesDefaultNo(QStringLiteral(
-            "Confirma o Fechamento do Caixa? Os contadores de todos os produtos serão zerados.")))
+    // After the close the vouchers left unconfirmed can no longer be settled.
+    const QString left =
+        UnconfirmedLeftText(CashierPeriods::Current(DataFolder(), ClockNow()).unconfirmed.size());
+    if (!ConfirmYesDefaultNo(
+            QStringLiteral("Confirma o Fechamento do Caixa? Os contadores de todos os produtos "
+                           "serão zerados.") +
+            (left.isEmpty() ? QString() : QStringLiteral("\n\n") + left)))
         return;
     m_catalogue.CloseDay();
     // The close stands whatever the print does; the reprint window prints it again.
@@ -562,6 +595,26 @@ void TFrmInicial::ReimprimirFichas1Click()
         PrintPeriodReport(list.ChosenPeriod(), list.ChosenPeriod().closed);
         return;
     }
+    const QString empresa = m_editEmpresa->text();
+    const bool imprPreco = m_chkImprPreco->isChecked();
+    if (list.Chosen() == TFrmReimprimir::Choice::Settle) {
+        const UnconfirmedVoucher chosen = list.ChosenUnconfirmed();
+        if (chosen.voucher.number <= 0)
+            return;
+        const UnconfirmedPrint print{PrintedVoucherFromJournal(chosen.voucher, empresa, imprPreco,
+                                                               VoucherCodeKey(m_catalogue)),
+                                     chosen.voucher.station, chosen.detail};
+        AskAndSettle(print, [this, &print]() -> std::optional<VoucherRunner> {
+            if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+                return std::nullopt;
+            CheckPrintSetup();
+            PrintWork work;
+            work.subjects << UpperCaseAccents(print.voucher.job.produto);
+            return RunnerFor(LoadPrnConfig(), this, work);
+        });
+        ShowViewerWarning();
+        return;
+    }
     const QVector<JournalVoucher> chosen = list.ChosenVouchers();
     if (chosen.isEmpty())
         return;
@@ -569,26 +622,20 @@ void TFrmInicial::ReimprimirFichas1Click()
         return;
     QVector<PrintedVoucher> vouchers;
     const QByteArray codeKey = VoucherCodeKey(m_catalogue);
-    for (const JournalVoucher& v : chosen) {
-        PrintedVoucher voucher;
-        voucher.job.product = {-1, v.hasProduct, v.id};
-        voucher.job.produto = v.produto;
-        voucher.job.precoCurrency = v.precoCurrency;
-        voucher.job.quantity = v.quantity;
-        voucher.job.firstNumber = v.number - v.position + 1;
-        voucher.job.empresa = v.empresa.isEmpty() ? m_editEmpresa->text() : v.empresa;
-        voucher.job.imprPreco = m_chkImprPreco->isChecked();
-        // The same code as the first copy: the counter takes only one of them.
-        if (v.issue > 0)
-            voucher.job.codeKey = codeKey;
-        voucher.job.issue = v.issue;
-        voucher.number = v.number;
-        voucher.position = v.position;
-        voucher.printedAt = v.when;
-        vouchers.append(voucher);
-    }
+    for (const JournalVoucher& v : chosen)
+        vouchers.append(PrintedVoucherFromJournal(v, empresa, imprPreco, codeKey));
     ReprintAndRecord(vouchers);
     ShowViewerWarning();
+}
+
+Settlement TFrmInicial::AskAndSettle(const UnconfirmedPrint& print,
+                                     const std::function<std::optional<VoucherRunner>()>& printer)
+{
+    const auto ask = [](const QString& text) {
+        const std::optional<bool> whole = AskYesNoDeliberately(text);
+        return !whole ? PaperAnswer::Later : *whole ? PaperAnswer::Whole : PaperAnswer::NotOnPaper;
+    };
+    return SettleUnconfirmed(m_catalogue, print, {ask, printer});
 }
 
 void TFrmInicial::ReprintAndRecord(const QVector<PrintedVoucher>& vouchers)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/VoucherIssue.h"
+#include "app/VoucherSettlement.h"
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherHandIn.h"
 
@@ -112,6 +113,10 @@ private:
     // Prints the vouchers' second copies and records each one printed in the journal.
     void ReprintAndRecord(const QVector<PrintedVoucher>& vouchers);
     void PrintHandInReport();
+    // Asks the operator about a voucher its printer did not confirm and records the answer;
+    // printer gives the runner for printing it again.
+    Settlement AskAndSettle(const UnconfirmedPrint& print,
+                            const std::function<std::optional<VoucherRunner>()>& printer);
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);
     QString DataFolder() const;

@@ -27,6 +27,18 @@ QVector<JournalVoucher> ReprintChoices(const QVector<JournalVoucher>& printed,
     return mine;
 }
 
+QVector<UnconfirmedVoucher> UnconfirmedChoices(const QVector<UnconfirmedVoucher>& unconfirmed,
+                                               const QString& station, bool allStations)
+{
+    QVector<UnconfirmedVoucher> mine;
+    QVector<UnconfirmedVoucher> others;
+    for (auto u = unconfirmed.rbegin(); u != unconfirmed.rend(); ++u)
+        (u->voucher.station == station ? mine : others) << *u;
+    if (allStations)
+        mine += others;
+    return mine;
+}
+
 TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QString& station,
                                QWidget* parent)
     : QDialog(parent), m_periods(periods), m_station(station)
@@ -48,10 +60,11 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
     top->addWidget(m_cbxPeriodo, 1);
     layout->addLayout(top);
 
-    m_lista = new QTableWidget(0, 4, this);
+    m_lista = new QTableWidget(0, 5, this);
     m_lista->setObjectName(QStringLiteral("LstFichas"));
     m_lista->setHorizontalHeaderLabels({QStringLiteral("Número"), QStringLiteral("Produto"),
-                                        QStringLiteral("Estação"), QStringLiteral("Data e hora")});
+                                        QStringLiteral("Estação"), QStringLiteral("Data e hora"),
+                                        QStringLiteral("Situação")});
     m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lista->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -59,8 +72,9 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
     m_lista->verticalHeader()->setDefaultSectionSize(18);
     m_lista->horizontalHeader()->setStretchLastSection(true);
     m_lista->setColumnWidth(0, 110);
-    m_lista->setColumnWidth(1, 220);
-    m_lista->setColumnWidth(2, 90);
+    m_lista->setColumnWidth(1, 150);
+    m_lista->setColumnWidth(2, 80);
+    m_lista->setColumnWidth(3, 120);
     layout->addWidget(m_lista, 1);
 
     m_chkTodas = new QCheckBox(QStringLiteral("Todas as estações"), this);
@@ -74,6 +88,9 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
     m_btnRelatorio =
         buttons->addButton(QStringLiteral("Imprimir Relatório"), QDialogButtonBox::ActionRole);
     m_btnRelatorio->setObjectName(QStringLiteral("BtnRelatorio"));
+    m_btnConferir =
+        buttons->addButton(QStringLiteral("Conferir Ficha"), QDialogButtonBox::ActionRole);
+    m_btnConferir->setObjectName(QStringLiteral("BtnConferir"));
     QPushButton* close = buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("BtnFechar"));
     layout->addWidget(buttons);
@@ -86,10 +103,15 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
         m_choice = Choice::Report;
         accept();
     });
+    connect(m_btnConferir, &QPushButton::clicked, this, [this] {
+        m_choice = Choice::Settle;
+        accept();
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_lista, &QTableWidget::cellDoubleClicked, m_btnReimprimir, &QPushButton::click);
-    connect(m_lista, &QTableWidget::itemSelectionChanged, this,
-            [this] { m_btnReimprimir->setEnabled(m_lista->selectionModel()->hasSelection()); });
+    connect(m_lista, &QTableWidget::cellDoubleClicked, this, [this](int row) {
+        (row < m_unconfirmed.size() ? m_btnConferir : m_btnReimprimir)->click();
+    });
+    connect(m_lista, &QTableWidget::itemSelectionChanged, this, &TFrmReimprimir::SelectionChanged);
     connect(m_chkTodas, &QCheckBox::toggled, this, &TFrmReimprimir::Fill);
     connect(m_cbxPeriodo, &QComboBox::currentIndexChanged, this, &TFrmReimprimir::Fill);
     m_btnRelatorio->setEnabled(!m_periods.isEmpty());
@@ -99,34 +121,66 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
 void TFrmReimprimir::Fill()
 {
     const int period = m_cbxPeriodo->currentIndex();
-    m_shown = period < 0
-                  ? QVector<JournalVoucher>()
-                  : ReprintChoices(m_periods[period].printed, m_station, m_chkTodas->isChecked());
+    const bool all = m_chkTodas->isChecked();
+    m_shown = period < 0 ? QVector<JournalVoucher>()
+                         : ReprintChoices(m_periods[period].printed, m_station, all);
+    // A closed period's report has told what it had; what is left is settled before a close.
+    m_unconfirmed = period < 0 || m_periods[period].closed
+                        ? QVector<UnconfirmedVoucher>()
+                        : UnconfirmedChoices(m_periods[period].unconfirmed, m_station, all);
     m_lista->clearSelection();
-    m_lista->setRowCount(int(m_shown.size()));
-    for (int row = 0; row < m_shown.size(); ++row) {
-        const JournalVoucher& v = m_shown[row];
+    m_lista->setRowCount(int(m_unconfirmed.size() + m_shown.size()));
+    for (int row = 0; row < m_lista->rowCount(); ++row) {
+        const bool unconfirmed = row < m_unconfirmed.size();
+        const JournalVoucher& v =
+            unconfirmed ? m_unconfirmed[row].voucher : m_shown[row - m_unconfirmed.size()];
         const QStringList cells = {StrZero(v.number, 5) + QStringLiteral(" - ") +
                                        StrZero(v.position, 3) + u'/' + StrZero(v.quantity, 3),
                                    UpperCaseAccents(v.produto), v.station,
-                                   v.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))};
+                                   v.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                   unconfirmed ? QStringLiteral("NÃO CONFIRMADA") : QString()};
         for (int column = 0; column < cells.size(); ++column)
             m_lista->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
-    if (!m_shown.isEmpty())
+    if (m_lista->rowCount() > 0)
         m_lista->selectRow(0);
-    m_btnReimprimir->setEnabled(!m_shown.isEmpty());
+    SelectionChanged();
+}
+
+QVector<int> TFrmReimprimir::SelectedRows() const
+{
+    QVector<int> rows;
+    for (const QModelIndex& index : m_lista->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TFrmReimprimir::SelectionChanged()
+{
+    const QVector<int> rows = SelectedRows();
+    const bool unconfirmed = !rows.isEmpty() && rows.front() < m_unconfirmed.size();
+    // A voucher that may not be on paper has no second copy; it is settled one at a time.
+    m_btnReimprimir->setEnabled(!rows.isEmpty() && !unconfirmed);
+    m_btnConferir->setEnabled(rows.size() == 1 && unconfirmed);
+    m_btnConferir->setVisible(!m_unconfirmed.isEmpty());
 }
 
 QVector<JournalVoucher> TFrmReimprimir::ChosenVouchers() const
 {
     QVector<JournalVoucher> chosen;
-    QModelIndexList rows = m_lista->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& row : rows)
-        chosen << m_shown[row.row()];
+    for (const int row : SelectedRows())
+        if (row >= m_unconfirmed.size())
+            chosen << m_shown[row - m_unconfirmed.size()];
     return chosen;
+}
+
+UnconfirmedVoucher TFrmReimprimir::ChosenUnconfirmed() const
+{
+    const QVector<int> rows = SelectedRows();
+    if (rows.size() != 1 || rows.front() >= m_unconfirmed.size())
+        return UnconfirmedVoucher();
+    return m_unconfirmed[rows.front()];
 }
 
 const CashierPeriod& TFrmReimprimir::ChosenPeriod() const

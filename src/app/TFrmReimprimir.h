@@ -15,9 +15,15 @@ class QTableWidget;
 QVector<JournalVoucher> ReprintChoices(const QVector<JournalVoucher>& printed,
                                        const QString& station, bool allStations);
 
+// The unconfirmed vouchers a list shows, in the same order.
+QVector<UnconfirmedVoucher> UnconfirmedChoices(const QVector<UnconfirmedVoucher>& unconfirmed,
+                                               const QString& station, bool allStations);
+
 // "Reimprimir Fichas": the vouchers printed in a period, newest first, with number,
 // product, station and time. The period open now comes first; the closed ones follow, so
-// that any voucher and any period's report can be printed again. exec() gives Accepted
+// that any voucher and any period's report can be printed again. Above the open period's
+// vouchers stand those its printers did not confirm, marked "NÃO CONFIRMADA": one of them
+// is settled with "Conferir Ficha", never printed as a second copy. exec() gives Accepted
 // with what was chosen.
 class TFrmReimprimir : public QDialog
 {
@@ -27,6 +33,7 @@ public:
     {
         Vouchers, // second copies of the chosen vouchers
         Report,   // the chosen period's report
+        Settle,   // the chosen unconfirmed voucher, to be asked about
     };
 
     // periods: the open one first, then the closed ones, newest first.
@@ -36,23 +43,30 @@ public:
     Choice Chosen() const { return m_choice; }
     QVector<JournalVoucher> ChosenVouchers() const;
     const CashierPeriod& ChosenPeriod() const;
+    UnconfirmedVoucher ChosenUnconfirmed() const;
 
     QComboBox* CbxPeriodo() const { return m_cbxPeriodo; }
     QTableWidget* Lista() const { return m_lista; }
     QCheckBox* ChkTodas() const { return m_chkTodas; }
     QPushButton* BtnReimprimir() const { return m_btnReimprimir; }
     QPushButton* BtnRelatorio() const { return m_btnRelatorio; }
+    QPushButton* BtnConferir() const { return m_btnConferir; }
 
 private:
     void Fill();
+    // The chosen rows, in order.
+    QVector<int> SelectedRows() const;
+    void SelectionChanged();
 
     QVector<CashierPeriod> m_periods;
     QString m_station;
-    QVector<JournalVoucher> m_shown;
+    QVector<UnconfirmedVoucher> m_unconfirmed; // the first rows
+    QVector<JournalVoucher> m_shown;           // the rows after them
     Choice m_choice = Choice::Vouchers;
     QComboBox* m_cbxPeriodo = nullptr;
     QTableWidget* m_lista = nullptr;
     QCheckBox* m_chkTodas = nullptr;
     QPushButton* m_btnReimprimir = nullptr;
     QPushButton* m_btnRelatorio = nullptr;
+    QPushButton* m_btnConferir = nullptr;
 };

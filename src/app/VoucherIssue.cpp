@@ -1,6 +1,7 @@
 #include "app/VoucherIssue.h"
 
 #include "common/AppInfo.h"
+#include "common/Clock.h"
 #include "common/TextUtils.h"
 #include "dataset/VoucherKey.h"
 #include "print/TMemoPrint.h"
@@ -118,6 +119,44 @@ void ReprintVoucher(const PrintedVoucher& voucher)
     document.Print();
 }
 
+PrintedVoucher PrintedVoucherFromJournal(const JournalVoucher& v, const QString& empresa,
+                                         bool imprPreco, const QByteArray& codeKey)
+{
+    PrintedVoucher voucher;
+    voucher.job.product = {-1, v.hasProduct, v.id};
+    voucher.job.produto = v.produto;
+    voucher.job.precoCurrency = v.precoCurrency;
+    voucher.job.quantity = v.quantity;
+    voucher.job.firstNumber = v.number - v.position + 1;
+    voucher.job.empresa = v.empresa.isEmpty() ? empresa : v.empresa;
+    voucher.job.imprPreco = imprPreco;
+    voucher.number = v.number;
+    voucher.position = v.position;
+    voucher.printedAt = v.when;
+    // The same code as the first copy: the counter takes only one of them.
+    if (v.issue > 0)
+        voucher.job.codeKey = codeKey;
+    voucher.job.issue = v.issue;
+    return voucher;
+}
+
+QString AfterUnconfirmedText(const IssueOutcome& outcome)
+{
+    QStringList lines;
+    const qint64 next = outcome.unconfirmed ? outcome.unconfirmed->voucher.number + 1 : 0;
+    const qint64 last = outcome.job.firstNumber + outcome.job.quantity - 1;
+    const QString produto = UpperCaseAccents(outcome.job.produto);
+    if (outcome.unconfirmed && next == last)
+        lines << QStringLiteral("A ficha %1 de %2 não foi impressa: emita-a de novo.")
+                     .arg(StrZero(next, 5), produto);
+    else if (outcome.unconfirmed && next < last)
+        lines << QStringLiteral("As fichas %1 a %2 de %3 não foram impressas: emita-as de novo.")
+                     .arg(StrZero(next, 5), StrZero(last, 5), produto);
+    if (!outcome.besides.isEmpty())
+        lines << outcome.besides;
+    return lines.join(u'\n');
+}
+
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   bool print, const QString& empresa, bool imprPreco,
@@ -153,11 +192,17 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         quantity, [&document, &job](int position) { PrintVoucher(document, job, position); });
     outcome.printed = run.printed;
     outcome.cancelled = run.cancelled;
+    const auto besides = [&outcome](const AppError& error) {
+        outcome.besides +=
+            (outcome.besides.isEmpty() ? QString() : QStringLiteral("\n")) + error.message();
+        const QString before = outcome.error ? outcome.error->message() + u'\n' : QString();
+        outcome.error = AppError(before + error.message());
+    };
     if (run.cancelled) {
         try {
             catalogue.GiveBack(numbers, outcome.printed);
         } catch (const AppError& writeError) {
-            outcome.error = writeError;
+            besides(writeError);
         }
     }
     try {
@@ -167,10 +212,16 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         outcome.error = printError;
         // A voucher whose print had begun may be on paper, its number with it.
         const bool begun = dynamic_cast<const TPrintInterrupted*>(&printError) != nullptr;
+        if (begun) {
+            const int position = outcome.printed + 1;
+            outcome.unconfirmed = UnconfirmedPrint{
+                PrintedVoucher{job, job.firstNumber + position - 1, position, ClockNow()},
+                ComputerNameCapitalized().toUpper(), printError.message()};
+        }
         try {
             catalogue.GiveBack(numbers, outcome.printed + (begun ? 1 : 0));
         } catch (const AppError& writeError) {
-            outcome.error = AppError(printError.message() + u'\n' + writeError.message());
+            besides(writeError);
         }
     }
     try {
@@ -180,8 +231,7 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                                   : QString(),
                                 outcome.cancelled);
     } catch (const AppError& journalError) {
-        const QString before = outcome.error ? outcome.error->message() + u'\n' : QString();
-        outcome.error = AppError(before + journalError.message());
+        besides(journalError);
     }
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "app/PrintProgress.h"
 #include "common/AppError.h"
+#include "dataset/CashierPeriod.h"
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherCode.h"
 
@@ -52,6 +53,20 @@ struct PrintedVoucher
     QDateTime printedAt; // the first copy's date and time; invalid for now's
 };
 
+// A voucher whose print began and that its printer did not confirm: it may be on paper, whole
+// or not, and only the operator can tell.
+struct UnconfirmedPrint
+{
+    PrintedVoucher voucher; // printedAt: when it was sent
+    QString station;        // the one that issued it, whose sale it is
+    QString cause;          // what the printer did, as the operator is told
+};
+
+// A voucher of the journal as its second copy, or its print again, prints it; empresa and
+// imprPreco where the journal does not say.
+PrintedVoucher PrintedVoucherFromJournal(const JournalVoucher& v, const QString& empresa,
+                                         bool imprPreco, const QByteArray& codeKey = {});
+
 // Fills document with one voucher of job; a second copy says so under its number. The
 // footer shows printedAt when valid, else now.
 void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
@@ -72,12 +87,20 @@ struct IssueOutcome
     int printed = 0;
     bool cancelled = false; // stopped by the operator while printing
     std::optional<AppError> error;
+    // The voucher under way when printing stopped, when it may be on paper; the operator
+    // settles it. besides: what else went wrong (the numbers' give-back, the journal).
+    std::optional<UnconfirmedPrint> unconfirmed;
+    QString besides;
 };
 // One issue of quantity vouchers of product: the numbers are taken in the shared file before
 // the first voucher prints, then each voucher prints to the saved destination unless print
 // is false (a cancelled destination still uses the numbers; a negative quantity lowers
 // the counter). A failure to take the numbers raises; nothing is printed then. runner runs
 // the prints, by default here; the numbers of vouchers it did not print go back.
+// What the operator is told of an issue once its unconfirmed voucher was asked about: the
+// vouchers after it, which did not print ("As fichas 00005 a 00007 de PASTEL não foram
+// impressas: emita-as de novo."), and what else went wrong. Empty when nothing.
+QString AfterUnconfirmedText(const IssueOutcome& outcome);
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   bool print, const QString& empresa, bool imprPreco,

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -110,24 +111,26 @@ public:
                 period.printed << Voucher(issue, e, number);
         } else if (kind == QLatin1String("Cancelado") || kind == QLatin1String("Falha")) {
             Issue* issue = Find(e);
-            Range rest{e.first, e.last};
+            const bool failed = kind == QLatin1String("Falha");
+            // The numbers given back print again later; they were never used.
+            Ranges used;
+            if (Range rest{e.first, e.last}; !rest.Empty())
+                used << rest;
             if (issue) {
                 Outcome(issue, e);
-                // The numbers given back print again later; they were never used.
-                Ranges used{rest};
                 for (const Range& back : issue->givenBack)
                     used = Subtract(used, back);
-                for (const Range& r : used)
-                    Unprinted(period, e, r,
-                              kind == QLatin1String("Cancelado")
-                                  ? UnprintedNumbers::Reason::Cancelled
-                                  : UnprintedNumbers::Reason::Unconfirmed);
-            } else if (!rest.Empty()) {
-                Unprinted(period, e, rest,
-                          kind == QLatin1String("Cancelado")
-                              ? UnprintedNumbers::Reason::Cancelled
-                              : UnprintedNumbers::Reason::Unconfirmed);
             }
+            for (const Range& r : used)
+                Unprinted(period, e, r,
+                          failed ? UnprintedNumbers::Reason::Unconfirmed
+                                 : UnprintedNumbers::Reason::Cancelled);
+            // Only the first of a failure's numbers had begun to print.
+            if (failed && !used.isEmpty() && used.front().first == e.first && e.first > 0)
+                period.unconfirmed << UnconfirmedVoucher{Voucher(issue, e, e.first), e.detail};
+        } else if (kind == CashierPeriods::ConfirmedKind() ||
+                   kind == CashierPeriods::ReissuedKind()) {
+            Settle(period, e);
         } else if (kind == QLatin1String("Devolvido")) {
             if (Issue* issue = Find(e)) {
                 issue->givenBack << Range{e.first, e.last};
@@ -247,6 +250,13 @@ private:
             }
         }
         period.unprinted = unprinted;
+        period.unconfirmed.erase(
+            std::remove_if(period.unconfirmed.begin(), period.unconfirmed.end(),
+                           [&e](const UnconfirmedVoucher& u) {
+                               return u.voucher.id == e.id && u.voucher.number >= e.first &&
+                                      u.voucher.number <= e.last;
+                           }),
+            period.unconfirmed.end());
         if (m_salesOf.size() < m_periods.size())
             m_salesOf.resize(m_periods.size());
         QHash<ProductKey, qsizetype>& index = m_salesOf[m_periods.size() - 1];
@@ -301,6 +311,49 @@ private:
         }
         for (auto r = received.cbegin(); r != received.cend(); ++r)
             entry(r.key()).received += r.value();
+    }
+
+    // An unconfirmed voucher the operator settled: a sale of the station it was issued at,
+    // and no longer unconfirmed.
+    void Settle(CashierPeriod& period, const JournalEvent& e)
+    {
+        const auto same = [&e](const QString& station, qint32 id) {
+            return station == e.station && id == e.id;
+        };
+        std::optional<JournalVoucher> settled;
+        for (qsizetype i = period.unconfirmed.size() - 1; i >= 0 && !settled; --i) {
+            const JournalVoucher& v = period.unconfirmed[i].voucher;
+            if (same(v.station, v.id) && v.number == e.first) {
+                settled = v;
+                period.unconfirmed.remove(i);
+            }
+        }
+        QVector<UnprintedNumbers> unprinted;
+        for (const UnprintedNumbers& u : std::as_const(period.unprinted)) {
+            if (u.reason != UnprintedNumbers::Reason::Unconfirmed || !same(u.station, u.id) ||
+                e.first < u.first || e.first > u.last) {
+                unprinted << u;
+                continue;
+            }
+            for (const Range& r :
+                 Subtract(Ranges{Range{u.first, u.last}}, Range{e.first, e.first})) {
+                UnprintedNumbers left = u;
+                left.first = r.first;
+                left.last = r.last;
+                unprinted << left;
+            }
+        }
+        period.unprinted = unprinted;
+        AddSale(period, e);
+        JournalVoucher v = Voucher(Find(e), e, e.first);
+        if (settled) {
+            v.position = settled->position;
+            v.quantity = settled->quantity;
+            // Found on paper: a second copy prints the time it printed.
+            if (e.kind == CashierPeriods::ConfirmedKind())
+                v.when = settled->when;
+        }
+        period.printed << v;
     }
 
     void Outcome(Issue* issue, const JournalEvent& e)

@@ -63,6 +63,14 @@ struct PeriodHandIns
     qint64 open = 0;
 };
 
+// A voucher whose print began and that its printer did not confirm: it may be on paper, whole
+// or not, until the operator says which ("Confirmado", or "Reemitido" once printed again).
+struct UnconfirmedVoucher
+{
+    JournalVoucher voucher; // when: the time of the print that was not confirmed
+    QString detail;         // why it was not confirmed
+};
+
 // One period of the cashier's day as the journal tells it: from one close ("Fechar o Caixa")
 // to the next, or to now. A counter reset does not end it, so that a reset chosen by
 // mistake loses nothing.
@@ -89,6 +97,8 @@ struct CashierPeriod
     // Per product, in order of first sale; empty when no voucher was handed in during the
     // period, so that a shop without the counter sees no such lines.
     QVector<PeriodHandIns> handIns;
+    // Begun and not confirmed, not yet settled: also among unprinted, out of the total.
+    QVector<UnconfirmedVoucher> unconfirmed;
 
     QStringList Stations() const;
     qint64 StationVouchers(const QString& station) const;
@@ -125,5 +135,15 @@ inline QString CloseKind()
 inline QString ResetKind()
 {
     return QStringLiteral("Zerado");
+}
+// The kinds that settle an unconfirmed voucher: found whole on paper, or printed again as
+// the original. Both are sales.
+inline QString ConfirmedKind()
+{
+    return QStringLiteral("Confirmado");
+}
+inline QString ReissuedKind()
+{
+    return QStringLiteral("Reemitido");
 }
 } // namespace CashierPeriods

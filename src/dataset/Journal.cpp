@@ -627,6 +627,10 @@ QString OutOfRange(const JournalEvent& e)
         k == u"Devolvido" || k == u"Reimpressão" || k == u"Baixa") {
         if (e.count <= 0 || e.first < 1 || span != e.count)
             return QStringLiteral("números e quantidade não conferem");
+    } else if (k == u"Confirmado" || k == u"Reemitido") {
+        // One voucher that was not confirmed, settled by the operator.
+        if (e.count != 1 || e.first < 1 || e.last != e.first)
+            return QStringLiteral("números e quantidade não conferem");
     } else if (k == u"Reduzido") {
         if (e.count >= 0 || span != -qint64(e.count))
             return QStringLiteral("números e quantidade não conferem");
@@ -980,7 +984,8 @@ QString JournalEvent::Where() const
 
 qint64 JournalEvent::Value() const
 {
-    if (kind != u"Impresso" || count <= 0)
+    const bool sale = kind == u"Impresso" || kind == u"Confirmado" || kind == u"Reemitido";
+    if (!sale || count <= 0)
         return 0;
     qint64 value = 0;
     if (__builtin_mul_overflow(precoCurrency, qint64(count), &value))
@@ -1020,9 +1025,10 @@ void SettleUndos(QVector<JournalEvent>& events)
 {
     // What came of an issue is never undone: only a change of the catalogue's transaction
     // can fail after its line was written.
-    static const QStringList neverUndone = {QStringLiteral("Impresso"), QStringLiteral("Cancelado"),
-                                            QStringLiteral("Falha"), QStringLiteral("Reimpressão"),
-                                            QStringLiteral("Desfeito")};
+    static const QStringList neverUndone = {
+        QStringLiteral("Impresso"),    QStringLiteral("Cancelado"), QStringLiteral("Falha"),
+        QStringLiteral("Reimpressão"), QStringLiteral("Desfeito"),  QStringLiteral("Confirmado"),
+        QStringLiteral("Reemitido")};
     // Lines of other stations may stand between a change and its undo only when the lock
     // was lost; a station's own undo follows its change within a few lines.
     constexpr qsizetype Reach = 256;

@@ -16,7 +16,9 @@ struct JournalEvent
     // "Reserva", "Impresso", "Cancelado", "Falha", "Devolvido", "Reduzido", "Zerado",
     // "Fechamento", "Reimpressão", "Desfeito", "Alterado" (a product saved), "Elevado" (a
     // counter raised to what the journal shows taken), "Redução" (a close's number and
-    // grand total), "Baixa" (a voucher handed in at the counter)
+    // grand total), "Baixa" (a voucher handed in at the counter), "Confirmado" (a voucher the
+    // printer did not confirm, found whole on paper by the operator), "Reemitido" (such a
+    // voucher printed again as the original)
     QString kind;
     bool hasProduct = false;
     qint32 id = 0;
@@ -47,7 +49,8 @@ struct JournalEvent
     QString Where() const;
     qint64 sequence = 0; // the line's running number across months; 0 on older lines
 
-    // What a sale is worth: price times vouchers for a printed line, else 0.
+    // What a sale is worth: price times vouchers for a line of vouchers on paper ("Impresso",
+    // "Confirmado", "Reemitido"), else 0.
     qint64 Value() const;
 };
 

@@ -120,6 +120,8 @@ void ProductCatalogue::RecordOutcome(const Reservation& numbers, int printed,
         rest.count = numbers.count - printed;
         // The message's own mark of an error, no formula for a spreadsheet.
         rest.detail = failure.startsWith(u'@') ? failure.mid(1) : failure;
+        // A voucher that had begun may be printed again as the original.
+        rest.empresa = numbers.empresa;
         events << rest;
     }
     try {
@@ -141,6 +143,23 @@ void ProductCatalogue::RecordReprint(const Reservation& numbers, qint64 number)
     event.first = event.last = number;
     event.count = 1;
     event.empresa = numbers.empresa;
+    m_store.Record({event});
+}
+
+void ProductCatalogue::RecordSettled(const Reservation& numbers, qint64 number, bool reissued,
+                                     const QString& station)
+{
+    JournalEvent event =
+        Event(reissued ? CashierPeriods::ReissuedKind() : CashierPeriods::ConfirmedKind(), numbers);
+    const QString here = event.station;
+    event.station = station;
+    event.first = event.last = number;
+    event.count = 1;
+    event.empresa = numbers.empresa;
+    event.detail = reissued ? QStringLiteral("impressa de novo: não tinha saído no papel")
+                            : QStringLiteral("confirmada pelo operador");
+    if (station != here)
+        event.detail += QStringLiteral(" em ") + here;
     m_store.Record({event});
 }
 

@@ -92,6 +92,11 @@ public:
                        bool cancelled);
     // Records a second copy of number.
     void RecordReprint(const Reservation& numbers, qint64 number);
+    // Records what the operator said of number, a voucher its printer did not confirm: found
+    // whole on paper, or, when reissued, printed again as the original. station is the one
+    // that issued it, whose sale it is.
+    void RecordSettled(const Reservation& numbers, qint64 number, bool reissued,
+                       const QString& station);
     // The journal of the month of when.
     QString JournalFile(const QDateTime& when) const { return m_store.JournalFile(when); }
     // Adds delta to the counter of the record at row.

@@ -20,6 +20,12 @@ namespace {
 const int kOfferedSpeeds[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
 const QString kKeepSpeed = QStringLiteral("(não alterar)");
 
+TFrmPortas::TestRunner& Runner()
+{
+    static TFrmPortas::TestRunner runner;
+    return runner;
+}
+
 constexpr int kFirstRowY = 32;
 constexpr int kRowHeight = 30;
 
@@ -232,6 +238,11 @@ void TFrmPortas::BtnGravarClick()
     accept();
 }
 
+void TFrmPortas::SetTestRunner(TestRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
 void TFrmPortas::BtnTestarClick(int index)
 {
     // One test at a time; the result of the one under way is on its way.
@@ -249,6 +260,13 @@ void TFrmPortas::BtnTestarClick(int index)
         return;
     }
     ShowTestResult(QStringLiteral("%1: testando %2…").arg(row.port, test.Target()));
+    if (Runner()) {
+        PortTestOutcome outcome;
+        Runner()(this, QStringLiteral("Porta ") + row.port,
+                 [&test, &outcome] { outcome = test.Run(); });
+        ShowTestResult(row.port + QStringLiteral(": ") + outcome.message);
+        return;
+    }
     // A network printer that does not answer takes seconds; the window stays alive meanwhile.
     auto outcome = std::make_shared<PortTestOutcome>();
     FTestThread = QThread::create([test, outcome] { *outcome = test.Run(); });

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -31,6 +32,13 @@ public:
     bool Testing() const { return FTestThread != nullptr; }
     // The port whose row the technician changed or tested last; empty when none.
     QString LastPortSet() const { return FLastPortSet; }
+
+    // Runs a test behind the program's progress window, as every print runs: parent is this
+    // window, subject what is tested ("Porta COM1"), test the work, for a thread of its own.
+    // Without one, a test runs on a thread while this window says it is under way.
+    using TestRunner = std::function<void(QWidget* parent, const QString& subject,
+                                          const std::function<void()>& test)>;
+    static void SetTestRunner(TestRunner runner);
 
 private:
     struct Row

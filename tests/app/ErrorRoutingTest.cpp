@@ -5,6 +5,8 @@
 #include "app/Startup.h"
 #include "common/AppError.h"
 #include "common/SystemError.h"
+#include "common/widgets/MessDlgs.h"
+#include "common/widgets/TMessageForm.h"
 #include "common/widgets/TRealEdit.h"
 #include "dataset/TProductDataSet.h"
 #include "print/PrintingService.h"
@@ -241,9 +243,24 @@ TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndKeepsItsNumber
     ConfigWrite(SettingsKeys::Dispositivo(QStringLiteral("COM1")),
                 QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()));
     const qint32 counter = FirstCounter();
+    // The voucher under way is asked about; the question closed unanswered.
+    QStringList asked;
+    SetMessDlgHook([&asked](TMessageForm& form) {
+        asked << form.findChild<QWidget*>("Message")->property("text").toString();
+        return mrCancel;
+    });
     Issue("3", "COM1");
-    EXPECT_EQ(errors, QStringList{"Erro de entrada/saída ao gravar na porta COM1: " +
-                                  SystemErrorText(ECONNRESET)});
+    SetMessDlgHook(nullptr);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("Erro de entrada/saída ao gravar na porta COM1: " +
+                                    SystemErrorText(ECONNRESET)))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("A ficha %1 de PASTEL saiu inteira no papel?")
+                                      .arg(counter + 1, 5, 10, QLatin1Char('0'))));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("As fichas %1 a %2 de PASTEL não foram impressas: "
+                                                 "emita-as de novo.")
+                                      .arg(counter + 2, 5, 10, QLatin1Char('0'))
+                                      .arg(counter + 3, 5, 10, QLatin1Char('0'))});
     EXPECT_EQ(drivers, 1) << "the issue stops at the first voucher";
     // A look at the printer's status before the issue is a connection of its own.
     qsizetype vouchers = 0;

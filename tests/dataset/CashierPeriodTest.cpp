@@ -314,4 +314,81 @@ TEST(CashierPeriod, SecondCopiesAndAReductionAreOnTheReportAndReusedNumbersCount
     EXPECT_TRUE(period.altered.isEmpty());
 }
 
+// A voucher its printer did not confirm is out of the total until the operator settles it;
+// then it is a sale of its station, once, no longer listed apart. Nothing else settles it.
+TEST(CashierPeriod, AnUnconfirmedVoucherCountsOnceTheOperatorHasSettledIt)
+{
+    // 42 printed, 43 begun and not confirmed, 44 given back.
+    const auto failed = [] { return Day().Issue("CAIXA01", 1, 42500, 42, 3, 1, "Falha", 1); };
+    Day reduced = failed();
+    reduced.Line("Reduzido", "CAIXA01", 1, 42500, 43, 43);
+    reduced.events.last().count = -1;
+    struct Case
+    {
+        const char* name;
+        Day day;
+        qint64 vouchers;
+        std::vector<Unprinted> unprinted;
+        std::vector<qint64> unconfirmed;
+    };
+    const Case cases[] = {
+        {"not yet settled", failed(), 1, {{Reason::Unconfirmed, 43, 43}}, {43}},
+        {"found whole on paper",
+         failed().Line("Confirmado", "CAIXA01", 1, 42500, 43, 43),
+         2,
+         {},
+         {}},
+        {"printed again as the original",
+         failed().Line("Reemitido", "CAIXA01", 1, 42500, 43, 43),
+         2,
+         {},
+         {}},
+        {"another station's line is its own sale and settles nothing of this one",
+         failed().Line("Confirmado", "CAIXA02", 1, 42500, 43, 43),
+         2,
+         {{Reason::Unconfirmed, 43, 43}},
+         {43}},
+        {"the give-back failed: only the begun one may be on paper",
+         Day()
+             .Issue("CAIXA01", 1, 42500, 42, 3, 1, "Falha")
+             .Line("Confirmado", "CAIXA01", 1, 42500, 43, 43),
+         2,
+         {{Reason::Unconfirmed, 44, 44}},
+         {}},
+        {"the same number printed after a reset is another voucher",
+         failed().Line("Zerado", "CAIXA01", 0, 0, 0, 0).Issue("CAIXA01", 1, 42500, 43, 1, 1),
+         2,
+         {{Reason::Unconfirmed, 43, 43}},
+         {43}},
+        {"a reduction gives the number out again", reduced, 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CashierPeriod period = c.day.Periods().last();
+        EXPECT_EQ(period.vouchers, c.vouchers);
+        EXPECT_EQ(period.amount, c.vouchers * 42500);
+        EXPECT_EQ(UnprintedOf(period), c.unprinted);
+        std::vector<qint64> unconfirmed;
+        for (const UnconfirmedVoucher& u : period.unconfirmed)
+            unconfirmed.push_back(u.voucher.number);
+        EXPECT_EQ(unconfirmed, c.unconfirmed);
+    }
+
+    // A second copy of a voucher found on paper prints the time it was sent; one printed again
+    // prints its own. Both keep their place in the issue.
+    for (const QString& kind : {QStringLiteral("Confirmado"), QStringLiteral("Reemitido")}) {
+        SCOPED_TRACE(kind.toStdString());
+        Day day = failed();
+        const QDateTime sent = day.events.last().when; // the failure's line
+        day.Line(kind, "CAIXA01", 1, 42500, 43, 43);
+        const CashierPeriod period = day.Periods().last();
+        ASSERT_EQ(period.printed.size(), 2);
+        const JournalVoucher& v = period.printed.last();
+        EXPECT_EQ(v.number, 43);
+        EXPECT_EQ(v.position, 2);
+        EXPECT_EQ(v.quantity, 3);
+        EXPECT_EQ(v.when, kind == u"Confirmado" ? sent : day.events.last().when);
+    }
+}
+
 } // namespace

@@ -256,6 +256,68 @@ TEST_F(CheckedJournal, TheValueColumnSumsToTheReportsTotal)
     EXPECT_EQ(sum, Period().amount);
 }
 
+// A voucher its printer did not confirm, settled by the operator either way, is a sale in the
+// Valor column and on the report alike; the lines check as any other.
+TEST_F(CheckedJournal, ASettledVoucherIsASaleInTheValueColumnAndOnTheReport)
+{
+    const ProductCatalogue::RowRef pastel{catalogue.DataSet().FindId(Pastel), true, Pastel};
+    const auto failed = catalogue.Reserve(pastel, 2); // 46 begun, 47 never given back
+    catalogue.RecordOutcome(failed, 0, QStringLiteral("Impressora parou de responder"), false);
+    const QString station = Journal::Read(Path()).last().station;
+    ASSERT_EQ(Period().unconfirmed.size(), 1);
+    catalogue.RecordSettled(failed, 46, false, station);
+    const auto again = catalogue.Reserve(pastel, 1); // 48
+    catalogue.RecordOutcome(again, 0, QStringLiteral("Impressora parou de responder"), false);
+    catalogue.RecordSettled(again, 48, true, station);
+
+    const CashierPeriod period = Period();
+    EXPECT_TRUE(period.unconfirmed.isEmpty());
+    EXPECT_EQ(period.vouchers, 8);
+    EXPECT_EQ(period.amount, 49470000 + 2 * 12345000);
+    ASSERT_EQ(period.unprinted.size(), 1);
+    EXPECT_EQ(period.unprinted[0].first, 47);
+    qint64 sum = 0;
+    for (const QByteArray& line : Lines().mid(1)) {
+        const QByteArray value = Field(line, 10);
+        sum += qRound64(QString::fromUtf8(value).replace(u',', u'.').toDouble() * 100) * 100;
+    }
+    EXPECT_EQ(sum, period.amount);
+    QStringList kinds;
+    for (const JournalEvent& e : Journal::Read(Path())) {
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString();
+        kinds << e.kind;
+    }
+    EXPECT_EQ(kinds.mid(6),
+              (QStringList{"Reserva", "Falha", "Confirmado", "Reserva", "Falha", "Reemitido"}));
+}
+
+// A settling line names one voucher: one that names more was not written by a station, and
+// counts nothing however many it names.
+TEST_F(CheckedJournal, ASettlingLineNamesOneVoucher)
+{
+    JournalEvent many;
+    many.when = Now;
+    many.station = QStringLiteral("CAIXA01");
+    many.kind = QStringLiteral("Confirmado");
+    many.hasProduct = true;
+    many.id = Pastel;
+    many.produto = QStringLiteral("Pastel");
+    many.precoCurrency = 12345000;
+    many.first = 43;
+    many.last = 2000000;
+    many.count = int(many.last - many.first + 1);
+    JournalEvent one = many;
+    one.kind = QStringLiteral("Reemitido");
+    one.last = 43;
+    one.count = 1;
+    Journal::Append(Path(), {many, one});
+    const QVector<JournalEvent> read = Journal::Read(Path());
+    ASSERT_EQ(read.size(), 8);
+    EXPECT_EQ(read[6].standing, JournalEvent::Standing::Altered);
+    EXPECT_EQ(read[7].standing, JournalEvent::Standing::Good);
+    EXPECT_EQ(Period().amount, 49470000 + 12345000);
+}
+
 } // namespace
 
 namespace {

@@ -69,15 +69,25 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
     IssueThroughWindows(*this, 0, "3", ChooseCom1); // 00042 to 00044
     ASSERT_EQ(Prints(3).size(), 3);
     IssueThroughWindows(*this, 0, "2", nullptr); // Escape: 00045 and 00046 used, unprinted
+    QStringList questions;
     {
         LoopbackSink failing(LoopbackSink::Mode::ResetMidStream);
         PrintTo(failing);
-        IssueThroughWindows(*this, 0, "1", ChooseCom1); // 00047 begun, never confirmed
+        // 00047 begun, never confirmed; the question about it closed unanswered.
+        SetMessDlgHook([&questions](TMessageForm& form) {
+            questions << form.findChild<QWidget*>("Message")->property("text").toString();
+            return mrCancel;
+        });
+        IssueThroughWindows(*this, 0, "1", ChooseCom1);
+        SetMessDlgHook(nullptr);
         failing.waitForStreams(1, 10000);
         PrintTo(printer);
     }
-    ASSERT_EQ(errors.size(), 1) << "the failed print is reported";
-    errors.clear();
+    ASSERT_EQ(questions.size(), 1) << "the failed print is asked about";
+    EXPECT_TRUE(
+        questions[0].contains(QStringLiteral("A ficha 00047 de PASTEL saiu inteira no papel?")))
+        << questions[0].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 47);
 
     Choose("ImprimirRelatorio1");
@@ -112,6 +122,8 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
     EXPECT_TRUE(closing.contains(QStringLiteral("TOTAL..............:         R$ 3.703,50")));
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[0].contains("Fechamento do Caixa")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Há 1 ficha não confirmada")))
+        << "still to be settled before the close";
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 0);
 
     // The next morning, after a restart.

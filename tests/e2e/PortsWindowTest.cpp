@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "LoopbackSink.h"
 #include "VoucherText.h"
+#include "app/PrintProgress.h"
 #include "common/CodePage.h"
 #include "printui/PrnDialogo.h"
 #include "printui/TFrmPortas.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -94,6 +96,52 @@ TEST_F(PortsWindowTest, TheTestPageSaysWhereThePortWent)
     EXPECT_EQ(lines.value(port + 1),
               QStringLiteral("Destino: tcp://127.0.0.1:%1").arg(printer.port()));
     EXPECT_TRUE(lines.contains("Estado da impressora: Não consultada"));
+}
+
+// Records what each progress window that shows says.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* progress = qobject_cast<TFrmProgresso*>(watched);
+            progress && event->type() == QEvent::Show)
+            shown << progress->windowTitle() + " | " + progress->LblProduto()->text();
+        return false;
+    }
+};
+
+// "Testar" in the ports window prints behind the same progress window as every other print.
+TEST_F(PortsWindowTest, TestarPrintsBehindTheProgressWindow)
+{
+    ProgressWatch watch;
+    QString result;
+    SetPrnDialogoAnswerForTesting([&](TFrmPrnDialogo& dialog) {
+        QTimer::singleShot(0, &dialog, [&] {
+            auto* portas = qobject_cast<TFrmPortas*>(QApplication::activeModalWidget());
+            if (!portas)
+                return;
+            QLineEdit* com1 = portas->findChild<QComboBox*>("EditDispositivoCOM1")->lineEdit();
+            com1->selectAll();
+            QTest::keyClicks(com1, QStringLiteral("127.0.0.1:%1").arg(printer.port()));
+            QTest::mouseClick(portas->findChild<QPushButton*>("BtnTestarCOM1"), Qt::LeftButton);
+            result = portas->TestResult();
+            portas->reject();
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>("BtnPortas"), Qt::LeftButton);
+        return false;
+    });
+    Frm().PopupMenu()->findChild<QAction*>("ImprimirPaginaTeste1")->trigger();
+    SetPrnDialogoAnswerForTesting(nullptr);
+
+    EXPECT_EQ(watch.shown, QStringList{"Imprimindo Página de Teste | Porta COM1"});
+    EXPECT_TRUE(result.startsWith("COM1: A impressora recebeu o teste")) << result.toStdString();
+    EXPECT_EQ(printer.waitForStreams(1, 10000).size(), 1);
 }
 
 } // namespace

@@ -35,6 +35,7 @@ char Answer(StatusPrinter::Mode mode, int n)
     case Mode::Ready:
     case Mode::Silent:
     case Mode::StopsMidPrint:
+    case Mode::SilentAfterPrint:
         break;
     case Mode::NearEnd:
         paper |= 0x0c;
@@ -202,7 +203,9 @@ bool StatusPrinter::serve(Peer& peer)
             peer.matched = 0;
             peer.requestBytes += 3;
             ++m_requests;
-            if (mode == Mode::Silent || (mode == Mode::StopsMidPrint && peer.answered >= 3))
+            const bool printed = peer.stream.size() > peer.requestBytes;
+            if (mode == Mode::Silent || (mode == Mode::StopsMidPrint && peer.answered >= 3) ||
+                (mode == Mode::SilentAfterPrint && printed))
                 continue;
             const char answer = Answer(mode, byte);
             ++peer.answered;

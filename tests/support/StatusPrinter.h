@@ -32,6 +32,9 @@ public:
         // Answers the first three requests, then stops reading a few bytes into the print and
         // answers nothing more: jammed mid-voucher.
         StopsMidPrint,
+        // Answers on each connection until a print has come on it, then keeps silent on it:
+        // the print is taken whole and never confirmed.
+        SilentAfterPrint,
     };
     enum class Line
     {

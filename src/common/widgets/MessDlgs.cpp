@@ -500,6 +500,13 @@ int MessDlgDefault(const QString& msg, TMessDlgKind kind, TMessDlgButtons button
     return RunMessDlg(*form);
 }
 
+int MessDlgNoDefault(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons)
+{
+    const std::unique_ptr<TMessageForm> form = BuildMessDlg(msg, kind, buttons, 0, MessDlgLanguage);
+    form->AnswerOnlyDeliberately();
+    return RunMessDlg(*form);
+}
+
 int MessDlgLang(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons, int helpCtx,
                 int lang)
 {

@@ -110,6 +110,10 @@ int MessDlgPosLang(const QString& msg, TMessDlgKind kind, TMessDlgButtons button
 // careless Enter must not do harm.
 int MessDlgDefault(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons,
                    TMessDlgButton defaultButton);
+// As MessDlg, for a question that only a deliberate answer closes: no default button, Enter
+// and Escape do nothing, and each button also answers to its first letter. The close box
+// gives mrCancel.
+int MessDlgNoDefault(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons);
 // A new dialog, not shown, without parent; the caller shows and deletes it.
 TMessageForm* CreateMessDlg(const QString& msg, TMessDlgKind kind, TMessDlgButtons buttons,
                             int lang);

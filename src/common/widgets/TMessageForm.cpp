@@ -54,6 +54,20 @@ void TMessageForm::AddButton(QPushButton* button, int result)
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
 }
 
+void TMessageForm::AnswerOnlyDeliberately()
+{
+    SetDefaultButton(nullptr);
+    FCancelButton = nullptr;
+    FLetterAnswers = true;
+    // A button left auto-default would become the default when the window shows.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
+}
+
 void TMessageForm::HelpButtonPressed(QObject*)
 {
     if (HelpHandler())
@@ -87,6 +101,26 @@ void TMessageForm::keyPressEvent(QKeyEvent* event)
             FCancelButton->click();
         event->accept();
         return;
+    }
+    if (FLetterAnswers) {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        const QString letter = event->text().toUpper();
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (!button->isEnabled())
+                continue;
+            const bool named = modifiers == Qt::NoModifier && letter.size() == 1 &&
+                               button->text().startsWith(letter, Qt::CaseInsensitive);
+            if (named || (enter && button->hasFocus())) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+        if (enter) {
+            event->accept();
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }

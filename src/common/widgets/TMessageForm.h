@@ -23,6 +23,10 @@ public:
 
     // A button that ends the dialog with result, or stays open for mrNone.
     void AddButton(QPushButton* button, int result);
+    // For a question only a deliberate answer may close: no button is the default or has
+    // the focus, so Enter does nothing until Tab reaches a button, and each button answers
+    // to the first letter of its caption ("S" for "Sim").
+    void AnswerOnlyDeliberately();
 
     void HelpButtonPressed(QObject* sender);
 
@@ -43,4 +47,5 @@ private:
     bool FPaintGradient = false;
     QPushButton* FDefaultButton = nullptr;
     QPushButton* FCancelButton = nullptr;
+    bool FLetterAnswers = false;
 };

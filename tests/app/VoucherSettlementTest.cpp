@@ -1,0 +1,150 @@
+#include "app/VoucherSettlement.h"
+
+#include "TempAppDir.h"
+#include "common/AppError.h"
+#include "common/Clock.h"
+#include "dataset/Journal.h"
+#include "dataset/ProductCatalogue.h"
+#include "print/TPrintNotStarted.h"
+#include "print/TPrintUnconfirmed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint32 Pastel = 101010100; // R$ 1.234,50, counter 41
+
+// Voucher 00042 of PASTEL, begun and not confirmed, as the journal has it; the operator's
+// answers and the printer's outcomes are played from lists.
+class VoucherSettlementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetFixedClock(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        catalogue.Open(dir.file("Produtos.xml"));
+        ProductCatalogue::Reservation numbers =
+            catalogue.Reserve({catalogue.DataSet().FindId(Pastel), true, Pastel}, 1);
+        numbers.empresa = QStringLiteral("Cantina");
+        catalogue.RecordOutcome(numbers, 0, QStringLiteral("Impressora parou de responder"), false);
+        print.voucher.job.product = numbers.product;
+        print.voucher.job.produto = numbers.produto;
+        print.voucher.job.precoCurrency = numbers.precoCurrency;
+        print.voucher.job.firstNumber = 42;
+        print.voucher.job.quantity = 1;
+        print.voucher.job.empresa = numbers.empresa;
+        print.voucher.number = 42;
+        print.voucher.position = 1;
+        print.voucher.printedAt = ClockNow();
+        print.station = Journal::Read(Journal()).last().station;
+        print.cause = QStringLiteral("Ficha não confirmada pela impressora");
+    }
+    void TearDown() override { SetFixedClock(QDateTime()); }
+    QString Journal() const { return catalogue.JournalFile(ClockNow()); }
+    QStringList Kinds() const
+    {
+        QStringList kinds;
+        for (const JournalEvent& e : Journal::Read(Journal()))
+            kinds << e.kind;
+        return kinds;
+    }
+    Settlement Settle()
+    {
+        SettleSteps steps;
+        steps.ask = [this](const QString& text) {
+            asked << text;
+            return answers.isEmpty() ? PaperAnswer::Later : answers.takeFirst();
+        };
+        steps.printer = [this]() -> std::optional<VoucherRunner> {
+            ++destinations;
+            if (!destination)
+                return std::nullopt;
+            return [this](int count, const std::function<void(int)>&) {
+                ++prints;
+                VoucherRun run;
+                if (!outcomes.empty()) {
+                    run.error = outcomes.front();
+                    outcomes.erase(outcomes.begin());
+                }
+                run.printed = run.error ? 0 : count;
+                return run;
+            };
+        };
+        return SettleUnconfirmed(catalogue, print, steps);
+    }
+
+    TempAppDir dir;
+    ProductCatalogue catalogue;
+    UnconfirmedPrint print;
+    QList<PaperAnswer> answers;
+    QStringList asked;
+    bool destination = true;
+    std::vector<std::exception_ptr> outcomes; // each print's error, or none: printed
+    int destinations = 0;
+    int prints = 0;
+};
+
+TEST_F(VoucherSettlementTest, EachAnswerRecordsWhatCameOut)
+{
+    answers = {PaperAnswer::Whole};
+    EXPECT_EQ(Settle().state, Settlement::State::OnPaper);
+    EXPECT_EQ(prints, 0);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Ficha não confirmada pela impressora.\n\n"
+                                       "A ficha 00042 de PASTEL saiu inteira no papel?\n"
+                                       "Sim: ela conta como vendida.\n"
+                                       "Não: ela é impressa de novo, com o mesmo número."));
+    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha", "Confirmado"}));
+    EXPECT_EQ(Journal::Read(Journal()).last().empresa, QStringLiteral("Cantina"));
+}
+
+// "Não" prints it again; a print again that is not confirmed either is asked about as the
+// first was, the destination chosen once.
+TEST_F(VoucherSettlementTest, APrintAgainNotConfirmedIsAskedAboutAgain)
+{
+    answers = {PaperAnswer::NotOnPaper, PaperAnswer::NotOnPaper};
+    outcomes = {std::make_exception_ptr(TPrintUnconfirmed(QStringLiteral("Impressora sem papel")))};
+    EXPECT_EQ(Settle().state, Settlement::State::Reissued);
+    EXPECT_EQ(prints, 2);
+    EXPECT_EQ(destinations, 1);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Impressora sem papel.\n\n")))
+        << asked[1].toStdString();
+    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha", "Reemitido"}));
+}
+
+// Whatever does not end with the voucher on paper leaves it unconfirmed, to be settled later.
+TEST_F(VoucherSettlementTest, ItStaysUnconfirmedUnlessTheOperatorSettlesIt)
+{
+    {
+        SCOPED_TRACE("the question closed unanswered");
+        EXPECT_EQ(Settle().state, Settlement::State::Unsettled);
+    }
+    {
+        SCOPED_TRACE("the destination cancelled");
+        answers = {PaperAnswer::NotOnPaper};
+        destination = false;
+        EXPECT_EQ(Settle().state, Settlement::State::Unsettled);
+        destination = true;
+    }
+    {
+        SCOPED_TRACE("a print again that could not start");
+        answers = {PaperAnswer::NotOnPaper};
+        outcomes = {
+            std::make_exception_ptr(TPrintNotStarted(QStringLiteral("Impressora sem papel")))};
+        try {
+            Settle();
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("Impressora sem papel.\nA ficha 00042 de PASTEL continua não "
+                                     "confirmada: confira-a em Reimprimir Fichas quando a "
+                                     "impressora estiver pronta."));
+        }
+    }
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha"}));
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 #include "app/PrintProgress.h"
 
 #include "app/WindowParts.h"
+#include "common/AppError.h"
+#include "print/TPrintInterrupted.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,8 +29,19 @@ VoucherRun RunVouchers(int count, const std::function<void(int position)>& print
         shown(position);
         try {
             printOne(position);
-        } catch (...) {
+        } catch (const AppError&) {
             run.error = std::current_exception();
+            break;
+        } catch (const std::exception& other) {
+            // Whatever else stopped the print (memory, the toolkit), the voucher under way may
+            // be on paper: it stops as an interrupted print does, its numbers accounted for.
+            run.error = std::make_exception_ptr(
+                TPrintInterrupted(QStringLiteral("Erro inesperado durante a impressão: %1")
+                                      .arg(QString::fromLocal8Bit(other.what()))));
+            break;
+        } catch (...) {
+            run.error = std::make_exception_ptr(
+                TPrintInterrupted(QStringLiteral("Erro inesperado durante a impressão")));
             break;
         }
         ++run.printed;

@@ -1,14 +1,19 @@
 #include "app/VoucherSettlement.h"
 
 #include "TempAppDir.h"
+#include "app/VoucherIssue.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
+#include "dataset/CashierPeriod.h"
 #include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "print/TClassPrinter.h"
+#include "print/TMemoPrint.h"
 #include "print/TPrintNotStarted.h"
 #include "print/TPrintUnconfirmed.h"
 
 #include <gtest/gtest.h>
+#include <new>
 
 namespace {
 
@@ -145,6 +150,47 @@ TEST_F(VoucherSettlementTest, ItStaysUnconfirmedUnlessTheOperatorSettlesIt)
     }
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha"}));
+}
+
+// Anything else thrown while vouchers print (memory running out, the toolkit) stops the issue
+// as an interrupted print does: the numbers not printed are given back, the one under way is
+// asked about, and the outcome is in the journal, never left without record.
+TEST(VoucherIssueEdge, AnythingThrownWhilePrintingIsAccountedFor)
+{
+    SetFixedClock(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
+    TempAppDir dir;
+    dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nVisualizar=N\xe3o\r\n");
+    TClassPrinter::SetFileOpener([](const QString&) {});
+    int drivers = 0;
+    TMemoPrint::SetDriverHookForTesting([&drivers](TClassPrinter&) {
+        if (++drivers == 2)
+            throw std::bad_alloc();
+    });
+    ProductCatalogue catalogue;
+    catalogue.Open(dir.file("Produtos.xml"));
+    const IssueOutcome outcome =
+        IssueProductVouchers(catalogue, {catalogue.DataSet().FindId(Pastel), true, Pastel}, 3, true,
+                             QStringLiteral("Cantina"), false, RunVouchersHere);
+    EXPECT_EQ(outcome.printed, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(outcome.error->message().startsWith("Erro inesperado durante a impressão"))
+        << outcome.error->message().toStdString();
+    ASSERT_TRUE(outcome.unconfirmed);
+    EXPECT_EQ(outcome.unconfirmed->voucher.number, 43);
+    // 44 given back; 43 may be on paper and keeps its number.
+    EXPECT_EQ(catalogue.DataSet()
+                  .Value(catalogue.DataSet().FindId(Pastel), ProductField::Contador)
+                  .toLongLong(),
+              43);
+    const CashierPeriod period = CashierPeriods::Current(dir.path(), ClockNow());
+    EXPECT_EQ(period.vouchers, 1);
+    EXPECT_EQ(period.unconfirmed.size(), 1);
+    for (const UnprintedNumbers& u : period.unprinted)
+        EXPECT_NE(u.reason, UnprintedNumbers::Reason::NoRecord) << u.first << "-" << u.last;
+    TMemoPrint::SetDriverHookForTesting(nullptr);
+    TClassPrinter::SetFileOpener(nullptr);
+    SetFixedClock(QDateTime());
 }
 
 } // namespace

@@ -174,7 +174,7 @@ void BuildTestPage(TMemoPrint& document, const QString& empresa,
         if (const QString target = PortDestination(destination.Port); !target.isEmpty())
             document.AddLine(QStringLiteral("Destino: ") + target);
         // FILE.TXT is read on the computer, a port by the printer itself.
-        const bool file = destination.Port.trimmed() == QLatin1String("FILE");
+        const bool file = destination.Destination() == TPrnDialogoResult::Kind::FileTxt;
         document.AddLine(QStringLiteral("Código de página: ") +
                          (file ? QStringLiteral("1252") : QStringLiteral("860")));
     }

@@ -178,9 +178,8 @@ VoucherRun RunVouchersWithProgress(QWidget* parent, int count,
 VoucherRunner RunnerFor(const TPrnDialogoResult& destination, QWidget* parent,
                         const PrintWork& work)
 {
-    const bool port =
-        destination.PrinterType == tiDireta && destination.Port.trimmed() != QLatin1String("FILE");
-    if (!port)
+    // FILE.TXT and a print job take the bytes at once and may open a window of their own.
+    if (destination.Destination() != TPrnDialogoResult::Kind::Port)
         return VoucherRunner(RunVouchersHere);
     return [parent, work](int count, const std::function<void(int)>& printOne) {
         return RunVouchersWithProgress(parent, count, printOne, work);

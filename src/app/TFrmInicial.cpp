@@ -44,7 +44,11 @@
 #include <limits>
 
 TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
-    : QWidget(parent), m_frmImprimir(frmImprimir)
+    : QWidget(parent), m_frmImprimir(frmImprimir),
+      m_operations(m_catalogue, AppPath(),
+                   [this](const TPrnDialogoResult& destination, const PrintWork& work) {
+                       return RunnerFor(destination, this, work);
+                   })
 {
     setWindowTitle(QStringLiteral("Manutenção de Fichas - Versão: 1.00"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -475,13 +479,15 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     const IssueOutcome outcome =
         IssueProductVouchers(m_catalogue, product, quantity, !cancelled, m_editEmpresa->text(),
                              m_chkImprPreco->isChecked(), runner);
-    RememberLastVoucher(outcome.job, outcome.printed);
+    m_operations.RememberIssue(outcome.job, outcome.printed);
+    m_reimprimir->setEnabled(m_operations.LastVoucher().has_value());
     if (outcome.unconfirmed) {
         // The question takes the place of the print's error; the operator sees the paper.
         const Settlement settled = AskAndSettle(*outcome.unconfirmed, [&runner] { return runner; });
         if (settled.state != Settlement::State::Unsettled) {
-            m_lastVoucher = outcome.unconfirmed->voucher;
-            m_lastVoucher->printedAt = settled.printedAt;
+            PrintedVoucher voucher = outcome.unconfirmed->voucher;
+            voucher.printedAt = settled.printedAt;
+            m_operations.RememberVoucher(voucher);
             m_reimprimir->setEnabled(true);
         }
         if (const QString after = AfterUnconfirmedText(outcome); !after.isEmpty())
@@ -518,42 +524,11 @@ void TFrmInicial::DeleteFromGrid()
         m_catalogue.DeleteRecord(product);
 }
 
-void TFrmInicial::RememberLastVoucher(const VoucherJob& job, int printed)
-{
-    if (printed <= 0)
-        return;
-    // A second copy prints the first's date and time.
-    m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed, ClockNow()};
-    m_reimprimir->setEnabled(true);
-}
-
-QString TFrmInicial::DataFolder() const
-{
-    return AppPath();
-}
-
-int TFrmInicial::PrintDocuments(const PrintWork& work, int count,
-                                const std::function<void(int position)>& printOne)
-{
-    // A setting or a destination that cannot print stops it before anything is sent.
-    CheckPrintSetup();
-    return RunOrRaise(RunnerFor(LoadPrnConfig(), this, work), count, printOne);
-}
-
 bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy)
 {
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return false;
-    TMemoPrint document;
-    document.SetSignature(false);
-    BuildPeriodReport(document, period, m_editEmpresa->text(), secondCopy);
-    PrintWork work;
-    work.title = QStringLiteral("Imprimindo Relatório");
-    work.subjects = QStringList{period.closed && period.closeNumber > 0
-                                    ? QStringLiteral("Fechamento de Caixa")
-                                    : QStringLiteral("Relatório de Fichas")};
-    work.part.clear();
-    PrintDocuments(work, 1, [&document](int) { document.Print(); });
+    m_operations.PrintPeriodReport(period, m_editEmpresa->text(), secondCopy);
     ShowViewerWarning();
     return true;
 }
@@ -561,7 +536,7 @@ bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy
 void TFrmInicial::ImprimirRelatorio1Click()
 {
     // Every station's vouchers since the last close, as the shared journal holds them.
-    PrintPeriodReport(CashierPeriods::Current(DataFolder(), ClockNow()));
+    PrintPeriodReport(m_operations.OpenPeriod());
 }
 
 void TFrmInicial::FecharoCaixa1Click()
@@ -570,24 +545,20 @@ void TFrmInicial::FecharoCaixa1Click()
     m_catalogue.RequireReadable();
     // Nothing on paper before the answer: a report left on the counter is no close.
     // After the close the vouchers left unconfirmed can no longer be settled.
-    const QString left =
-        UnconfirmedLeftText(CashierPeriods::Current(DataFolder(), ClockNow()).unconfirmed.size());
+    const QString left = UnconfirmedLeftText(m_operations.OpenPeriod().unconfirmed.size());
     if (!ConfirmYesDefaultNo(
             QStringLiteral("Confirma o Fechamento do Caixa? Os contadores de todos os produtos "
                            "serão zerados.") +
             (left.isEmpty() ? QString() : QStringLiteral("\n\n") + left)))
         return;
-    m_catalogue.CloseDay();
     // The close stands whatever the print does; the reprint window prints it again.
-    const QVector<CashierPeriod> periods = CashierPeriods::NewestFirst(DataFolder(), ClockNow());
-    if (periods.size() > 1)
-        PrintPeriodReport(periods[1]);
+    if (const std::optional<CashierPeriod> closed = m_operations.Close())
+        PrintPeriodReport(*closed);
 }
 
 void TFrmInicial::ReimprimirFichas1Click()
 {
-    TFrmReimprimir list(CashierPeriods::NewestFirst(DataFolder(), ClockNow()),
-                        ComputerNameCapitalized().toUpper(), this);
+    TFrmReimprimir list(m_operations.RecentPeriods(), ComputerNameCapitalized().toUpper(), this);
     if (list.exec() != QDialog::Accepted)
         return;
     if (list.Chosen() == TFrmReimprimir::Choice::Report) {
@@ -624,7 +595,7 @@ void TFrmInicial::ReimprimirFichas1Click()
     const QByteArray codeKey = VoucherCodeKey(m_catalogue);
     for (const JournalVoucher& v : chosen)
         vouchers.append(PrintedVoucherFromJournal(v, empresa, imprPreco, codeKey));
-    ReprintAndRecord(vouchers);
+    m_operations.Reprint(vouchers);
     ShowViewerWarning();
 }
 
@@ -638,44 +609,13 @@ Settlement TFrmInicial::AskAndSettle(const UnconfirmedPrint& print,
     return SettleUnconfirmed(m_catalogue, print, {ask, printer});
 }
 
-void TFrmInicial::ReprintAndRecord(const QVector<PrintedVoucher>& vouchers)
-{
-    PrintWork work;
-    work.title = QStringLiteral("Imprimindo 2ª Via");
-    for (const PrintedVoucher& voucher : vouchers)
-        work.subjects << UpperCaseAccents(voucher.job.produto);
-    int printed = 0;
-    // Each copy on paper is recorded, also when a later one fails.
-    const auto record = [this, &vouchers, &printed] {
-        for (int i = 0; i < printed; ++i) {
-            const PrintedVoucher& voucher = vouchers[i];
-            ProductCatalogue::Reservation copy;
-            copy.product = voucher.job.product;
-            copy.produto = voucher.job.produto;
-            copy.precoCurrency = voucher.job.precoCurrency;
-            copy.empresa = voucher.job.empresa;
-            m_catalogue.RecordReprint(copy, voucher.number);
-        }
-    };
-    try {
-        printed = PrintDocuments(work, int(vouchers.size()), [&vouchers](int position) {
-            ReprintVoucher(vouchers[position - 1]);
-        });
-    } catch (const TPrintInterrupted&) {
-        // The copy under way may be on paper as well.
-        record();
-        throw;
-    }
-    record();
-}
-
 void TFrmInicial::ReimprimirUltimaFicha1Click()
 {
-    if (!m_lastVoucher)
+    if (!m_operations.LastVoucher())
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    ReprintAndRecord({*m_lastVoucher});
+    m_operations.Reprint({*m_operations.LastVoucher()});
     ShowViewerWarning();
 }
 
@@ -683,19 +623,7 @@ void TFrmInicial::ImprimirPaginaTeste1Click()
 {
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    const TPrnDialogoResult destination = LoadPrnConfig();
-    const QString empresa = m_editEmpresa->text();
-    PrintWork work;
-    work.title = QStringLiteral("Imprimindo Página de Teste");
-    work.subjects = QStringList{QStringLiteral("Página de Teste")};
-    work.part.clear();
-    // Asking the printer its state waits for it too.
-    PrintDocuments(work, 1, [&destination, &empresa](int) {
-        TMemoPrint document;
-        document.SetSignature(false);
-        BuildTestPage(document, empresa, destination, PrinterStatusText(destination));
-        document.Print();
-    });
+    m_operations.PrintTestPage(m_editEmpresa->text());
     ShowViewerWarning();
 }
 
@@ -713,15 +641,7 @@ void TFrmInicial::PrintHandInReport()
 {
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    TMemoPrint document;
-    document.SetSignature(false);
-    BuildHandInReport(document, CashierPeriods::Current(DataFolder(), ClockNow()),
-                      m_editEmpresa->text());
-    PrintWork work;
-    work.title = QStringLiteral("Imprimindo Relatório");
-    work.subjects = QStringList{QStringLiteral("Relatório da Baixa de Fichas")};
-    work.part.clear();
-    PrintDocuments(work, 1, [&document](int) { document.Print(); });
+    m_operations.PrintHandInReport(m_editEmpresa->text());
     ShowViewerWarning();
 }
 

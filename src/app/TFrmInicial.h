@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CashierOperations.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherSettlement.h"
 #include "dataset/ProductCatalogue.h"
@@ -103,15 +104,7 @@ private:
     // Runs a handler that may print or change the counters, unless one is under way: a key or
     // click that comes meanwhile (from a nested event loop) is dropped, never a second issue.
     void RunAlone(const std::function<void()>& handler);
-    // Prints count documents to the saved destination, behind the progress window when it is
-    // a printer port; printOne builds and prints one. The number printed; raises what stopped
-    // them after that.
-    int PrintDocuments(const PrintWork& work, int count,
-                       const std::function<void(int position)>& printOne);
     void ShowViewerWarning();
-    void RememberLastVoucher(const VoucherJob& job, int printed);
-    // Prints the vouchers' second copies and records each one printed in the journal.
-    void ReprintAndRecord(const QVector<PrintedVoucher>& vouchers);
     void PrintHandInReport();
     // Asks the operator about a voucher its printer did not confirm and records the answer;
     // printer gives the runner for printing it again.
@@ -119,14 +112,13 @@ private:
                             const std::function<std::optional<VoucherRunner>()>& printer);
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);
-    QString DataFolder() const;
 
     TFrmImprimir& m_frmImprimir;
     ProductCatalogue m_catalogue;
+    // What prints and records, below the window; after the catalogue it works on.
+    CashierOperations m_operations;
     ProductTableModel* m_model = nullptr;
     qint32 m_tmpId = 0;
-    // The last voucher this station printed since it started, for a second copy.
-    std::optional<PrintedVoucher> m_lastVoucher;
     // Kept across openings of "Baixa de Fichas": what it read of the journal is not read again.
     std::unique_ptr<VoucherHandIn> m_handIn;
     bool m_shown = false;

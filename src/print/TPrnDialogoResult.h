@@ -21,4 +21,25 @@ struct TPrnDialogoResult
     QString PrinterName;
     int PrinterIndex = -1;
     TTipoImpressora PrinterType = tiCancelar;
+
+    // Where the bytes go, as the driver normalises the port: an installed printer's print job,
+    // the text file FILE.TXT, or a printer port (a device or a network printer).
+    enum class Kind
+    {
+        None,
+        PrintJob,
+        FileTxt,
+        Port
+    };
+    Kind Destination() const
+    {
+        if (PrinterType == tiWindows)
+            return Kind::PrintJob;
+        if (PrinterType != tiDireta)
+            return Kind::None;
+        const QString port = Port.trimmed();
+        if (port == QLatin1String("FILE") || port == QLatin1String("FILE.TXT"))
+            return Kind::FileTxt;
+        return port.isEmpty() || port == QLatin1String("NONE") ? Kind::PrintJob : Kind::Port;
+    }
 };

@@ -145,7 +145,7 @@ struct EscapeTable
 constexpr EscapeTable Escapes;
 
 // The field list is the table's; the rest of the head and the tail are fixed.
-QByteArray Head()
+QByteArray BuildHead()
 {
     QByteArray head =
         R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)";
@@ -164,7 +164,6 @@ QByteArray Head()
     head += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
     return head;
 }
-constexpr char Tail[] = "</ROWDATA></DATAPACKET>";
 
 constexpr std::array<bool, 256> NeedsEscape = [] {
     std::array<bool, 256> needs{};
@@ -210,6 +209,12 @@ void AppendValue(std::string& out, const TProductRecord& record, ProductField fi
 
 } // namespace
 
+const QByteArray& TProductPacketWriter::Head()
+{
+    static const QByteArray head = BuildHead();
+    return head;
+}
+
 QByteArray TProductPacketWriter::FormatFloat(double value)
 {
     char buffer[40];
@@ -223,7 +228,6 @@ void TProductPacketWriter::AppendEscaped(QByteArray& out, const QByteArray& byte
 
 QByteArray TProductPacketWriter::Write(const QVector<TProductRecord>& records)
 {
-    static const QByteArray head = Head();
     // ' Id="' and so on.
     static const std::array<std::string, ProductFieldCount> prefixes = [] {
         std::array<std::string, ProductFieldCount> all;
@@ -231,7 +235,7 @@ QByteArray TProductPacketWriter::Write(const QVector<TProductRecord>& records)
             all[size_t(info.field)] = std::string(" ") + info.name + "=\"";
         return all;
     }();
-    QByteArray out = head;
+    QByteArray out = Head();
     // Rows are put together where appends cost little and join the packet a batch at a time.
     constexpr size_t Batch = 64 * 1024;
     std::string rows;
@@ -251,6 +255,6 @@ QByteArray TProductPacketWriter::Write(const QVector<TProductRecord>& records)
         }
     }
     out.append(rows.data(), qsizetype(rows.size()));
-    out += Tail;
+    out.append(Tail.data(), qsizetype(Tail.size()));
     return out;
 }

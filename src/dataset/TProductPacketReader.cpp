@@ -523,6 +523,9 @@ public:
         if (!Skip(std::string_view(head.constData(), size_t(head.size()))))
             return std::nullopt;
         QVector<TProductRecord> records;
+        // Growing the rows one by one moves them again and again. Each row has one "<", and
+        // the written form has no other in its values.
+        records.reserve(std::count(m_p, m_end, '<'));
         const std::string_view tail = TProductPacketWriter::Tail;
         while (Skip("<ROW")) {
             records.append(TProductRecord::AllNull());

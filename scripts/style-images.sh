@@ -43,3 +43,9 @@ draw arrow-up 9 5 "$light" "$up"
 draw arrow-up-disabled 9 5 "$dim" "$up"
 draw arrow-down 9 5 "$light" "$down"
 draw arrow-down-disabled 9 5 "$dim" "$down"
+
+# The window's icon at the size of its drawing: a title bar or a task switcher shows no
+# more, and decoding it at every start costs a sixteenth of the 256-pixel one the package
+# installs.
+convert "$out/fichas.png" -filter Lanczos -resize 64x64 \
+  -strip -define png:exclude-chunks=date,time "PNG32:$out/fichas-64.png"

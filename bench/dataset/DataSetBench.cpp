@@ -139,8 +139,8 @@ void PrintRatio(const RatioReporter& reporter, const char* what, const char* min
     const auto [mineReal, mineCpu] = reporter.times.value(mine);
     const auto [bareReal, bareCpu] = reporter.times.value(bare);
     const double ratio = mineReal / bareReal;
-    std::printf("%s: %.2f times the bare time (CPU time %.2f times; target at most %.0f): %s\n",
-                what, ratio, mineCpu / bareCpu, target, ratio <= target ? "met" : "MISSED");
+    std::printf("%s: %.2f times the bare time (CPU time %.2f times; target at most %g): %s\n", what,
+                ratio, mineCpu / bareCpu, target, ratio <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -159,6 +159,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintRatio(reporter, "load", "Load", "BareXmlPass", 2);
-    PrintRatio(reporter, "save", "Save", "BareSaveFile", 3);
+    // The bare write leaves the file to the system's cache; a save also waits for the disk.
+    PrintRatio(reporter, "save", "Save", "BareSaveFile", 1.6);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the catalogue reader. Whatever it accepts must survive being
-// written and read again: the second generation reads back exactly.
+// written and read again: the second generation reads back exactly. Whatever the one-pass
+// reading of the written form takes, the XML reader must read alike.
 #include "common/AppError.h"
 #include "dataset/TProductPacketReader.h"
 #include "dataset/TProductPacketWriter.h"
@@ -11,6 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (const auto written = TProductPacketReader::ReadWrittenForm(bytes)) {
+        try {
+            if (TProductPacketReader::ReadAnyForm(bytes, QStringLiteral("fuzz.xml")) != *written)
+                std::abort();
+        } catch (const AppError&) {
+            std::abort();
+        }
+    }
     QVector<TProductRecord> first;
     try {
         first = TProductPacketReader::Read(bytes, QStringLiteral("fuzz.xml"));

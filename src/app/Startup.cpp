@@ -20,7 +20,8 @@ int RunProgram(QApplication& app, const std::function<void(TFrmInicial&)>& after
     ApplyProgramLocale();
     InstallQtTranslations(app);
     // A PNG: Qt reads it without its SVG image plugin, which the package does not bring.
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/fichas.png")));
+    // It is decoded here, before the window shows: 64 pixels, what a title bar shows.
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/fichas-64.png")));
     try {
         ApplyVisualStyle(app);
     } catch (const AppError& e) {

@@ -15,6 +15,7 @@ namespace {
 std::function<bool(AtomicStep)> g_faultHook;
 const bool g_seam = RegisterSeam([] { g_faultHook = nullptr; });
 constexpr qsizetype ChunkSize = 64 * 1024;
+constexpr off_t DiskStartBytes = 1024 * 1024;
 
 bool Injected(AtomicStep step)
 {
@@ -90,6 +91,21 @@ QString SyncDirectory(const QString& filePath)
 AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
                                   const std::function<QString()>& mayReplace)
 {
+    return ReplaceFileAtomically(
+        path,
+        [&data](const ByteSink& sink) {
+            for (qsizetype offset = 0; offset < data.size(); offset += ChunkSize) {
+                if (!sink(data.constData() + offset, qMin(ChunkSize, data.size() - offset)))
+                    return;
+            }
+        },
+        mayReplace);
+}
+
+AtomicWrite ReplaceFileAtomically(const QString& path,
+                                  const std::function<void(const ByteSink&)>& produce,
+                                  const std::function<QString()>& mayReplace)
+{
     // QSaveFile replaces the target of a link in path's place; only a trusted link may
     // lead it elsewhere. Its temporary file is created exclusively, never through a link.
     if (QString refused = ForeignLinkError(path); !refused.isEmpty())
@@ -105,17 +121,28 @@ AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
             .arg(path, FailureCause(path, file, error));
     }
 
-    for (qsizetype offset = 0; offset < data.size(); offset += ChunkSize) {
-        const qsizetype length = qMin(ChunkSize, data.size() - offset);
-        if (Injected(AtomicStep::Write)) {
-            file.cancelWriting();
-            return QStringLiteral("Não foi possível gravar %1: falha simulada").arg(path);
+    QString writeError;
+    off_t written = 0, handedToDisk = 0;
+    produce([&](const char* bytes, qsizetype length) {
+        if (!writeError.isEmpty())
+            return false;
+        if (Injected(AtomicStep::Write))
+            writeError = QStringLiteral("falha simulada");
+        else if (const int error = WriteAll(file.handle(), bytes, length))
+            writeError = SystemErrorText(error);
+        written += length;
+        // The disk starts on what is written while the rest is made, and the sync below
+        // waits for the last part only. A hint: where the system cannot, the sync does it all.
+        if (written - handedToDisk >= DiskStartBytes) {
+            ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk,
+                              SYNC_FILE_RANGE_WRITE);
+            handedToDisk = written;
         }
-        if (const int error = WriteAll(file.handle(), data.constData() + offset, length)) {
-            file.cancelWriting();
-            return QStringLiteral("Não foi possível gravar %1: %2")
-                .arg(path, SystemErrorText(error));
-        }
+        return writeError.isEmpty();
+    });
+    if (!writeError.isEmpty()) {
+        file.cancelWriting();
+        return QStringLiteral("Não foi possível gravar %1: %2").arg(path, writeError);
     }
 
     // QSaveFile ignores a failed sync, and only a synced file may replace the old one.

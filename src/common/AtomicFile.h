@@ -40,5 +40,13 @@ struct AtomicWrite
 AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
                                   const std::function<QString()>& mayReplace = {});
 
+// The same with the content made while it is written: produce hands it to the sink piece
+// by piece, and stops when the sink answers false (a write failed). A content of megabytes
+// is then never held whole.
+using ByteSink = std::function<bool(const char* data, qsizetype size)>;
+AtomicWrite ReplaceFileAtomically(const QString& path,
+                                  const std::function<void(const ByteSink&)>& produce,
+                                  const std::function<QString()>& mayReplace = {});
+
 // Test seam: when set, it is asked before each step and a true answer makes that step fail.
 void SetAtomicFaultHook(std::function<bool(AtomicStep)> hook);

@@ -3,13 +3,17 @@
 #include "common/AppError.h"
 #include "common/CodePage.h"
 #include "dataset/ProdutoText.h"
+#include "dataset/TProductPacketWriter.h"
 
 #include <QLocale>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -171,36 +175,45 @@ bool AllDigits(QStringView text)
     return true;
 }
 
-qint32 ParseI4(QStringView text, QLatin1String field)
+enum class NumberFault
 {
-    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
-    if (!AllDigits(digits))
-        throw PacketError{QStringLiteral("o valor \"%1\" do campo %2 não é um número inteiro")
-                              .arg(Shown(text), field)};
+    None,
+    NotNumber,
+    OutOfRange
+};
+
+// The i4 and r8 forms, read alike from the XML reader's text and from the file's bytes.
+template <typename Char> NumberFault ParseI4Chars(const Char* text, qsizetype size, qint32& out)
+{
+    const bool negative = size > 0 && text[0] == '-';
+    const Char* const end = text + size;
+    const Char* const digits = text + (negative ? 1 : 0);
+    if (digits == end)
+        return NumberFault::NotNumber;
     qint64 value = 0;
-    for (const QChar c : digits) {
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > qint64(1) << 31)
-            break;
+    for (const Char* p = digits; p < end; ++p) {
+        if (*p < '0' || *p > '9')
+            return NumberFault::NotNumber;
+        if (value <= qint64(1) << 31)
+            value = value * 10 + (*p - '0');
     }
-    if (text.startsWith(u'-'))
+    if (negative)
         value = -value;
     if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        throw PacketError{
-            QStringLiteral("o valor \"%1\" do campo %2 está fora do intervalo permitido")
-                .arg(Shown(text), field)};
-    return qint32(value);
+        return NumberFault::OutOfRange;
+    out = qint32(value);
+    return NumberFault::None;
 }
 
-double ParseR8(QStringView text, QLatin1String field)
+// Decimal or exponent form only: no blanks, no "inf" or "nan", no hexadecimal.
+template <typename Char> bool ParseR8Chars(const Char* text, qsizetype size, double& out)
 {
-    // Decimal or exponent form only: no blanks, no "inf" or "nan", no hexadecimal.
     char buffer[64];
     qsizetype length = 0;
     bool digitSeen = false;
-    bool valid = !text.isEmpty() && text.size() < qsizetype(sizeof buffer);
-    for (qsizetype i = 0; valid && i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    bool valid = size > 0 && size < qsizetype(sizeof buffer);
+    for (qsizetype i = 0; valid && i < size; ++i) {
+        const auto c = text[i];
         if (c >= '0' && c <= '9')
             digitSeen = true;
         else if (c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E')
@@ -221,6 +234,32 @@ double ParseR8(QStringView text, QLatin1String field)
         }
     }
     if (!valid || !digitSeen || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+qint32 ParseI4(QStringView text, QLatin1String field)
+{
+    qint32 value = 0;
+    switch (ParseI4Chars(text.utf16(), text.size(), value)) {
+    case NumberFault::None:
+        break;
+    case NumberFault::NotNumber:
+        throw PacketError{QStringLiteral("o valor \"%1\" do campo %2 não é um número inteiro")
+                              .arg(Shown(text), field)};
+    case NumberFault::OutOfRange:
+        throw PacketError{
+            QStringLiteral("o valor \"%1\" do campo %2 está fora do intervalo permitido")
+                .arg(Shown(text), field)};
+    }
+    return value;
+}
+
+double ParseR8(QStringView text, QLatin1String field)
+{
+    double value = 0;
+    if (!ParseR8Chars(text.utf16(), text.size(), value))
         throw PacketError{
             QStringLiteral("o valor \"%1\" do campo %2 não é um número").arg(Shown(text), field)};
     return value;
@@ -431,6 +470,165 @@ private:
     bool m_rowDataSeen = false;
 };
 
+// How each byte of a description's value in the written form is stored: what the XML
+// reader would hand on (the byte decoded from Windows-1252), encoded back. -1 marks what
+// the written form never holds bare: markup, control bytes, references, and the bytes
+// whose characters an XML reader may treat apart (C1 controls, the code page's gaps).
+struct WrittenValueBytes
+{
+    std::array<int, 256> stored{};
+    // The writer's references and the bytes they stand for.
+    struct Reference
+    {
+        std::string_view form;
+        int stored;
+    };
+    std::array<Reference, 9> references{};
+
+    WrittenValueBytes()
+    {
+        const auto storedFor = [](QChar c) {
+            const QByteArray bytes = EncodeProduto(QStringView(&c, 1));
+            return bytes.size() == 1 ? int(uchar(bytes[0])) : -1;
+        };
+        for (int byte = 0; byte < 256; ++byte) {
+            const QChar c = CodePageToWide(QByteArray(1, char(byte)), CP_WINDOWS1252).at(0);
+            const bool plain = byte >= 0x20 && byte != '"' && byte != '&' && byte != '<' &&
+                               (c.unicode() >= 0xA0 ? c.unicode() < 0xFFFD && !c.isSurrogate()
+                                                    : c.unicode() >= 0x20 && c.unicode() < 0x7F);
+            stored[size_t(byte)] = plain ? storedFor(c) : -1;
+        }
+        const std::pair<std::string_view, char> forms[] = {
+            {"&#009;", '\t'}, {"&#010;", '\n'}, {"&#013;", '\r'}, {"&quot;", '"'}, {"&amp;", '&'},
+            {"&apos;", '\''}, {"&lt;", '<'},    {"&gt;", '>'},    {"&#092;", '\\'}};
+        for (size_t i = 0; i < references.size(); ++i)
+            references[i] = {forms[i].first, storedFor(QLatin1Char(forms[i].second))};
+    }
+};
+
+// Reads the form this program writes: the writer's head, rows with the fields in the
+// table's order and only the writer's references, the writer's tail. Gives up (nullopt) at
+// the first thing outside that form, errors included, and the XML reader reads the file.
+// What it gives is what the XML reader would give.
+class WrittenFormReader
+{
+public:
+    explicit WrittenFormReader(const QByteArray& bytes)
+        : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size())
+    {}
+
+    std::optional<QVector<TProductRecord>> Read()
+    {
+        const QByteArray& head = TProductPacketWriter::Head();
+        if (!Skip(std::string_view(head.constData(), size_t(head.size()))))
+            return std::nullopt;
+        QVector<TProductRecord> records;
+        // Growing the rows one by one moves them again and again. Each row has one "<", and
+        // the written form has no other in its values.
+        records.reserve(std::count(m_p, m_end, '<'));
+        const std::string_view tail = TProductPacketWriter::Tail;
+        while (Skip("<ROW")) {
+            records.append(TProductRecord::AllNull());
+            if (!ReadRow(records.last()))
+                return std::nullopt;
+        }
+        if (!Skip(tail) || m_p != m_end)
+            return std::nullopt;
+        return records;
+    }
+
+private:
+    bool Skip(std::string_view text)
+    {
+        if (size_t(m_end - m_p) < text.size() || std::memcmp(m_p, text.data(), text.size()) != 0)
+            return false;
+        m_p += text.size();
+        return true;
+    }
+
+    bool ReadRow(TProductRecord& record)
+    {
+        static const std::array<std::string, ProductFieldCount> prefixes = [] {
+            std::array<std::string, ProductFieldCount> all;
+            for (const TProductFieldInfo& info : ProductFields)
+                all[size_t(info.field)] = std::string(" ") + info.name + "=\"";
+            return all;
+        }();
+        int next = 0;
+        while (!Skip("/>")) {
+            while (next < ProductFieldCount && !Skip(prefixes[size_t(next)]))
+                ++next;
+            if (next == ProductFieldCount)
+                return false;
+            const char* const value = m_p;
+            const char* const end =
+                static_cast<const char*>(std::memchr(m_p, '"', size_t(m_end - m_p)));
+            if (!end)
+                return false;
+            m_p = end + 1;
+            const auto field = ProductField(next++);
+            // An empty value leaves the field null, as the XML reader's reading does.
+            if (end == value)
+                continue;
+            const qsizetype size = end - value;
+            switch (field) {
+            case ProductField::Id:
+                if (ParseI4Chars(value, size, record.id) != NumberFault::None)
+                    return false;
+                break;
+            case ProductField::Contador:
+                if (ParseI4Chars(value, size, record.contador) != NumberFault::None)
+                    return false;
+                break;
+            case ProductField::Preco:
+                if (!ParseR8Chars(value, size, record.preco))
+                    return false;
+                break;
+            case ProductField::Produto:
+                if (!ReadProduto(value, end, record.produto))
+                    return false;
+                break;
+            }
+            record.setNull(field, false);
+        }
+        return true;
+    }
+
+    static bool ReadProduto(const char* p, const char* end, QByteArray& out)
+    {
+        static const WrittenValueBytes table;
+        out.resize(qMin(qsizetype(end - p), qsizetype(TProductRecord::ProdutoWidth)));
+        char* stored = out.data();
+        qsizetype length = 0;
+        while (p < end) {
+            int byte = table.stored[uchar(*p)];
+            if (byte >= 0) {
+                ++p;
+            } else if (*p == '&') {
+                const std::string_view rest(p, size_t(end - p));
+                const auto* reference =
+                    std::find_if(table.references.begin(), table.references.end(),
+                                 [&](const auto& r) { return rest.starts_with(r.form); });
+                if (reference == table.references.end() || reference->stored < 0)
+                    return false;
+                byte = reference->stored;
+                p += reference->form.size();
+            } else {
+                return false;
+            }
+            // Cut to the field's width, as the XML reader's reading cuts the whole value;
+            // the rest must still be of the written form.
+            if (length < out.size())
+                stored[length++] = char(byte);
+        }
+        out.truncate(length);
+        return true;
+    }
+
+    const char* m_p;
+    const char* const m_end;
+};
+
 QString Where(const QString& fileName, const QString& what, qint64 line, qint64 column)
 {
     return QStringLiteral(
@@ -443,6 +641,22 @@ QString Where(const QString& fileName, const QString& what, qint64 line, qint64 
 } // namespace
 
 QVector<TProductRecord> TProductPacketReader::Read(const QByteArray& bytes, const QString& fileName)
+{
+    if (bytes.size() <= MaxCatalogueBytes) {
+        if (std::optional<QVector<TProductRecord>> records = ReadWrittenForm(bytes))
+            return *std::move(records);
+    }
+    return ReadAnyForm(bytes, fileName);
+}
+
+std::optional<QVector<TProductRecord>>
+TProductPacketReader::ReadWrittenForm(const QByteArray& bytes)
+{
+    return WrittenFormReader(bytes).Read();
+}
+
+QVector<TProductRecord> TProductPacketReader::ReadAnyForm(const QByteArray& bytes,
+                                                          const QString& fileName)
 {
     QByteArray markup;
     try {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // Reads the catalogue from an XML data packet. The bytes are Windows-1252 whatever the
 // declaration says. Rows whose state marks them as an earlier version or as deleted are
@@ -20,4 +21,11 @@ public:
 
     // Raises AppError naming fileName, what is wrong and the line and column where it is.
     static QVector<TProductRecord> Read(const QByteArray& bytes, const QString& fileName);
+
+    // Read's two ways. The form this program writes is read in one pass over the bytes;
+    // anything else (another writer's layout, references, row states, every error) is left
+    // to the XML reader, and ReadWrittenForm gives nullopt. Both give the same rows for
+    // whatever ReadWrittenForm reads.
+    static std::optional<QVector<TProductRecord>> ReadWrittenForm(const QByteArray& bytes);
+    static QVector<TProductRecord> ReadAnyForm(const QByteArray& bytes, const QString& fileName);
 };

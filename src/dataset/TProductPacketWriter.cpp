@@ -45,10 +45,12 @@ char* FormatTenThousandths(char* out, double value, bool& done)
     done = false;
     if (!(std::fabs(value) < 1e11) || value == 0)
         return out;
-    const double scaled = std::nearbyint(value * 10000);
-    if (scaled / 10000 != value)
+    // Rounded half away from zero by truncation, which needs no call: the check below holds
+    // only where value * 10000 lies next to a whole number, so the way of rounding a half
+    // never decides anything.
+    qint64 units = qint64(value * 10000 + (value < 0 ? -0.5 : 0.5));
+    if (double(units) / 10000 != value)
         return out;
-    qint64 units = qint64(scaled);
     if (units < 0) {
         *out++ = '-';
         units = -units;
@@ -145,7 +147,7 @@ struct EscapeTable
 constexpr EscapeTable Escapes;
 
 // The field list is the table's; the rest of the head and the tail are fixed.
-QByteArray Head()
+QByteArray BuildHead()
 {
     QByteArray head =
         R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)";
@@ -164,7 +166,6 @@ QByteArray Head()
     head += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
     return head;
 }
-constexpr char Tail[] = "</ROWDATA></DATAPACKET>";
 
 constexpr std::array<bool, 256> NeedsEscape = [] {
     std::array<bool, 256> needs{};
@@ -189,26 +190,74 @@ template <typename Out> void AppendEscapedTo(Out& out, const QByteArray& bytes)
     }
 }
 
-void AppendValue(std::string& out, const TProductRecord& record, ProductField field)
+// ' Id="' and so on.
+const std::array<std::string, ProductFieldCount>& Prefixes()
 {
-    char buffer[40];
-    switch (field) {
-    case ProductField::Id:
-        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, record.id).ptr);
-        break;
-    case ProductField::Produto:
-        AppendEscapedTo(out, record.produto);
-        break;
-    case ProductField::Preco:
-        out.append(buffer, FormatFloatTo(buffer, record.preco));
-        break;
-    case ProductField::Contador:
-        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, record.contador).ptr);
-        break;
+    static const std::array<std::string, ProductFieldCount> prefixes = [] {
+        std::array<std::string, ProductFieldCount> all;
+        for (const TProductFieldInfo& info : ProductFields)
+            all[size_t(info.field)] = std::string(" ") + info.name + "=\"";
+        return all;
+    }();
+    return prefixes;
+}
+
+// The most a row can take: the fixed parts and numbers, and every byte of the description
+// as its longest reference.
+qsizetype RowBound(const TProductRecord& record)
+{
+    return 256 + 6 * record.produto.size();
+}
+
+// Writes record's ROW element at out, which has RowBound bytes of room; returns the end.
+char* WriteRow(char* out, const TProductRecord& record,
+               const std::array<std::string, ProductFieldCount>& prefixes)
+{
+    out = std::copy_n("<ROW", 4, out);
+    for (const TProductFieldInfo& info : ProductFields) {
+        if (record.isNull(info.field))
+            continue;
+        const std::string& prefix = prefixes[size_t(info.field)];
+        out = std::copy(prefix.begin(), prefix.end(), out);
+        switch (info.field) {
+        case ProductField::Id:
+            out = std::to_chars(out, out + 16, record.id).ptr;
+            break;
+        case ProductField::Produto: {
+            // Most descriptions need no reference: runs go out whole.
+            const char* run = record.produto.constData();
+            const char* const end = run + record.produto.size();
+            for (;;) {
+                const char* p =
+                    std::find_if(run, end, [](char c) { return NeedsEscape[uchar(c)]; });
+                out = std::copy(run, p, out);
+                if (p == end)
+                    break;
+                const std::string_view form = Escapes.forms[uchar(*p)];
+                out = std::copy(form.begin(), form.end(), out);
+                run = p + 1;
+            }
+            break;
+        }
+        case ProductField::Preco:
+            out = FormatFloatTo(out, record.preco);
+            break;
+        case ProductField::Contador:
+            out = std::to_chars(out, out + 16, record.contador).ptr;
+            break;
+        }
+        *out++ = '"';
     }
+    return std::copy_n("/>", 2, out);
 }
 
 } // namespace
+
+const QByteArray& TProductPacketWriter::Head()
+{
+    static const QByteArray head = BuildHead();
+    return head;
+}
 
 QByteArray TProductPacketWriter::FormatFloat(double value)
 {
@@ -223,34 +272,42 @@ void TProductPacketWriter::AppendEscaped(QByteArray& out, const QByteArray& byte
 
 QByteArray TProductPacketWriter::Write(const QVector<TProductRecord>& records)
 {
-    static const QByteArray head = Head();
-    // ' Id="' and so on.
-    static const std::array<std::string, ProductFieldCount> prefixes = [] {
-        std::array<std::string, ProductFieldCount> all;
-        for (const TProductFieldInfo& info : ProductFields)
-            all[size_t(info.field)] = std::string(" ") + info.name + "=\"";
-        return all;
-    }();
-    QByteArray out = head;
-    // Rows are put together where appends cost little and join the packet a batch at a time.
-    constexpr size_t Batch = 64 * 1024;
-    std::string rows;
+    QByteArray out;
+    WriteTo(records, [&out](const char* data, qsizetype size) {
+        out.append(data, size);
+        return true;
+    });
+    return out;
+}
+
+void TProductPacketWriter::WriteTo(const QVector<TProductRecord>& records, const Sink& sink)
+{
+    const auto& prefixes = Prefixes();
+    const QByteArray& head = Head();
+    if (!sink(head.constData(), head.size()))
+        return;
+    // Rows are put together in a buffer small enough to stay in the cache, and handed on a
+    // batch at a time.
+    constexpr qsizetype Batch = 64 * 1024;
+    std::string buffer(size_t(Batch + RowBound({})), '\0');
+    char* begin = buffer.data();
+    char* out = begin;
     for (const TProductRecord& record : records) {
-        rows += "<ROW";
-        for (const TProductFieldInfo& info : ProductFields) {
-            if (record.isNull(info.field))
-                continue;
-            rows += prefixes[size_t(info.field)];
-            AppendValue(rows, record, info.field);
-            rows += '"';
+        const qsizetype bound = RowBound(record);
+        if (out - begin + bound > qsizetype(buffer.size())) {
+            if (out != begin && !sink(begin, out - begin))
+                return;
+            if (bound > qsizetype(buffer.size()))
+                buffer.resize(size_t(bound));
+            begin = out = buffer.data();
         }
-        rows += "/>";
-        if (rows.size() >= Batch) {
-            out.append(rows.data(), qsizetype(rows.size()));
-            rows.clear();
+        out = WriteRow(out, record, prefixes);
+        if (out - begin >= Batch) {
+            if (!sink(begin, out - begin))
+                return;
+            out = begin;
         }
     }
-    out.append(rows.data(), qsizetype(rows.size()));
-    out += Tail;
-    return out;
+    out = std::copy(Tail.begin(), Tail.end(), out);
+    sink(begin, out - begin);
 }

@@ -49,9 +49,17 @@ TEST(ProductFileSafety, AFailureAtAnyStepOfTheSaveKeepsTheOldFile)
     const QByteArray expected = TProductPacketWriter::Write(set.Records());
     ASSERT_GT(expected.size(), 3 * 64 * 1024);
 
-    // Open, one write per 64 KiB chunk, sync, rename.
+    // Open, one write per piece of some 64 KiB as the bytes are made, sync, rename.
+    int writes = 0;
+    SetAtomicFaultHook([&](AtomicStep at) {
+        writes += at == AtomicStep::Write;
+        return false;
+    });
+    WriteCatalogueFile(dir.file("Contagem.xml"), set.Records());
+    SetAtomicFaultHook(nullptr);
+    ASSERT_GE(writes, 3);
     QStringList failures{"Não foi possível abrir"};
-    for (qsizetype written = 0; written < expected.size(); written += 64 * 1024)
+    for (int i = 0; i < writes; ++i)
         failures.append("Não foi possível gravar");
     failures << "no disco"
              << "Não foi possível substituir";

@@ -53,6 +53,95 @@ QString ReadError(const QByteArray& bytes)
 
 const QByteArray Valid = Packet(R"(<ROW Id="1" Produto="a" Preco="1" Contador="0"/>)");
 
+// What a reading gives: its rows, or its error's message.
+struct Reading
+{
+    QVector<TProductRecord> records;
+    QString error;
+    bool operator==(const Reading&) const = default;
+};
+
+template <typename ReadFn> Reading ReadingOf(ReadFn read)
+{
+    Reading reading;
+    try {
+        reading.records = read();
+    } catch (const AppError& error) {
+        reading.error = error.message();
+    }
+    return reading;
+}
+
+TProductRecord Record(qint32 id, const QByteArray& produto, double preco, qint32 contador)
+{
+    TProductRecord record;
+    record.id = id;
+    record.produto = produto;
+    record.preco = preco;
+    record.contador = contador;
+    return record;
+}
+
+// The writer's own form is read in one pass, and gives exactly what the XML reader gives;
+// everything else is the XML reader's, errors included.
+TEST(ProductPacketReader, WrittenFormReadsAsTheXmlReaderReadsIt)
+{
+    QVector<TProductRecord> varied = {
+        Record(1, "Pastel de queijo", 6.5, 0),
+        Record(-2147483647 - 1, "\"&'<>\t\n\r\\ no meio", 0, 2147483647),
+        Record(3, "Caf\xE9 com a\xE7\xFA\x63\x61r \x80 5", -0.0, -1),
+        Record(4, QByteArray(50, 'x'), 1e-7, 7),
+        Record(5, "", 1e21, 0), // empty, not null: reads back null
+        Record(6, "p", 1.7976931348623157e308, 0),
+        Record(7, "q", 4.9406564584124654e-324, 0),
+        Record(8, "r", 0.1 + 0.2, 0),
+        TProductRecord::AllNull(),
+        TProductRecord::NewRecord(),
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool written;
+    } cases[] = {
+        {"writer's rows", TProductPacketWriter::Write(varied), true},
+        {"no rows", TProductPacketWriter::Write({}), true},
+        {"references past the width",
+         Packet("<ROW Produto=\"" + QByteArray(49, 'a') + "&amp;&lt;&#092;\"/>"), true},
+        {"leading zeros and a plus", Packet(R"(<ROW Id="007" Preco="+1.50E+1"/>)"), true},
+        {"row state", Packet(R"(<ROW RowState="4" Id="1"/><ROW Id="2"/>)"), false},
+        {"fields in another order", Packet(R"(<ROW Preco="1" Id="1"/>)"), false},
+        {"field named twice", Packet(R"(<ROW Id="1" Id="2"/>)"), false},
+        {"line break between rows", Packet("<ROW Id=\"1\"/>\n<ROW Id=\"2\"/>"), false},
+        {"reference the writer never writes", Packet(R"(<ROW Produto="Caf&#233;"/>)"), false},
+        {"code page gap", Packet("<ROW Produto=\"a\x81\x62\"/>"), false},
+        {"C1 control by reference", Packet(R"(<ROW Produto="&#128;"/>)"), false},
+        {"raw tab", Packet("<ROW Produto=\"a\tb\"/>"), false},
+        {"line break after the tail", Packet(R"(<ROW Id="1"/>)") + "\r\n", false},
+        {"single quotes", Packet(R"(<ROW Id='1'/>)"), false},
+        {"number with a blank", Packet(R"(<ROW Id=" 1"/>)"), false},
+        {"out of range", Packet(R"(<ROW Contador="2147483648"/>)"), false},
+        {"not a price", Packet(R"(<ROW Preco="1,5"/>)"), false},
+        {"cut short", TProductPacketWriter::Write(varied).chopped(3), false},
+        {"end tag for a row", Packet(R"(<ROW Id="1"></ROW>)"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QVector<TProductRecord>> fast =
+            TProductPacketReader::ReadWrittenForm(c.bytes);
+        EXPECT_EQ(fast.has_value(), c.written);
+        const Reading xml = ReadingOf(
+            [&] { return TProductPacketReader::ReadAnyForm(c.bytes, "/tmp/Produtos.xml"); });
+        EXPECT_EQ(
+            ReadingOf([&] { return TProductPacketReader::Read(c.bytes, "/tmp/Produtos.xml"); }),
+            xml);
+        if (fast) {
+            EXPECT_EQ(xml.error, QString());
+            EXPECT_EQ(*fast, xml.records);
+        }
+    }
+}
+
 TEST(ProductPacketReader, HistoryKeepsOnlyRowsThatAreNeitherEarlierVersionsNorDeleted)
 {
     const QVector<TProductRecord> records =

@@ -226,11 +226,9 @@ void BM_JournalOverStoreOutcomeUnflushed(benchmark::State& state)
 }
 BENCHMARK(BM_JournalOverStoreOutcomeUnflushed)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
-// One journal line appended as Journal::Append does it, flush to disk included.
-void BM_JournalAppendOneLine(benchmark::State& state)
+// The line of one voucher printed.
+JournalEvent PrintedLine()
 {
-    IssueFolder folder;
-    const QString path = folder.file(QStringLiteral("Movimento.csv"));
     JournalEvent event;
     event.when = ClockNow();
     event.station = QStringLiteral("CAIXA01");
@@ -241,6 +239,16 @@ void BM_JournalAppendOneLine(benchmark::State& state)
     event.precoCurrency = 65000;
     event.first = event.last = 42;
     event.count = 1;
+    event.detail = QStringLiteral("1 de 1");
+    return event;
+}
+
+// One journal line appended as Journal::Append does it, flush to disk included.
+void BM_JournalAppendOneLine(benchmark::State& state)
+{
+    IssueFolder folder;
+    const QString path = folder.file(QStringLiteral("Movimento.csv"));
+    const JournalEvent event = PrintedLine();
     for (auto _ : state)
         Journal::Append(path, {event});
 }
@@ -285,17 +293,7 @@ void BM_CheckOverIssue(benchmark::State& state)
     const QString checkedCopy = copies.filePath(QFileInfo(month).fileName());
     const QByteArray plainCopy = QFile::encodeName(copies.filePath(QStringLiteral("plain.csv")));
     QFile::copy(month, checkedCopy);
-    JournalEvent event;
-    event.when = ClockNow();
-    event.station = QStringLiteral("CAIXA01");
-    event.kind = QStringLiteral("Impresso");
-    event.hasProduct = true;
-    event.id = 100000100;
-    event.produto = QStringLiteral("Pastel de queijo");
-    event.precoCurrency = 65000;
-    event.first = event.last = 42;
-    event.count = 1;
-    event.detail = QStringLiteral("1 de 1");
+    const JournalEvent event = PrintedLine();
     // A busy day's file, longer than the end the chain is looked for in.
     Journal::Append(checkedCopy, QVector<JournalEvent>(2000, event));
     QFile::remove(QFile::decodeName(plainCopy));

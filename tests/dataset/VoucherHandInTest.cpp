@@ -50,7 +50,7 @@ TEST(VoucherCode, RoundTripsForEveryProductAndNumberRange)
             EXPECT_TRUE(back->Holds(key, c.id, c.number));
         }
         EXPECT_FALSE(code.Holds(QByteArray(32, '\x5B'), c.id, c.number));
-        EXPECT_FALSE(code.Holds(key, c.id + 1, c.number));
+        EXPECT_FALSE(code.Holds(key, c.id ^ 1, c.number)); // another product
         EXPECT_FALSE(code.Holds(key, c.id, c.number + 1));
     }
     EXPECT_THROW(VoucherCode::Make(key, 1000000000, 1, 1, 1), AppError);

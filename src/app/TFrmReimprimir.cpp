@@ -71,10 +71,10 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
     m_lista->verticalHeader()->hide();
     m_lista->verticalHeader()->setDefaultSectionSize(18);
     m_lista->horizontalHeader()->setStretchLastSection(true);
-    m_lista->setColumnWidth(0, 110);
+    m_lista->setColumnWidth(0, 104);
     m_lista->setColumnWidth(1, 150);
-    m_lista->setColumnWidth(2, 80);
-    m_lista->setColumnWidth(3, 120);
+    m_lista->setColumnWidth(2, 70);
+    m_lista->setColumnWidth(3, 130);
     layout->addWidget(m_lista, 1);
 
     m_chkTodas = new QCheckBox(QStringLiteral("Todas as estações"), this);

@@ -30,14 +30,14 @@ public:
         JournalChain chain;
         JournalEvent e;
         e.when = ClockNow();
-        e.hasProduct = true;
-        e.produto = QStringLiteral("Produto nº 7 – pão de queijo");
-        e.precoCurrency = 65000;
+        e.product.hasId = true;
+        e.product.produto = QStringLiteral("Produto nº 7 – pão de queijo");
+        e.product.precoCurrency = 65000;
         e.count = 2;
         for (int i = 0; i < MonthLines; ++i) {
             e.station = QStringLiteral("CAIXA0%1").arg(1 + i % 4);
             e.kind = i % 2 ? QStringLiteral("Impresso") : QStringLiteral("Reserva");
-            e.id = 900000000 + (i / 2) % 40;
+            e.product.id = 900000000 + (i / 2) % 40;
             e.first = 1 + i;
             e.last = 2 + i;
             bytes += Journal::Line(e, chain);
@@ -54,7 +54,7 @@ bool Issue(ProductCatalogue& station, bool floorOn)
     CounterFloors::SetOffForBenchmark(!floorOn);
     const IssueOutcome outcome =
         IssueProductVouchers(station, station.DataSet().RefAt(Products / 2), 1, true,
-                             QStringLiteral("Pastelaria São João"), false);
+                             {QStringLiteral("Pastelaria São João"), false, {}});
     CounterFloors::SetOffForBenchmark(false);
     return outcome.printed == 1 && !outcome.error;
 }

@@ -34,22 +34,21 @@ public:
         WriteGeneratedCatalogue(catalogue(), Products);
         WriteGeneratedCatalogue(bareCatalogue(), Products);
         // The driver writes its defaults to the settings file on a station's first print.
-        VoucherJob job = Job(1, 1);
         int printed = 0;
-        IssueVouchers(job, printed);
+        IssueVouchers(Job(1, 1), {}, printed);
     }
     QString catalogue() const { return file(QStringLiteral("Produtos.xml")); }
     // A copy for the store alone, so that neither side reads the file the other wrote.
     QString bareCatalogue() const { return file(QStringLiteral("Loja.xml")); }
-    static VoucherJob Job(qint64 first, int quantity)
+    static VoucherSeries Job(qint64 first, int quantity)
     {
-        VoucherJob job;
-        job.produto = QStringLiteral("Pastel de queijo");
-        job.precoCurrency = 65000;
-        job.firstNumber = first;
-        job.quantity = quantity;
-        job.empresa = QStringLiteral("Pastelaria São João");
-        return job;
+        VoucherSeries vouchers;
+        vouchers.product.produto = QStringLiteral("Pastel de queijo");
+        vouchers.product.precoCurrency = 65000;
+        vouchers.first = first;
+        vouchers.count = quantity;
+        vouchers.empresa = QStringLiteral("Pastelaria São João");
+        return vouchers;
     }
 };
 
@@ -70,7 +69,7 @@ public:
             m_rows.Post();
         });
         int printed = 0;
-        IssueVouchers(IssueFolder::Job(first, quantity), printed);
+        IssueVouchers(IssueFolder::Job(first, quantity), {}, printed);
         return printed == quantity;
     }
 
@@ -83,7 +82,7 @@ bool IssueWithJournal(ProductCatalogue& station, int row, int quantity)
 {
     const IssueOutcome outcome =
         IssueProductVouchers(station, station.DataSet().RefAt(row), quantity, true,
-                             QStringLiteral("Pastelaria São João"), false);
+                             {QStringLiteral("Pastelaria São João"), false, {}});
     return outcome.printed == quantity && !outcome.error;
 }
 
@@ -153,9 +152,9 @@ void BM_JournaledIssueParts(benchmark::State& state)
             station.Reserve(station.DataSet().RefAt(Products / 2), quantity);
         const Clock::time_point reserved = Clock::now();
         int printed = 0;
-        IssueVouchers(IssueFolder::Job(numbers.first, quantity), printed);
+        IssueVouchers(IssueFolder::Job(numbers.vouchers.first, quantity), {}, printed);
         const Clock::time_point done = Clock::now();
-        station.RecordOutcome(numbers, printed, QString(), false);
+        station.RecordOutcome(numbers.vouchers, printed, QString(), false);
         outcome += Clock::now() - done;
         print += done - reserved;
         reserve += reserved - start;
@@ -177,14 +176,12 @@ void RecordOutcomeUnflushed(const QString& catalogue, const ProductCatalogue::Re
     done.when = ClockNow();
     done.station = ComputerNameCapitalized().toUpper();
     done.kind = QStringLiteral("Impresso");
-    done.hasProduct = numbers.product.hasId;
-    done.id = numbers.product.id;
-    done.produto = numbers.produto;
-    done.precoCurrency = numbers.precoCurrency;
-    done.first = numbers.first;
-    done.last = numbers.first + printed - 1;
+    const VoucherSeries& vouchers = numbers.vouchers;
+    done.product = vouchers.product;
+    done.first = vouchers.first;
+    done.last = vouchers.Number(printed);
     done.count = printed;
-    done.detail = QStringLiteral("%1 de %2").arg(printed).arg(numbers.count);
+    done.detail = QStringLiteral("%1 de %2").arg(printed).arg(vouchers.count);
     JournalChain chain;
     const QByteArray line = Journal::Line(done, chain);
     const QByteArray path =
@@ -213,7 +210,7 @@ void BM_JournalOverStoreOutcomeUnflushed(benchmark::State& state)
         const ProductCatalogue::Reservation numbers =
             station.Reserve(station.DataSet().RefAt(Products / 2), quantity);
         int printed = 0;
-        IssueVouchers(IssueFolder::Job(numbers.first, quantity), printed);
+        IssueVouchers(IssueFolder::Job(numbers.vouchers.first, quantity), {}, printed);
         RecordOutcomeUnflushed(folder.catalogue(), numbers, printed);
         const Clock::time_point middle = Clock::now();
         const bool bareWhole = bare.Issue(Products / 2, quantity);
@@ -233,10 +230,10 @@ JournalEvent PrintedLine()
     event.when = ClockNow();
     event.station = QStringLiteral("CAIXA01");
     event.kind = QStringLiteral("Impresso");
-    event.hasProduct = true;
-    event.id = 100000100;
-    event.produto = QStringLiteral("Pastel de queijo");
-    event.precoCurrency = 65000;
+    event.product.hasId = true;
+    event.product.id = 100000100;
+    event.product.produto = QStringLiteral("Pastel de queijo");
+    event.product.precoCurrency = 65000;
     event.first = event.last = 42;
     event.count = 1;
     event.detail = QStringLiteral("1 de 1");

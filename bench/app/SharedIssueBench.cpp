@@ -37,14 +37,10 @@ void BM_IssueOneVoucherAfterAnotherStationsChange(benchmark::State& state)
         state.ResumeTiming();
 
         const ProductCatalogue::Reservation numbers = station.Reserve(product, 1);
-        VoucherJob job;
-        job.produto = numbers.produto;
-        job.precoCurrency = numbers.precoCurrency;
-        job.firstNumber = numbers.first;
-        job.quantity = 1;
-        job.empresa = QStringLiteral("Pastelaria São João");
+        VoucherSeries vouchers = numbers.vouchers;
+        vouchers.empresa = QStringLiteral("Pastelaria São João");
         int printed = 0;
-        IssueVouchers(job, printed);
+        IssueVouchers(vouchers, {}, printed);
         if (printed != 1)
             state.SkipWithError("the voucher did not print");
     }

@@ -20,23 +20,24 @@ public:
     {}
 };
 
-VoucherJob Job(int quantity)
+VoucherSeries Job(int quantity)
 {
-    VoucherJob job;
-    job.produto = QStringLiteral("Pastel de Queijo com Açaí");
-    job.precoCurrency = 65000;
-    job.firstNumber = 42;
-    job.quantity = quantity;
-    job.empresa = QStringLiteral("Pastelaria São João");
-    job.imprPreco = true;
-    return job;
+    VoucherSeries vouchers;
+    vouchers.product.produto = QStringLiteral("Pastel de Queijo com Açaí");
+    vouchers.product.precoCurrency = 65000;
+    vouchers.first = 42;
+    vouchers.count = quantity;
+    vouchers.empresa = QStringLiteral("Pastelaria São João");
+    return vouchers;
 }
+
+const VoucherLook WithPrice{QString(), true, QByteArray()};
 
 // The bytes of one voucher as the driver writes them.
 QByteArray OneVoucher(const BenchDir& dir)
 {
     int printed = 0;
-    IssueVouchers(Job(1), printed);
+    IssueVouchers(Job(1), WithPrice, printed);
     QFile file(dir.file(QStringLiteral("FILE.TXT")));
     file.open(QIODevice::ReadOnly);
     return file.readAll();
@@ -57,7 +58,7 @@ void BM_IssueVouchersToFile(benchmark::State& state)
     const quint64 loadsBefore = ConfigFileLoads();
     for (auto _ : state) {
         int printed = 0;
-        IssueVouchers(Job(n), printed);
+        IssueVouchers(Job(n), WithPrice, printed);
         if (printed != n)
             state.SkipWithError("not every voucher printed");
     }
@@ -79,7 +80,7 @@ void BM_IssueVouchersOneSettingsLookEach(benchmark::State& state)
         for (int i = 0; i < n; ++i) {
             const SettingsReadScope voucher;
             int printed = 0;
-            IssueVouchers(Job(1), printed);
+            IssueVouchers(Job(1), WithPrice, printed);
             if (printed != 1)
                 state.SkipWithError("not every voucher printed");
         }
@@ -138,7 +139,7 @@ void BM_VouchersOverFloor(benchmark::State& state)
         for (int done = 0; done < n; done += Block) {
             const Clock::time_point start = Clock::now();
             int printed = 0;
-            IssueVouchers(Job(Block), printed);
+            IssueVouchers(Job(Block), WithPrice, printed);
             const Clock::time_point printedAll = Clock::now();
             for (int i = 0; i < Block; ++i) {
                 QFile out(dir.file(QStringLiteral("same.txt")));

@@ -47,10 +47,10 @@ Month& TheMonth()
         e.when = when;
         e.station = QStringLiteral("CAIXA%1").arg(1 + draw() % 4);
         e.kind = QStringLiteral("Reserva");
-        e.hasProduct = true;
-        e.id = 100000000 + p * 100;
-        e.produto = QStringLiteral("Produto nº %1").arg(p);
-        e.precoCurrency = 5000 + (p % 12) * 2500;
+        e.product.hasId = true;
+        e.product.id = 100000000 + p * 100;
+        e.product.produto = QStringLiteral("Produto nº %1").arg(p);
+        e.product.precoCurrency = 5000 + (p % 12) * 2500;
         e.first = counters[p] + 1;
         e.last = counters[p] + count;
         e.count = count;
@@ -60,8 +60,9 @@ Month& TheMonth()
         bytes += Journal::Line(e, chain);
         lines += 2;
         for (int position = 1; position <= count; ++position)
-            g_month->codes
-                << VoucherCode::Make(key, issue, position, e.id, e.first + position - 1).Digits();
+            g_month->codes << VoucherCode::Make(key, issue, position, e.product.id,
+                                                e.first + position - 1)
+                                  .Digits();
         counters[p] += count;
         when = when.addSecs(12);
     }

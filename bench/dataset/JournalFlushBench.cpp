@@ -25,10 +25,10 @@ JournalEvent Reservation()
     event.when = QDateTime(QDate(2026, 12, 16), QTime(18, 40, 5));
     event.station = QStringLiteral("CAIXA01");
     event.kind = QStringLiteral("Reserva");
-    event.hasProduct = true;
-    event.id = 100000100;
-    event.produto = QStringLiteral("Pastel de queijo");
-    event.precoCurrency = 65000;
+    event.product.hasId = true;
+    event.product.id = 100000100;
+    event.product.produto = QStringLiteral("Pastel de queijo");
+    event.product.precoCurrency = 65000;
     event.first = 42;
     event.last = 44;
     event.count = 3;

@@ -59,10 +59,10 @@ QByteArray GenerateMonth()
         e.station = QStringLiteral("CAIXA%1").arg(station + 1, 2, 10, QLatin1Char('0'));
         e.kind = kind;
         if (p >= 0) {
-            e.hasProduct = true;
-            e.id = products[p].id;
-            e.produto = products[p].produto;
-            e.precoCurrency = products[p].preco;
+            e.product.hasId = true;
+            e.product.id = products[p].id;
+            e.product.produto = products[p].produto;
+            e.product.precoCurrency = products[p].preco;
         }
         return e;
     };

@@ -81,9 +81,9 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         for (const PeriodSales& sale : period.sales) {
             if (sale.station != station)
                 continue;
-            document.AddLineL(UpperCaseAccents(sale.produto), true);
+            document.AddLineL(UpperCaseAccents(sale.product.produto), true);
             document.AddLineX(Count(sale.vouchers) + QStringLiteral(" x ") +
-                                  FormatMoney(sale.precoCurrency),
+                                  FormatMoney(sale.product.precoCurrency),
                               FormatMoney(sale.amount), u'.');
         }
         document.AddLineX(QStringLiteral("SUBTOTAL ") + station,
@@ -105,8 +105,9 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.LineTo(lpSingle);
         document.AddLineL(QStringLiteral("NÃO IMPRESSAS (FORA DO TOTAL)"), true);
         for (const UnprintedNumbers& numbers : period.unprinted) {
-            document.AddLineL(
-                UpperCaseAccents(numbers.produto) + QStringLiteral(" - ") + numbers.station, true);
+            document.AddLineL(UpperCaseAccents(numbers.product.produto) + QStringLiteral(" - ") +
+                                  numbers.station,
+                              true);
             const QString range =
                 numbers.first == numbers.last
                     ? StrZero(numbers.first, 5)
@@ -118,8 +119,8 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.LineTo(lpSingle);
         document.AddLineL(QStringLiteral("REDUZIDO (IMPRESSAS DE NOVO)"), true);
         for (const JournalEvent& r : period.reductions) {
-            document.AddLineL(UpperCaseAccents(r.produto) + QStringLiteral(" - ") + r.station,
-                              true);
+            document.AddLineL(
+                UpperCaseAccents(r.product.produto) + QStringLiteral(" - ") + r.station, true);
             document.AddLineX(StrZero(r.first, 5) + QStringLiteral(" a ") + StrZero(r.last, 5),
                               QStringLiteral("REDUZIDO"), u'.');
         }

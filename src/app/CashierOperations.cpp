@@ -69,16 +69,16 @@ std::optional<CashierPeriod> CashierOperations::Close()
     return periods[1];
 }
 
-void CashierOperations::Reprint(const QVector<PrintedVoucher>& vouchers)
+void CashierOperations::Reprint(const QVector<PrintedVoucher>& vouchers, const VoucherLook& look)
 {
     PrintWork work;
     work.title = QStringLiteral("Imprimindo 2ª Via");
     for (const PrintedVoucher& voucher : vouchers)
-        work.subjects << UpperCaseAccents(voucher.job.produto);
+        work.subjects << UpperCaseAccents(voucher.series.product.produto);
     CheckPrintSetup();
     const VoucherRun run =
-        m_runnerFor(LoadPrnConfig(), work)(int(vouchers.size()), [&vouchers](int position) {
-            ReprintVoucher(vouchers[position - 1]);
+        m_runnerFor(LoadPrnConfig(), work)(int(vouchers.size()), [&vouchers, &look](int position) {
+            ReprintVoucher(vouchers[position - 1], look);
         });
     // Each copy on paper is recorded, also when a later one fails; the one under way when a
     // print was interrupted may be on paper as well.
@@ -92,13 +92,9 @@ void CashierOperations::Reprint(const QVector<PrintedVoucher>& vouchers)
         }
     }
     for (int i = 0; i < printed; ++i) {
-        const PrintedVoucher& voucher = vouchers[i];
-        ProductCatalogue::Reservation copy;
-        copy.product = voucher.job.product;
-        copy.produto = voucher.job.produto;
-        copy.precoCurrency = voucher.job.precoCurrency;
-        copy.empresa = voucher.job.empresa;
-        m_catalogue.RecordReprint(copy, voucher.number);
+        PrintedVoucher copy = vouchers[i];
+        copy.series.empresa = look.CompanyOf(copy.series);
+        m_catalogue.RecordReprint(copy);
     }
     if (run.error)
         std::rethrow_exception(run.error);
@@ -120,10 +116,18 @@ void CashierOperations::PrintTestPage(const QString& empresa)
     });
 }
 
-void CashierOperations::RememberIssue(const VoucherJob& job, int printed)
+void CashierOperations::ReprintLast()
 {
-    if (printed <= 0)
+    if (m_lastVoucher)
+        Reprint({*m_lastVoucher}, m_lastLook);
+}
+
+void CashierOperations::RememberIssue(const IssueOutcome& outcome)
+{
+    if (outcome.printed <= 0)
         return;
+    PrintedVoucher voucher{outcome.vouchers, outcome.vouchers.Number(outcome.printed)};
     // A second copy prints the first's date and time.
-    m_lastVoucher = PrintedVoucher{job, job.firstNumber + printed - 1, printed, ClockNow()};
+    voucher.series.when = ClockNow();
+    RememberVoucher(voucher, outcome.look);
 }

@@ -38,16 +38,23 @@ public:
     // Records the close and the reset of every counter in one step of the journal, then gives
     // the period it closed; its print is the caller's, after the close stands.
     std::optional<CashierPeriod> Close();
-    // Prints the second copies and records each one printed, also when a later one fails
-    // (and the one under way when a print is interrupted).
-    void Reprint(const QVector<PrintedVoucher>& vouchers);
+    // Prints the second copies as look shows them and records each one printed, also when a
+    // later one fails (and the one under way when a print is interrupted).
+    void Reprint(const QVector<PrintedVoucher>& vouchers, const VoucherLook& look);
     void PrintTestPage(const QString& empresa);
 
     // The last voucher printed in this run, for "Reimprimir Última Ficha".
     const std::optional<PrintedVoucher>& LastVoucher() const { return m_lastVoucher; }
+    // Its second copy, as its issue looked.
+    void ReprintLast();
     // After an issue: its last voucher printed, which a second copy prints with its time.
-    void RememberIssue(const VoucherJob& job, int printed);
-    void RememberVoucher(const PrintedVoucher& voucher) { m_lastVoucher = voucher; }
+    void RememberIssue(const IssueOutcome& outcome);
+    // A voucher settled on paper at its series' time, as it looked.
+    void RememberVoucher(const PrintedVoucher& voucher, const VoucherLook& look)
+    {
+        m_lastVoucher = voucher;
+        m_lastLook = look;
+    }
 
 private:
     // Checks the print set-up, then runs count prints for the saved destination.
@@ -57,4 +64,5 @@ private:
     QString m_folder;
     RunnerFor m_runnerFor;
     std::optional<PrintedVoucher> m_lastVoucher;
+    VoucherLook m_lastLook;
 };

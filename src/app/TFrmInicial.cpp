@@ -477,17 +477,17 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
         work.subjects << UpperCaseAccents(data.Value(row, ProductField::Produto).toString());
     const VoucherRunner runner = RunnerFor(destination, this, work);
     const IssueOutcome outcome =
-        IssueProductVouchers(m_catalogue, product, quantity, !cancelled, m_editEmpresa->text(),
-                             m_chkImprPreco->isChecked(), runner);
-    m_operations.RememberIssue(outcome.job, outcome.printed);
+        IssueProductVouchers(m_catalogue, product, quantity, !cancelled, Look(), runner);
+    m_operations.RememberIssue(outcome);
     m_reimprimir->setEnabled(m_operations.LastVoucher().has_value());
     if (outcome.unconfirmed) {
         // The question takes the place of the print's error; the operator sees the paper.
-        const Settlement settled = AskAndSettle(*outcome.unconfirmed, [&runner] { return runner; });
+        const Settlement settled =
+            AskAndSettle(*outcome.unconfirmed, outcome.look, [&runner] { return runner; });
         if (settled.state != Settlement::State::Unsettled) {
             PrintedVoucher voucher = outcome.unconfirmed->voucher;
-            voucher.printedAt = settled.printedAt;
-            m_operations.RememberVoucher(voucher);
+            voucher.series.when = settled.printedAt;
+            m_operations.RememberVoucher(voucher, outcome.look);
             m_reimprimir->setEnabled(true);
         }
         if (const QString after = AfterUnconfirmedText(outcome); !after.isEmpty())
@@ -499,6 +499,12 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     if (!nearEnd.isEmpty())
         ShowErrorBox(nearEnd, this);
     ShowViewerWarning();
+}
+
+VoucherLook TFrmInicial::Look() const
+{
+    // The company typed on page "Empresa" prints whether it was saved or not.
+    return {m_editEmpresa->text(), m_chkImprPreco->isChecked(), QByteArray()};
 }
 
 void TFrmInicial::BtnExcluirClick()
@@ -566,47 +572,41 @@ void TFrmInicial::ReimprimirFichas1Click()
         PrintPeriodReport(list.ChosenPeriod(), list.ChosenPeriod().closed);
         return;
     }
-    const QString empresa = m_editEmpresa->text();
-    const bool imprPreco = m_chkImprPreco->isChecked();
+    VoucherLook look = Look();
     if (list.Chosen() == TFrmReimprimir::Choice::Settle) {
         const UnconfirmedVoucher chosen = list.ChosenUnconfirmed();
         if (chosen.voucher.number <= 0)
             return;
-        const UnconfirmedPrint print{PrintedVoucherFromJournal(chosen.voucher, empresa, imprPreco,
-                                                               VoucherCodeKey(m_catalogue)),
-                                     chosen.voucher.station, chosen.detail};
-        AskAndSettle(print, [this, &print]() -> std::optional<VoucherRunner> {
+        look.codeKey = VoucherCodeKey(m_catalogue);
+        AskAndSettle(chosen, look, [this, &chosen]() -> std::optional<VoucherRunner> {
             if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
                 return std::nullopt;
             CheckPrintSetup();
             PrintWork work;
-            work.subjects << UpperCaseAccents(print.voucher.job.produto);
+            work.subjects << UpperCaseAccents(chosen.voucher.series.product.produto);
             return RunnerFor(LoadPrnConfig(), this, work);
         });
         ShowViewerWarning();
         return;
     }
-    const QVector<JournalVoucher> chosen = list.ChosenVouchers();
+    const QVector<PrintedVoucher> chosen = list.ChosenVouchers();
     if (chosen.isEmpty())
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    QVector<PrintedVoucher> vouchers;
-    const QByteArray codeKey = VoucherCodeKey(m_catalogue);
-    for (const JournalVoucher& v : chosen)
-        vouchers.append(PrintedVoucherFromJournal(v, empresa, imprPreco, codeKey));
-    m_operations.Reprint(vouchers);
+    look.codeKey = VoucherCodeKey(m_catalogue);
+    m_operations.Reprint(chosen, look);
     ShowViewerWarning();
 }
 
-Settlement TFrmInicial::AskAndSettle(const UnconfirmedPrint& print,
+Settlement TFrmInicial::AskAndSettle(const UnconfirmedVoucher& print, const VoucherLook& look,
                                      const std::function<std::optional<VoucherRunner>()>& printer)
 {
     const auto ask = [](const QString& text) {
         const std::optional<bool> whole = AskYesNoDeliberately(text);
         return !whole ? PaperAnswer::Later : *whole ? PaperAnswer::Whole : PaperAnswer::NotOnPaper;
     };
-    return SettleUnconfirmed(m_catalogue, print, {ask, printer});
+    return SettleUnconfirmed(m_catalogue, print, look, {ask, printer});
 }
 
 void TFrmInicial::ReimprimirUltimaFicha1Click()
@@ -615,7 +615,7 @@ void TFrmInicial::ReimprimirUltimaFicha1Click()
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    m_operations.Reprint({*m_operations.LastVoucher()});
+    m_operations.ReprintLast();
     ShowViewerWarning();
 }
 

@@ -108,7 +108,9 @@ private:
     void PrintHandInReport();
     // Asks the operator about a voucher its printer did not confirm and records the answer;
     // printer gives the runner for printing it again.
-    Settlement AskAndSettle(const UnconfirmedPrint& print,
+    // How vouchers print now: the company and price as the window shows them, no code.
+    VoucherLook Look() const;
+    Settlement AskAndSettle(const UnconfirmedVoucher& print, const VoucherLook& look,
                             const std::function<std::optional<VoucherRunner>()>& printer);
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);

@@ -15,13 +15,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-QVector<JournalVoucher> ReprintChoices(const QVector<JournalVoucher>& printed,
+QVector<PrintedVoucher> ReprintChoices(const QVector<PrintedVoucher>& printed,
                                        const QString& station, bool allStations)
 {
-    QVector<JournalVoucher> mine;
-    QVector<JournalVoucher> others;
+    QVector<PrintedVoucher> mine;
+    QVector<PrintedVoucher> others;
     for (auto v = printed.rbegin(); v != printed.rend(); ++v)
-        (v->station == station ? mine : others) << *v;
+        (v->series.station == station ? mine : others) << *v;
     if (allStations)
         mine += others;
     return mine;
@@ -33,7 +33,7 @@ QVector<UnconfirmedVoucher> UnconfirmedChoices(const QVector<UnconfirmedVoucher>
     QVector<UnconfirmedVoucher> mine;
     QVector<UnconfirmedVoucher> others;
     for (auto u = unconfirmed.rbegin(); u != unconfirmed.rend(); ++u)
-        (u->voucher.station == station ? mine : others) << *u;
+        (u->voucher.series.station == station ? mine : others) << *u;
     if (allStations)
         mine += others;
     return mine;
@@ -122,7 +122,7 @@ void TFrmReimprimir::Fill()
 {
     const int period = m_cbxPeriodo->currentIndex();
     const bool all = m_chkTodas->isChecked();
-    m_shown = period < 0 ? QVector<JournalVoucher>()
+    m_shown = period < 0 ? QVector<PrintedVoucher>()
                          : ReprintChoices(m_periods[period].printed, m_station, all);
     // A closed period's report has told what it had; what is left is settled before a close.
     m_unconfirmed = period < 0 || m_periods[period].closed
@@ -132,12 +132,12 @@ void TFrmReimprimir::Fill()
     m_lista->setRowCount(int(m_unconfirmed.size() + m_shown.size()));
     for (int row = 0; row < m_lista->rowCount(); ++row) {
         const bool unconfirmed = row < m_unconfirmed.size();
-        const JournalVoucher& v =
+        const PrintedVoucher& v =
             unconfirmed ? m_unconfirmed[row].voucher : m_shown[row - m_unconfirmed.size()];
         const QStringList cells = {StrZero(v.number, 5) + QStringLiteral(" - ") +
-                                       StrZero(v.position, 3) + u'/' + StrZero(v.quantity, 3),
-                                   UpperCaseAccents(v.produto), v.station,
-                                   v.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                       StrZero(v.Position(), 3) + u'/' + StrZero(v.series.count, 3),
+                                   UpperCaseAccents(v.series.product.produto), v.series.station,
+                                   v.series.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                                    unconfirmed ? QStringLiteral("NÃO CONFIRMADA") : QString()};
         for (int column = 0; column < cells.size(); ++column)
             m_lista->setItem(row, column, new QTableWidgetItem(cells[column]));
@@ -166,9 +166,9 @@ void TFrmReimprimir::SelectionChanged()
     m_btnConferir->setVisible(!m_unconfirmed.isEmpty());
 }
 
-QVector<JournalVoucher> TFrmReimprimir::ChosenVouchers() const
+QVector<PrintedVoucher> TFrmReimprimir::ChosenVouchers() const
 {
-    QVector<JournalVoucher> chosen;
+    QVector<PrintedVoucher> chosen;
     for (const int row : SelectedRows())
         if (row >= m_unconfirmed.size())
             chosen << m_shown[row - m_unconfirmed.size()];

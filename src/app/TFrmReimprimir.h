@@ -12,7 +12,7 @@ class QTableWidget;
 
 // The vouchers a reprint list shows: this station's newest first, then, with allStations,
 // the other stations' newest first.
-QVector<JournalVoucher> ReprintChoices(const QVector<JournalVoucher>& printed,
+QVector<PrintedVoucher> ReprintChoices(const QVector<PrintedVoucher>& printed,
                                        const QString& station, bool allStations);
 
 // The unconfirmed vouchers a list shows, in the same order.
@@ -41,7 +41,7 @@ public:
                    QWidget* parent = nullptr);
 
     Choice Chosen() const { return m_choice; }
-    QVector<JournalVoucher> ChosenVouchers() const;
+    QVector<PrintedVoucher> ChosenVouchers() const;
     const CashierPeriod& ChosenPeriod() const;
     UnconfirmedVoucher ChosenUnconfirmed() const;
 
@@ -61,7 +61,7 @@ private:
     QVector<CashierPeriod> m_periods;
     QString m_station;
     QVector<UnconfirmedVoucher> m_unconfirmed; // the first rows
-    QVector<JournalVoucher> m_shown;           // the rows after them
+    QVector<PrintedVoucher> m_shown;           // the rows after them
     Choice m_choice = Choice::Vouchers;
     QComboBox* m_cbxPeriodo = nullptr;
     QTableWidget* m_lista = nullptr;

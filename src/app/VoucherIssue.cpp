@@ -56,9 +56,11 @@ QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quan
         .arg(StrZero(first, 5), StrZero(counter, 5), name);
 }
 
-VoucherCode VoucherCodeOf(const VoucherJob& job, qint64 number, int position)
+VoucherCode VoucherCodeOf(const QByteArray& codeKey, const PrintedVoucher& voucher)
 {
-    return VoucherCode::Make(job.codeKey, job.issue, position, job.product.id, number);
+    const VoucherSeries& series = voucher.series;
+    return VoucherCode::Make(codeKey, series.issue, voucher.Position(), series.product.id,
+                             voucher.number);
 }
 
 QByteArray VoucherCodeKey(const ProductCatalogue& catalogue)
@@ -68,20 +70,24 @@ QByteArray VoucherCodeKey(const ProductCatalogue& catalogue)
     return VoucherKey::Load(catalogue.FileName());
 }
 
-void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
-                  bool secondCopy, const QDateTime& printedAt)
+void BuildVoucher(TMemoPrint& document, const PrintedVoucher& voucher, const VoucherLook& look,
+                  bool secondCopy)
 {
+    const VoucherSeries& series = voucher.series;
     document.Clear(true);
-    document.SetFooterTime(printedAt);
-    document.SetHead1(VoucherNumberText(number, position, job.quantity));
+    document.SetFooterTime(secondCopy ? series.when : QDateTime());
+    document.SetHead1(VoucherNumberText(voucher.number, voucher.Position(), series.count));
     if (secondCopy)
         document.SetHead2(QStringLiteral("*** 2ª VIA ***"));
-    document.PrintHead(UpperCaseAccents(job.empresa));
+    document.PrintHead(UpperCaseAccents(look.CompanyOf(series)));
     document.AddFont(14);
-    document.AddLine(VoucherProductLine(job.produto, job.precoCurrency, job.imprPreco));
+    document.AddLine(
+        VoucherProductLine(series.product.produto, series.product.precoCurrency, look.imprPreco));
     document.AddFont(8);
-    if (!job.codeKey.isEmpty()) {
-        const VoucherCode code = VoucherCodeOf(job, number, position);
+    // A voucher whose issue the journal does not name has no code the counter could check; a
+    // copy carries its first's, of which the counter takes one.
+    if (!look.codeKey.isEmpty() && series.issue > 0) {
+        const VoucherCode code = VoucherCodeOf(look.codeKey, voucher);
         document.AddBarcode(code.Digits());
         document.AddLineC(code.Grouped());
     }
@@ -91,61 +97,41 @@ void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, in
 
 namespace {
 
-// The voucher at position of job, a print of its own.
-void PrintVoucher(TMemoPrint& document, const VoucherJob& job, int position)
+// The voucher at position of vouchers, a print of its own.
+void PrintVoucher(TMemoPrint& document, const VoucherSeries& vouchers, const VoucherLook& look,
+                  int position)
 {
-    BuildVoucher(document, job, job.firstNumber + position - 1, position);
+    BuildVoucher(document, PrintedVoucher{vouchers, vouchers.Number(position)}, look);
     document.Print();
 }
 
 } // namespace
 
-void IssueVouchers(const VoucherJob& job, int& printed)
+void IssueVouchers(const VoucherSeries& vouchers, const VoucherLook& look, int& printed)
 {
     TMemoPrint document;
     document.SetSignature(false);
     const VoucherRun run = RunVouchersHere(
-        job.quantity, [&document, &job](int position) { PrintVoucher(document, job, position); });
+        vouchers.count, [&](int position) { PrintVoucher(document, vouchers, look, position); });
     printed = run.printed;
     if (run.error)
         std::rethrow_exception(run.error);
 }
 
-void ReprintVoucher(const PrintedVoucher& voucher)
+void ReprintVoucher(const PrintedVoucher& voucher, const VoucherLook& look)
 {
     TMemoPrint document;
     document.SetSignature(false);
-    BuildVoucher(document, voucher.job, voucher.number, voucher.position, true, voucher.printedAt);
+    BuildVoucher(document, voucher, look, true);
     document.Print();
-}
-
-PrintedVoucher PrintedVoucherFromJournal(const JournalVoucher& v, const QString& empresa,
-                                         bool imprPreco, const QByteArray& codeKey)
-{
-    PrintedVoucher voucher;
-    voucher.job.product = {-1, v.hasProduct, v.id};
-    voucher.job.produto = v.produto;
-    voucher.job.precoCurrency = v.precoCurrency;
-    voucher.job.quantity = v.quantity;
-    voucher.job.firstNumber = v.number - v.position + 1;
-    voucher.job.empresa = v.empresa.isEmpty() ? empresa : v.empresa;
-    voucher.job.imprPreco = imprPreco;
-    voucher.number = v.number;
-    voucher.position = v.position;
-    voucher.printedAt = v.when;
-    // The same code as the first copy: the counter takes only one of them.
-    if (v.issue > 0)
-        voucher.job.codeKey = codeKey;
-    voucher.job.issue = v.issue;
-    return voucher;
 }
 
 QString AfterUnconfirmedText(const IssueOutcome& outcome)
 {
     QStringList lines;
     const qint64 next = outcome.unconfirmed ? outcome.unconfirmed->voucher.number + 1 : 0;
-    const qint64 last = outcome.job.firstNumber + outcome.job.quantity - 1;
-    const QString produto = UpperCaseAccents(outcome.job.produto);
+    const qint64 last = outcome.vouchers.Last();
+    const QString produto = UpperCaseAccents(outcome.vouchers.product.produto);
     if (outcome.unconfirmed && next == last)
         lines << QStringLiteral("A ficha %1 de %2 não foi impressa: emita-a de novo.")
                      .arg(StrZero(next, 5), produto);
@@ -159,37 +145,32 @@ QString AfterUnconfirmedText(const IssueOutcome& outcome)
 
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
-                                  bool print, const QString& empresa, bool imprPreco,
-                                  const VoucherRunner& runner)
+                                  bool print, const VoucherLook& look, const VoucherRunner& runner)
 {
     IssueOutcome outcome;
     if (quantity == 0)
         return outcome;
-    const QByteArray codeKey = print && quantity > 0 ? VoucherCodeKey(catalogue) : QByteArray();
+    outcome.look = look;
+    outcome.look.codeKey = print && quantity > 0 ? VoucherCodeKey(catalogue) : QByteArray();
     // No other station and no crash can give these numbers out again.
-    ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
-    numbers.empresa = empresa;
-    outcome.job.product = numbers.product;
-    outcome.job.produto = numbers.produto;
-    outcome.job.precoCurrency = numbers.precoCurrency;
-    outcome.job.firstNumber = numbers.first;
-    outcome.job.quantity = quantity;
-    outcome.job.empresa = empresa;
-    outcome.job.imprPreco = imprPreco;
-    outcome.job.codeKey = codeKey;
-    outcome.job.issue = numbers.issue;
+    const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    outcome.vouchers = numbers.vouchers;
+    // Kept in the journal for their second copies.
+    outcome.vouchers.empresa = look.empresa;
+    const VoucherSeries& vouchers = outcome.vouchers;
     if (quantity < 0)
         return outcome;
     if (!print) {
-        catalogue.RecordOutcome(numbers, 0, QString(), true);
+        catalogue.RecordOutcome(vouchers, 0, QString(), true);
         return outcome;
     }
     // One document for every voucher, as IssueVouchers prints them.
     TMemoPrint document;
     document.SetSignature(false);
-    const VoucherJob& job = outcome.job;
-    const VoucherRun run = runner(
-        quantity, [&document, &job](int position) { PrintVoucher(document, job, position); });
+    const VoucherLook& shown = outcome.look;
+    const VoucherRun run = runner(quantity, [&document, &vouchers, &shown](int position) {
+        PrintVoucher(document, vouchers, shown, position);
+    });
     outcome.printed = run.printed;
     outcome.cancelled = run.cancelled;
     const auto besides = [&outcome](const AppError& error) {
@@ -213,10 +194,9 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         // A voucher whose print had begun may be on paper, its number with it.
         const bool begun = dynamic_cast<const TPrintInterrupted*>(&printError) != nullptr;
         if (begun) {
-            const int position = outcome.printed + 1;
-            outcome.unconfirmed = UnconfirmedPrint{
-                PrintedVoucher{job, job.firstNumber + position - 1, position, ClockNow()},
-                ComputerNameCapitalized().toUpper(), printError.message()};
+            PrintedVoucher voucher{vouchers, vouchers.Number(outcome.printed + 1)};
+            voucher.series.when = ClockNow();
+            outcome.unconfirmed = UnconfirmedVoucher{voucher, printError.message()};
         }
         try {
             catalogue.GiveBack(numbers, outcome.printed + (begun ? 1 : 0));
@@ -225,7 +205,7 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
         }
     }
     try {
-        catalogue.RecordOutcome(numbers, outcome.printed,
+        catalogue.RecordOutcome(vouchers, outcome.printed,
                                 outcome.cancelled ? QStringLiteral("Cancelado durante a impressão")
                                 : outcome.error   ? outcome.error->message()
                                                   : QString(),

@@ -2,7 +2,7 @@
 
 #include "app/PrintProgress.h"
 #include "common/AppError.h"
-#include "dataset/CashierPeriod.h"
+#include "dataset/PrintedVoucher.h"
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherCode.h"
 
@@ -12,23 +12,23 @@
 
 class TMemoPrint;
 
-// One issue of vouchers for a product: numbers firstNumber .. firstNumber + quantity - 1.
-struct VoucherJob
+// How vouchers print here: with their price or not, their code when the shop has a key, and
+// the company for a voucher that names none.
+struct VoucherLook
 {
-    ProductCatalogue::RowRef product; // the journal's product Id
-    QString produto;
-    qint64 precoCurrency = 0; // ten-thousandths
-    qint64 firstNumber = 1;
-    qint32 quantity = 0;
     QString empresa;
     bool imprPreco = false;
     // With the shop's key, each voucher carries its code as bars and as text; without, none.
     QByteArray codeKey;
-    qint64 issue = 0; // the journal's running number of the issue's reservation line
+    // The company printed on vouchers, and recorded with them.
+    QString CompanyOf(const VoucherSeries& vouchers) const
+    {
+        return vouchers.empresa.isEmpty() ? empresa : vouchers.empresa;
+    }
 };
 
-// The code of the voucher at position of job, as the counter reads it.
-VoucherCode VoucherCodeOf(const VoucherJob& job, qint64 number, int position);
+// The code of voucher, as the counter reads it.
+VoucherCode VoucherCodeOf(const QByteArray& codeKey, const PrintedVoucher& voucher);
 // The shop's key when the vouchers carry codes (CodigoFicha), else empty; raises AppError
 // when the key cannot be had, before any number is taken.
 QByteArray VoucherCodeKey(const ProductCatalogue& catalogue);
@@ -44,64 +44,43 @@ QString FormatMoney(qint64 currency);
 // again, or the counter's new value when no number is given back.
 QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quantity);
 
-// One voucher of an issue as printed: its number and its position in the issue.
-struct PrintedVoucher
-{
-    VoucherJob job;
-    qint64 number = 0;
-    int position = 0;
-    QDateTime printedAt; // the first copy's date and time; invalid for now's
-};
-
-// A voucher whose print began and that its printer did not confirm: it may be on paper, whole
-// or not, and only the operator can tell.
-struct UnconfirmedPrint
-{
-    PrintedVoucher voucher; // printedAt: when it was sent
-    QString station;        // the one that issued it, whose sale it is
-    QString cause;          // what the printer did, as the operator is told
-};
-
-// A voucher of the journal as its second copy, or its print again, prints it; empresa and
-// imprPreco where the journal does not say.
-PrintedVoucher PrintedVoucherFromJournal(const JournalVoucher& v, const QString& empresa,
-                                         bool imprPreco, const QByteArray& codeKey = {});
-
-// Fills document with one voucher of job; a second copy says so under its number. The
-// footer shows printedAt when valid, else now.
-void BuildVoucher(TMemoPrint& document, const VoucherJob& job, qint64 number, int position,
-                  bool secondCopy = false, const QDateTime& printedAt = {});
+// Fills document with voucher as look prints it; a second copy says so under its number and
+// shows the time its series printed, the first copy now's.
+void BuildVoucher(TMemoPrint& document, const PrintedVoucher& voucher, const VoucherLook& look,
+                  bool secondCopy = false);
 // Prints each voucher as a print of its own to the saved destination. printed counts the
 // vouchers whose print completed, also when an error stops the issue and leaves here.
-void IssueVouchers(const VoucherJob& job, int& printed);
+void IssueVouchers(const VoucherSeries& vouchers, const VoucherLook& look, int& printed);
 // Prints a voucher again, marked as the second copy, with the first copy's date and time
 // when known, else now's.
-void ReprintVoucher(const PrintedVoucher& voucher);
+void ReprintVoucher(const PrintedVoucher& voucher, const VoucherLook& look);
 
-// What came of one issue: the job as it was printed, how many of its vouchers were printed,
-// and, when printing stopped, why; the numbers not printed were then given back where
+// What came of one issue: its vouchers and their look as printed, how many of its vouchers were
+// printed, and, when printing stopped, why; the numbers not printed were then given back where
 // nobody had taken numbers since.
 struct IssueOutcome
 {
-    VoucherJob job;
+    VoucherSeries vouchers;
+    VoucherLook look;
     int printed = 0;
     bool cancelled = false; // stopped by the operator while printing
     std::optional<AppError> error;
     // The voucher under way when printing stopped, when it may be on paper; the operator
     // settles it. besides: what else went wrong (the numbers' give-back, the journal).
-    std::optional<UnconfirmedPrint> unconfirmed;
+    std::optional<UnconfirmedVoucher> unconfirmed;
     QString besides;
 };
-// One issue of quantity vouchers of product: the numbers are taken in the shared file before
-// the first voucher prints, then each voucher prints to the saved destination unless print
-// is false (a cancelled destination still uses the numbers; a negative quantity lowers
-// the counter). A failure to take the numbers raises; nothing is printed then. runner runs
-// the prints, by default here; the numbers of vouchers it did not print go back.
 // What the operator is told of an issue once its unconfirmed voucher was asked about: the
 // vouchers after it, which did not print ("As fichas 00005 a 00007 de PASTEL não foram
 // impressas: emita-as de novo."), and what else went wrong. Empty when nothing.
 QString AfterUnconfirmedText(const IssueOutcome& outcome);
+// One issue of quantity vouchers of product: the numbers are taken in the shared file before
+// the first voucher prints, then each voucher prints to the saved destination as look
+// shows it, unless print is false (a cancelled destination still uses the numbers; a
+// negative quantity lowers the counter). A failure to take the numbers raises; nothing is
+// printed then. runner runs the prints, by default here; the numbers of vouchers it did not
+// print go back.
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
-                                  bool print, const QString& empresa, bool imprPreco,
+                                  bool print, const VoucherLook& look,
                                   const VoucherRunner& runner = RunVouchersHere);

@@ -13,7 +13,7 @@ namespace {
 QString VoucherName(const PrintedVoucher& voucher)
 {
     return QStringLiteral("A ficha %1 de %2")
-        .arg(StrZero(voucher.number, 5), UpperCaseAccents(voucher.job.produto));
+        .arg(StrZero(voucher.number, 5), UpperCaseAccents(voucher.series.product.produto));
 }
 
 QString Sentence(const QString& text)
@@ -35,16 +35,10 @@ QString QuestionText(const PrintedVoucher& voucher, const QString& cause)
                           "\nNão: ela é impressa de novo, com o mesmo número.");
 }
 
-void Record(ProductCatalogue& catalogue, const UnconfirmedPrint& print, bool reissued)
+void Record(ProductCatalogue& catalogue, const PrintedVoucher& voucher, bool reissued)
 {
-    const PrintedVoucher& voucher = print.voucher;
-    ProductCatalogue::Reservation numbers;
-    numbers.product = voucher.job.product;
-    numbers.produto = voucher.job.produto;
-    numbers.precoCurrency = voucher.job.precoCurrency;
-    numbers.empresa = voucher.job.empresa;
     try {
-        catalogue.RecordSettled(numbers, voucher.number, reissued, print.station);
+        catalogue.RecordSettled(voucher, reissued);
     } catch (const AppError& error) {
         // The station keeps the line and writes it with its next change.
         throw AppError(QStringLiteral("%1 conta como impressa, mas o registro no movimento não "
@@ -73,19 +67,21 @@ QString UnconfirmedLeftText(qsizetype count)
         .arg(count);
 }
 
-Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedPrint& print,
-                             const SettleSteps& steps)
+Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedVoucher& print,
+                             const VoucherLook& look, const SettleSteps& steps)
 {
-    const PrintedVoucher& voucher = print.voucher;
+    // Recorded with the company it prints, as the issue records it.
+    PrintedVoucher voucher = print.voucher;
+    voucher.series.empresa = look.CompanyOf(voucher.series);
     QString cause = print.cause;
-    QDateTime sent = voucher.printedAt;
+    QDateTime sent = voucher.series.when;
     std::optional<VoucherRunner> runner;
     for (;;) {
         switch (steps.ask(QuestionText(voucher, cause))) {
         case PaperAnswer::Later:
             return {};
         case PaperAnswer::Whole:
-            Record(catalogue, print, false);
+            Record(catalogue, voucher, false);
             return {Settlement::State::OnPaper, sent};
         case PaperAnswer::NotOnPaper:
             break;
@@ -97,12 +93,12 @@ Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedPrint
         TMemoPrint document;
         document.SetSignature(false);
         sent = ClockNow();
-        const VoucherRun run = (*runner)(1, [&document, &voucher](int) {
-            BuildVoucher(document, voucher.job, voucher.number, voucher.position);
+        const VoucherRun run = (*runner)(1, [&document, &voucher, &look](int) {
+            BuildVoucher(document, voucher, look);
             document.Print();
         });
         if (!run.error) {
-            Record(catalogue, print, true);
+            Record(catalogue, voucher, true);
             return {Settlement::State::Reissued, sent};
         }
         try {

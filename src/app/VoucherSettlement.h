@@ -49,5 +49,5 @@ struct Settlement
 // counts that one. A print again that its printer does not confirm either is asked about
 // again, as the first was; one that cannot print leaves the voucher unconfirmed and raises
 // why, as does a journal that cannot be written.
-Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedPrint& print,
-                             const SettleSteps& steps);
+Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedVoucher& print,
+                             const VoucherLook& look, const SettleSteps& steps);

@@ -64,9 +64,14 @@ size_t qHash(const ProductKey& key, size_t seed = 0)
     return qHashMulti(seed, key.station, key.id, key.produto, key.precoCurrency);
 }
 
+ProductKey Key(const QString& station, const VoucherProduct& product, bool withPrice = false)
+{
+    return {station, product.id, product.produto, withPrice ? product.precoCurrency : 0};
+}
+
 ProductKey Key(const JournalEvent& e)
 {
-    return {e.station, e.id, e.produto, 0};
+    return Key(e.station, e.product);
 }
 
 void Add(qint64& sum, qint64 value)
@@ -202,12 +207,12 @@ private:
     bool SameChangeContinued(bool continues, const JournalEvent& e)
     {
         const bool same = continues && e.when == m_change.when && e.station == m_change.station &&
-                          e.kind == m_change.kind && !m_changeIds.contains(e.id);
+                          e.kind == m_change.kind && !m_changeIds.contains(e.product.id);
         if (!same) {
             m_change = e;
             m_changeIds.clear();
         }
-        m_changeIds.insert(e.id);
+        m_changeIds.insert(e.product.id);
         m_inChange = true;
         return same;
     }
@@ -234,11 +239,11 @@ private:
         period.reductions << e;
         const Range again{e.first, e.last};
         for (Issue& issue : m_issues)
-            if (issue.reserved->id == e.id)
+            if (issue.reserved->product.id == e.product.id)
                 issue.open = Subtract(issue.open, again);
         QVector<UnprintedNumbers> unprinted;
         for (const UnprintedNumbers& u : std::as_const(period.unprinted)) {
-            if (u.id != e.id) {
+            if (u.product.id != e.product.id) {
                 unprinted << u;
                 continue;
             }
@@ -253,27 +258,28 @@ private:
         period.unconfirmed.erase(
             std::remove_if(period.unconfirmed.begin(), period.unconfirmed.end(),
                            [&e](const UnconfirmedVoucher& u) {
-                               return u.voucher.id == e.id && u.voucher.number >= e.first &&
-                                      u.voucher.number <= e.last;
+                               return u.voucher.series.product.id == e.product.id &&
+                                      u.voucher.number >= e.first && u.voucher.number <= e.last;
                            }),
             period.unconfirmed.end());
         if (m_salesOf.size() < m_periods.size())
             m_salesOf.resize(m_periods.size());
         QHash<ProductKey, qsizetype>& index = m_salesOf[m_periods.size() - 1];
-        const auto reused = [&](const JournalVoucher& v) {
-            return v.id == e.id && v.number >= e.first && v.number <= e.last;
+        const auto reused = [&](const PrintedVoucher& v) {
+            return v.series.product.id == e.product.id && v.number >= e.first && v.number <= e.last;
         };
-        for (const JournalVoucher& v : std::as_const(period.printed)) {
+        for (const PrintedVoucher& v : std::as_const(period.printed)) {
             if (!reused(v))
                 continue;
-            const auto sale = index.constFind({v.station, v.id, v.produto, v.precoCurrency});
+            const auto sale = index.constFind(Key(v.series.station, v.series.product, true));
             if (sale == index.cend())
                 continue;
             PeriodSales& s = period.sales[*sale];
+            const qint64 price = v.series.product.precoCurrency;
             --s.vouchers;
-            s.amount -= v.precoCurrency;
+            s.amount -= price;
             --period.vouchers;
-            period.amount -= v.precoCurrency;
+            period.amount -= price;
         }
         period.printed.erase(std::remove_if(period.printed.begin(), period.printed.end(), reused),
                              period.printed.end());
@@ -284,10 +290,10 @@ private:
         const std::optional<VoucherCode> code = VoucherHandIn::CodeOf(e);
         if (!code)
             return;
-        m_handedIn.insert({code->issue, e.id, e.first});
+        m_handedIn.insert({code->issue, e.product.id, e.first});
         if (m_receivedIn.size() < m_periods.size())
             m_receivedIn.resize(m_periods.size());
-        ++m_receivedIn[m_periods.size() - 1][e.produto];
+        ++m_receivedIn[m_periods.size() - 1][e.product.produto];
     }
 
     // Per product of the period: its vouchers handed in during it, and those it printed that
@@ -304,9 +310,9 @@ private:
             period.handIns.append({produto, 0, 0});
             return period.handIns.last();
         };
-        for (const JournalVoucher& v : std::as_const(period.printed)) {
-            PeriodHandIns& h = entry(v.produto);
-            if (!m_handedIn.contains({v.issue, v.id, v.number}))
+        for (const PrintedVoucher& v : std::as_const(period.printed)) {
+            PeriodHandIns& h = entry(v.series.product.produto);
+            if (!m_handedIn.contains({v.series.issue, v.series.product.id, v.number}))
                 ++h.open;
         }
         for (auto r = received.cbegin(); r != received.cend(); ++r)
@@ -317,20 +323,20 @@ private:
     // and no longer unconfirmed.
     void Settle(CashierPeriod& period, const JournalEvent& e)
     {
-        const auto same = [&e](const QString& station, qint32 id) {
-            return station == e.station && id == e.id;
+        const auto same = [&e](const QString& station, const VoucherProduct& product) {
+            return station == e.station && product.id == e.product.id;
         };
-        std::optional<JournalVoucher> settled;
+        std::optional<PrintedVoucher> settled;
         for (qsizetype i = period.unconfirmed.size() - 1; i >= 0 && !settled; --i) {
-            const JournalVoucher& v = period.unconfirmed[i].voucher;
-            if (same(v.station, v.id) && v.number == e.first) {
+            const PrintedVoucher& v = period.unconfirmed[i].voucher;
+            if (same(v.series.station, v.series.product) && v.number == e.first) {
                 settled = v;
                 period.unconfirmed.remove(i);
             }
         }
         QVector<UnprintedNumbers> unprinted;
         for (const UnprintedNumbers& u : std::as_const(period.unprinted)) {
-            if (u.reason != UnprintedNumbers::Reason::Unconfirmed || !same(u.station, u.id) ||
+            if (u.reason != UnprintedNumbers::Reason::Unconfirmed || !same(u.station, u.product) ||
                 e.first < u.first || e.first > u.last) {
                 unprinted << u;
                 continue;
@@ -345,13 +351,13 @@ private:
         }
         period.unprinted = unprinted;
         AddSale(period, e);
-        JournalVoucher v = Voucher(Find(e), e, e.first);
+        PrintedVoucher v = Voucher(Find(e), e, e.first);
         if (settled) {
-            v.position = settled->position;
-            v.quantity = settled->quantity;
+            v.series.first = settled->series.first;
+            v.series.count = settled->series.count;
             // Found on paper: a second copy prints the time it printed.
             if (e.kind == CashierPeriods::ConfirmedKind())
-                v.when = settled->when;
+                v.series.when = settled->series.when;
         }
         period.printed << v;
     }
@@ -366,14 +372,14 @@ private:
     void AddSale(CashierPeriod& period, const JournalEvent& e)
     {
         const qint64 vouchers = qMax(e.count, 0);
-        const qint64 amount = Amount(e.precoCurrency, vouchers);
+        const qint64 amount = Amount(e.product.precoCurrency, vouchers);
         if (m_salesOf.size() < m_periods.size())
             m_salesOf.resize(m_periods.size());
         QHash<ProductKey, qsizetype>& index = m_salesOf[m_periods.size() - 1];
-        const ProductKey key{e.station, e.id, e.produto, e.precoCurrency};
+        const ProductKey key = Key(e.station, e.product, true);
         auto found = index.find(key);
         if (found == index.end()) {
-            period.sales.append({e.station, e.hasProduct, e.id, e.produto, e.precoCurrency, 0, 0});
+            period.sales.append({e.station, e.product, 0, 0});
             found = index.insert(key, period.sales.size() - 1);
         }
         PeriodSales& sale = period.sales[*found];
@@ -383,30 +389,28 @@ private:
         Add(period.amount, amount);
     }
 
-    static JournalVoucher Voucher(const Issue* issue, const JournalEvent& e, qint64 number)
+    static PrintedVoucher Voucher(const Issue* issue, const JournalEvent& e, qint64 number)
     {
-        JournalVoucher v;
-        v.when = e.when;
-        v.station = e.station;
-        v.hasProduct = e.hasProduct;
-        v.id = e.id;
-        v.produto = e.produto;
-        v.precoCurrency = e.precoCurrency;
-        v.empresa = e.empresa;
+        PrintedVoucher v;
+        v.series.product = e.product;
+        v.series.station = e.station;
+        v.series.empresa = e.empresa;
+        v.series.when = e.when;
         v.number = number;
         const qint64 first = issue ? issue->reserved->first : e.first;
         const qint64 count = issue ? issue->reserved->count : e.last - e.first + 1;
-        v.position = int(std::clamp<qint64>(number - first + 1, 1, 999));
-        v.quantity = int(std::clamp<qint64>(count, 1, 999));
-        v.issue = issue ? issue->reserved->sequence : 0;
+        // A voucher prints its place as "001/003": a hand-edited line cannot widen it.
+        const qint64 position = std::clamp<qint64>(number - first + 1, 1, 999);
+        v.series.first = number - position + 1;
+        v.series.count = qint32(std::clamp<qint64>(count, 1, 999));
+        v.series.issue = issue ? issue->reserved->sequence : 0;
         return v;
     }
 
     static void Unprinted(CashierPeriod& period, const JournalEvent& e, const Range& r,
                           UnprintedNumbers::Reason reason)
     {
-        period.unprinted.append(
-            {reason, e.when, e.station, e.id, e.produto, r.first, r.last, e.detail});
+        period.unprinted.append({reason, e.when, e.station, e.product, r.first, r.last, e.detail});
     }
 
     QDateTime m_now;

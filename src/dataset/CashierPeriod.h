@@ -11,10 +11,7 @@
 struct PeriodSales
 {
     QString station;
-    bool hasProduct = false;
-    qint32 id = 0;
-    QString produto;
-    qint64 precoCurrency = 0; // ten-thousandths
+    VoucherProduct product;
     qint64 vouchers = 0;
     qint64 amount = 0;
 };
@@ -31,27 +28,10 @@ struct UnprintedNumbers
     Reason reason = Reason::NoRecord;
     QDateTime when;
     QString station;
-    qint32 id = 0;
-    QString produto;
+    VoucherProduct product;
     qint64 first = 0;
     qint64 last = 0;
     QString detail;
-};
-
-// A voucher on paper, with what its second copy prints.
-struct JournalVoucher
-{
-    QDateTime when;
-    QString station;
-    bool hasProduct = false;
-    qint32 id = 0;
-    QString produto;
-    qint64 precoCurrency = 0;
-    QString empresa;
-    qint64 number = 0;
-    int position = 1; // in its issue, as "002/003"
-    int quantity = 1;
-    qint64 issue = 0; // the running number of its issue's reservation line; 0 when unknown
 };
 
 // Vouchers of one product handed in at the counter in a period, and those of the period's
@@ -61,14 +41,6 @@ struct PeriodHandIns
     QString produto;
     qint64 received = 0;
     qint64 open = 0;
-};
-
-// A voucher whose print began and that its printer did not confirm: it may be on paper, whole
-// or not, until the operator says which ("Confirmado", or "Reemitido" once printed again).
-struct UnconfirmedVoucher
-{
-    JournalVoucher voucher; // when: the time of the print that was not confirmed
-    QString detail;         // why it was not confirmed
 };
 
 // One period of the cashier's day as the journal tells it: from one close ("Fechar o Caixa")
@@ -93,7 +65,7 @@ struct CashierPeriod
     qint64 reprints = 0;
     qint64 vouchers = 0;
     qint64 amount = 0;
-    QVector<JournalVoucher> printed; // in the order they printed
+    QVector<PrintedVoucher> printed; // in the order they printed
     // Per product, in order of first sale; empty when no voucher was handed in during the
     // period, so that a shop without the counter sees no such lines.
     QVector<PeriodHandIns> handIns;

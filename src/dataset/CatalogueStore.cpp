@@ -171,10 +171,10 @@ QVector<JournalEvent> CatalogueStore::RaiseToFloors()
         event.when = now;
         event.station = ComputerNameCapitalized().toUpper();
         event.kind = CounterFloors::RaisedKind();
-        event.hasProduct = true;
-        event.id = record.id;
-        event.produto = ProdutoToText(record.produto);
-        event.precoCurrency =
+        event.product.hasId = true;
+        event.product.id = record.id;
+        event.product.produto = ProdutoToText(record.produto);
+        event.product.precoCurrency =
             record.isNull(ProductField::Preco) ? 0 : TProductDataSet::ToCurrency(record.preco);
         event.first = record.contador;
         event.last = floor;

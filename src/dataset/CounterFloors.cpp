@@ -115,16 +115,16 @@ void CounterFloors::Take(const JournalEvent& e)
         m_raised = 0;
         return;
     }
-    if (!e.hasProduct)
+    if (!e.product.hasId)
         return;
     const QString& kind = e.kind;
     if (kind == SavedKind()) {
-        if (e.previousId && e.previousId != e.id) {
+        if (e.previousId && e.previousId != e.product.id) {
             FloorOf(e.previousId);
-            m_lineOf.insert(e.id, m_lineOf.value(e.previousId));
+            m_lineOf.insert(e.product.id, m_lineOf.value(e.previousId));
         } else if (!e.previousId) {
             // A new product starts from nothing, whatever an Id it shares once held.
-            m_lineOf.insert(e.id, int(m_floors.size()));
+            m_lineOf.insert(e.product.id, int(m_floors.size()));
             m_floors.append(0);
         }
         return;
@@ -132,9 +132,9 @@ void CounterFloors::Take(const JournalEvent& e)
     if (kind == QLatin1String("Reserva") || kind == RaisedKind()) {
         if (e.last <= 0 || e.last > LargestCounter)
             return;
-        SetFloor(e.id, std::max(FloorOf(e.id), e.last));
+        SetFloor(e.product.id, std::max(FloorOf(e.product.id), e.last));
     } else if (kind == QLatin1String("Reduzido") || kind == QLatin1String("Devolvido")) {
         // The journal itself says these numbers go out again.
-        SetFloor(e.id, std::clamp<qint64>(e.first - 1, 0, LargestCounter));
+        SetFloor(e.product.id, std::clamp<qint64>(e.first - 1, 0, LargestCounter));
     }
 }

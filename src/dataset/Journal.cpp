@@ -435,10 +435,10 @@ void HashField(Hasher& h, Field field, const JournalEvent& e, const LineValues& 
         h.Number(v.time);
         break;
     case F::Id:
-        h.Number(e.hasProduct ? e.id : 0);
+        h.Number(e.product.hasId ? e.product.id : 0);
         break;
     case F::Preco:
-        h.Number(e.hasProduct ? v.cents : 0);
+        h.Number(e.product.hasId ? v.cents : 0);
         break;
     case F::First:
         h.Number(e.first);
@@ -533,7 +533,7 @@ public:
                 e.kind = m_texts.Get(v);
                 continue;
             case F::Produto:
-                e.produto = m_texts.Get(v);
+                e.product.produto = m_texts.Get(v);
                 continue;
             case F::Detail:
                 e.detail = m_texts.Get(v);
@@ -549,10 +549,10 @@ public:
                 return false;
             switch (field) {
             case F::Id:
-                e.hasProduct = !v.isEmpty();
+                e.product.hasId = !v.isEmpty();
                 if (*number < INT32_MIN || *number > INT32_MAX)
                     return false;
-                e.id = qint32(*number);
+                e.product.id = qint32(*number);
                 break;
             case F::First:
                 e.first = *number;
@@ -589,11 +589,11 @@ public:
         e.when = m_times.Get(day, hour);
         values.date = day.year() * 10000 + day.month() * 100 + day.day();
         values.time = hour.hour() * 10000 + hour.minute() * 100 + hour.second();
-        if (e.hasProduct) {
+        if (e.product.hasId) {
             const std::optional<qint64> price = ParseMoney(preco);
             if (!price)
                 return false;
-            e.precoCurrency = *price;
+            e.product.precoCurrency = *price;
             values.cents = Cents(*price);
         }
         if (checked) {
@@ -988,7 +988,7 @@ qint64 JournalEvent::Value() const
     if (!sale || count <= 0)
         return 0;
     qint64 value = 0;
-    if (__builtin_mul_overflow(precoCurrency, qint64(count), &value))
+    if (__builtin_mul_overflow(product.precoCurrency, qint64(count), &value))
         return -1;
     return value;
 }
@@ -1016,8 +1016,8 @@ bool Undoes(const JournalEvent& undo, const JournalEvent& e)
 {
     const QString prefix = QStringLiteral("não gravado: ");
     return e.standing == JournalEvent::Standing::Good && e.station == undo.station &&
-           undo.detail == prefix + e.kind && e.id == undo.id && e.first == undo.first &&
-           e.last == undo.last && e.count == undo.count;
+           undo.detail == prefix + e.kind && e.product.id == undo.product.id &&
+           e.first == undo.first && e.last == undo.last && e.count == undo.count;
 }
 } // namespace
 
@@ -1065,7 +1065,7 @@ QByteArray Header()
 QByteArray Line(const JournalEvent& source, JournalChain& chain)
 {
     JournalEvent e = source;
-    for (QString* text : {&e.station, &e.kind, &e.produto, &e.detail, &e.empresa})
+    for (QString* text : {&e.station, &e.kind, &e.product.produto, &e.detail, &e.empresa})
         *text = OneLine(*text);
     e.sequence = chain.lastSequence + 1;
     const qint64 worth = std::max<qint64>(e.Value(), 0);
@@ -1074,12 +1074,12 @@ QByteArray Line(const JournalEvent& source, JournalChain& chain)
     const QTime time = e.when.time();
     values.date = day.year() * 10000 + day.month() * 100 + day.day();
     values.time = time.hour() * 10000 + time.minute() * 100 + time.second();
-    values.cents = Cents(e.precoCurrency);
+    values.cents = Cents(e.product.precoCurrency);
     values.valueCents = Cents(worth);
     std::array<QByteArray, MostColumns> utf8;
     utf8[size_t(F::Station)] = e.station.toUtf8();
     utf8[size_t(F::Kind)] = e.kind.toUtf8();
-    utf8[size_t(F::Produto)] = e.produto.toUtf8();
+    utf8[size_t(F::Produto)] = e.product.produto.toUtf8();
     utf8[size_t(F::Detail)] = e.detail.toUtf8();
     utf8[size_t(F::Empresa)] = e.empresa.toUtf8();
     Hasher h;
@@ -1105,13 +1105,13 @@ QByteArray Line(const JournalEvent& source, JournalChain& chain)
             fields << TextField(e.kind);
             break;
         case F::Id:
-            fields << (e.hasProduct ? QString::number(e.id) : QString());
+            fields << (e.product.hasId ? QString::number(e.product.id) : QString());
             break;
         case F::Produto:
-            fields << TextField(e.produto);
+            fields << TextField(e.product.produto);
             break;
         case F::Preco:
-            fields << (e.hasProduct ? Money(e.precoCurrency) : QString());
+            fields << (e.product.hasId ? Money(e.product.precoCurrency) : QString());
             break;
         case F::First:
             fields << (e.first ? QString::number(e.first) : QString());

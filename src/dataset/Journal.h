@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/AppError.h"
+#include "dataset/PrintedVoucher.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,11 +21,8 @@ struct JournalEvent
     // printer did not confirm, found whole on paper by the operator), "Reemitido" (such a
     // voucher printed again as the original)
     QString kind;
-    bool hasProduct = false;
-    qint32 id = 0;
-    QString produto;
-    qint64 precoCurrency = 0; // ten-thousandths
-    qint64 first = 0;         // the numbers the event is about, first to last
+    VoucherProduct product; // the product the event is about; no Id for none
+    qint64 first = 0;       // the numbers the event is about, first to last
     qint64 last = 0;
     qint32 count = 0; // vouchers of the issue, or printed of them
     QString detail;

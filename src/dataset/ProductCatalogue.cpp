@@ -87,41 +87,38 @@ JournalEvent ProductCatalogue::Event(const QString& kind) const
     return event;
 }
 
-JournalEvent ProductCatalogue::Event(const QString& kind, const Reservation& numbers) const
+JournalEvent ProductCatalogue::Event(const QString& kind, const VoucherProduct& product) const
 {
     JournalEvent event = Event(kind);
-    event.hasProduct = numbers.product.hasId;
-    event.id = numbers.product.id;
-    event.produto = numbers.produto;
-    event.precoCurrency = numbers.precoCurrency;
+    event.product = product;
     return event;
 }
 
-void ProductCatalogue::RecordOutcome(const Reservation& numbers, int printed,
+void ProductCatalogue::RecordOutcome(const VoucherSeries& vouchers, int printed,
                                      const QString& failure, bool cancelled)
 {
-    if (numbers.count <= 0)
+    if (vouchers.count <= 0)
         return;
     QVector<JournalEvent> events;
     if (printed > 0) {
-        JournalEvent done = Event(QStringLiteral("Impresso"), numbers);
-        done.first = numbers.first;
-        done.last = numbers.first + printed - 1;
+        JournalEvent done = Event(QStringLiteral("Impresso"), vouchers.product);
+        done.first = vouchers.first;
+        done.last = vouchers.Number(printed);
         done.count = printed;
-        done.detail = QStringLiteral("%1 de %2").arg(printed).arg(numbers.count);
-        done.empresa = numbers.empresa;
+        done.detail = QStringLiteral("%1 de %2").arg(printed).arg(vouchers.count);
+        done.empresa = vouchers.empresa;
         events << done;
     }
-    if (printed < numbers.count) {
-        JournalEvent rest =
-            Event(cancelled ? QStringLiteral("Cancelado") : QStringLiteral("Falha"), numbers);
-        rest.first = numbers.first + printed;
-        rest.last = numbers.first + numbers.count - 1;
-        rest.count = numbers.count - printed;
+    if (printed < vouchers.count) {
+        JournalEvent rest = Event(cancelled ? QStringLiteral("Cancelado") : QStringLiteral("Falha"),
+                                  vouchers.product);
+        rest.first = vouchers.Number(printed + 1);
+        rest.last = vouchers.Last();
+        rest.count = vouchers.count - printed;
         // The message's own mark of an error, no formula for a spreadsheet.
         rest.detail = failure.startsWith(u'@') ? failure.mid(1) : failure;
         // A voucher that had begun may be printed again as the original.
-        rest.empresa = numbers.empresa;
+        rest.empresa = vouchers.empresa;
         events << rest;
     }
     try {
@@ -132,33 +129,35 @@ void ProductCatalogue::RecordOutcome(const Reservation& numbers, int printed,
         throw AppError(QStringLiteral("As fichas %1 a %2 de %3 foram impressas, mas o registro no "
                                       "movimento não pôde ser gravado agora; ele será gravado na "
                                       "próxima operação deste computador. %4")
-                           .arg(StrZero(numbers.first, 5), StrZero(numbers.first + printed - 1, 5),
-                                numbers.produto.toUpper(), error.message()));
+                           .arg(StrZero(vouchers.first, 5), StrZero(vouchers.Number(printed), 5),
+                                vouchers.product.produto.toUpper(), error.message()));
     }
 }
 
-void ProductCatalogue::RecordReprint(const Reservation& numbers, qint64 number)
+void ProductCatalogue::RecordReprint(const PrintedVoucher& voucher)
 {
-    JournalEvent event = Event(QStringLiteral("Reimpressão"), numbers);
-    event.first = event.last = number;
+    JournalEvent event = Event(QStringLiteral("Reimpressão"), voucher.series.product);
+    event.first = event.last = voucher.number;
     event.count = 1;
-    event.empresa = numbers.empresa;
+    event.empresa = voucher.series.empresa;
     m_store.Record({event});
 }
 
-void ProductCatalogue::RecordSettled(const Reservation& numbers, qint64 number, bool reissued,
-                                     const QString& station)
+void ProductCatalogue::RecordSettled(const PrintedVoucher& voucher, bool reissued)
 {
     JournalEvent event =
-        Event(reissued ? CashierPeriods::ReissuedKind() : CashierPeriods::ConfirmedKind(), numbers);
+        Event(reissued ? CashierPeriods::ReissuedKind() : CashierPeriods::ConfirmedKind(),
+              voucher.series.product);
     const QString here = event.station;
-    event.station = station;
-    event.first = event.last = number;
+    const QString& station = voucher.series.station;
+    if (!station.isEmpty())
+        event.station = station;
+    event.first = event.last = voucher.number;
     event.count = 1;
-    event.empresa = numbers.empresa;
+    event.empresa = voucher.series.empresa;
     event.detail = reissued ? QStringLiteral("impressa de novo: não tinha saído no papel")
                             : QStringLiteral("confirmada pelo operador");
-    if (station != here)
+    if (event.station != here)
         event.detail += QStringLiteral(" em ") + here;
     m_store.Record({event});
 }
@@ -253,10 +252,10 @@ qint32 ProductCatalogue::SaveProduct(const QString& description, double price, Q
                 m_data.SetAsFloat(ProductField::Preco, price);
             });
             row = m_data.RecNo();
-            saved.hasProduct = true;
-            saved.id = id;
-            saved.produto = m_data.AsString(ProductField::Produto);
-            saved.precoCurrency = m_data.AsCurrency(ProductField::Preco);
+            saved.product.hasId = true;
+            saved.product.id = id;
+            saved.product.produto = m_data.AsString(ProductField::Produto);
+            saved.product.precoCurrency = m_data.AsCurrency(ProductField::Preco);
         },
         [&] { return QVector<JournalEvent>{saved}; });
     m_loaded = m_data.RefAt(row);
@@ -295,12 +294,12 @@ void ProductCatalogue::ResetCounters(const QString& kind)
             // What each counter stood at, so the journal keeps the day that the reset ends.
             for (const TProductRecord& record : m_data.Records()) {
                 JournalEvent event = Event(kind);
-                event.hasProduct = !record.isNull(ProductField::Id);
-                event.id = record.id;
-                event.produto = ProdutoToText(record.produto);
-                event.precoCurrency = record.isNull(ProductField::Preco)
-                                          ? 0
-                                          : TProductDataSet::ToCurrency(record.preco);
+                event.product.hasId = !record.isNull(ProductField::Id);
+                event.product.id = record.id;
+                event.product.produto = ProdutoToText(record.produto);
+                event.product.precoCurrency = record.isNull(ProductField::Preco)
+                                                  ? 0
+                                                  : TProductDataSet::ToCurrency(record.preco);
                 event.last = record.contador;
                 events << event;
             }
@@ -345,16 +344,19 @@ JournalEvent ProductCatalogue::CloseSummary() const
 ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count)
 {
     Reservation numbers;
-    numbers.count = count;
+    VoucherSeries& vouchers = numbers.vouchers;
+    vouchers.count = count;
+    vouchers.station = ComputerNameCapitalized().toUpper();
     Transaction(
         [&] {
             const int row = RowOf(product);
             m_data.SetRecNo(row);
             const qint32 counter = m_data.AsInteger(ProductField::Contador);
             numbers.product = m_data.RefAt(row);
-            numbers.first = qint64(counter) + 1;
-            numbers.produto = m_data.AsString(ProductField::Produto);
-            numbers.precoCurrency = m_data.AsCurrency(ProductField::Preco);
+            vouchers.product = {numbers.product.hasId, numbers.product.id,
+                                m_data.AsString(ProductField::Produto),
+                                m_data.AsCurrency(ProductField::Preco)};
+            vouchers.first = qint64(counter) + 1;
             if (count == 0)
                 return;
             m_data.Edit();
@@ -365,21 +367,22 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
             if (count == 0)
                 return events;
             JournalEvent event =
-                Event(count > 0 ? QStringLiteral("Reserva") : QStringLiteral("Reduzido"), numbers);
-            event.first = count > 0 ? numbers.first : numbers.first + count;
-            event.last = count > 0 ? numbers.first + count - 1 : numbers.first - 1;
+                Event(count > 0 ? QStringLiteral("Reserva") : QStringLiteral("Reduzido"),
+                      vouchers.product);
+            event.first = count > 0 ? vouchers.first : vouchers.first + count;
+            event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
             event.count = count;
             return events << event;
         });
     numbers.generation = m_store.Generation();
     if (count > 0)
-        numbers.issue = m_store.LastSequence();
+        vouchers.issue = m_store.LastSequence();
     return numbers;
 }
 
 void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
 {
-    if (reservation.count <= 0 || printed >= reservation.count)
+    if (reservation.vouchers.count <= 0 || printed >= reservation.vouchers.count)
         return;
     bool givenBack = false;
     Transaction(
@@ -392,23 +395,23 @@ void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
             if (row < 0)
                 return;
             m_data.SetRecNo(row);
-            const qint64 last = reservation.first + reservation.count - 1;
-            if (m_data.AsInteger(ProductField::Contador) != last)
+            const VoucherSeries& vouchers = reservation.vouchers;
+            if (m_data.AsInteger(ProductField::Contador) != vouchers.Last())
                 return;
             m_data.Edit();
-            PostEdit([&] {
-                m_data.SetAsInteger(ProductField::Contador, reservation.first - 1 + printed);
-            });
+            PostEdit(
+                [&] { m_data.SetAsInteger(ProductField::Contador, vouchers.Number(printed)); });
             givenBack = true;
         },
         [&] {
             QVector<JournalEvent> events;
             if (!givenBack)
                 return events;
-            JournalEvent event = Event(QStringLiteral("Devolvido"), reservation);
-            event.first = reservation.first + printed;
-            event.last = reservation.first + reservation.count - 1;
-            event.count = reservation.count - printed;
+            const VoucherSeries& vouchers = reservation.vouchers;
+            JournalEvent event = Event(QStringLiteral("Devolvido"), vouchers.product);
+            event.first = vouchers.Number(printed + 1);
+            event.last = vouchers.Last();
+            event.count = vouchers.count - printed;
             return events << event;
         });
 }

@@ -69,34 +69,28 @@ public:
     void CloseDay() { ResetCounters(QStringLiteral("Fechamento")); }
 
     // The numbers of one issue, taken from the file's counter and written back raised by
-    // count before any of them prints. first is the first number; the product's
-    // description and price are those of the fresh row.
+    // count before any of them prints: vouchers names them with the fresh row's description
+    // and price, this station and the journal's running number of the reservation's line.
     struct Reservation
     {
         RowRef product;
-        qint64 first = 1;
-        qint32 count = 0;
-        QString produto;
-        qint64 precoCurrency = 0;
+        VoucherSeries vouchers;
         quint64 generation = 0; // the catalogue's, right after the reservation
-        QString empresa;        // printed on the vouchers, kept for their second copies
-        qint64 issue = 0;       // the journal's running number of the reservation's line
     };
     Reservation Reserve(const RowRef& product, qint32 count);
     // Gives back the numbers of a reservation that did not print, but only while nobody
     // has changed the catalogue since: a gap is acceptable, a number twice is not.
     void GiveBack(const Reservation& reservation, int printed);
-    // Records in the journal what came of a reservation: printed of its vouchers printed,
-    // the rest cancelled in the destination dialog or stopped by failure.
-    void RecordOutcome(const Reservation& numbers, int printed, const QString& failure,
+    // Records in the journal what came of vouchers: printed of them printed, the rest
+    // cancelled in the destination dialog or stopped by failure.
+    void RecordOutcome(const VoucherSeries& vouchers, int printed, const QString& failure,
                        bool cancelled);
-    // Records a second copy of number.
-    void RecordReprint(const Reservation& numbers, qint64 number);
-    // Records what the operator said of number, a voucher its printer did not confirm: found
-    // whole on paper, or, when reissued, printed again as the original. station is the one
-    // that issued it, whose sale it is.
-    void RecordSettled(const Reservation& numbers, qint64 number, bool reissued,
-                       const QString& station);
+    // Records a second copy of voucher.
+    void RecordReprint(const PrintedVoucher& voucher);
+    // Records what the operator said of voucher, one its printer did not confirm: found whole
+    // on paper, or, when reissued, printed again as the original. It is a sale of the station
+    // that issued it.
+    void RecordSettled(const PrintedVoucher& voucher, bool reissued);
     // The journal of the month of when.
     QString JournalFile(const QDateTime& when) const { return m_store.JournalFile(when); }
     // Adds delta to the counter of the record at row.
@@ -115,7 +109,7 @@ private:
                      const std::function<QVector<JournalEvent>()>& journal = {});
     JournalEvent Event(const QString& kind) const;
     JournalEvent CloseSummary() const;
-    JournalEvent Event(const QString& kind, const Reservation& numbers) const;
+    JournalEvent Event(const QString& kind, const VoucherProduct& product) const;
     // Sets fields of the record in edit or insert state and posts it.
     void PostEdit(const std::function<void()>& setFields);
     // The row of product now; raises when another station deleted or changed it.

@@ -146,12 +146,12 @@ VoucherHandIn::Issue* VoucherHandIn::IssueOf(const JournalEvent& e)
 {
     // The newest issue of the station and product that holds the numbers: one station's
     // issues follow each other.
-    const auto found = m_byProduct.constFind(qMakePair(e.station, e.id));
+    const auto found = m_byProduct.constFind(qMakePair(e.station, e.product.id));
     if (found == m_byProduct.cend())
         return nullptr;
     for (qsizetype i = found->size() - 1; i >= 0; --i) {
         Issue& issue = m_issues[found->at(i)];
-        if (issue.first <= e.first && e.last < issue.first + issue.count)
+        if (issue.vouchers.first <= e.first && e.last <= issue.vouchers.Last())
             return &issue;
     }
     return nullptr;
@@ -164,7 +164,7 @@ void VoucherHandIn::Mark(const JournalEvent& e, char state)
         return;
     // Numbers given back stay so: the issue's outcome line, written after, names them too.
     for (qint64 n = e.first; n <= e.last; ++n) {
-        char& current = issue->state[qsizetype(n - issue->first)];
+        char& current = issue->state[qsizetype(n - issue->vouchers.first)];
         if (current != GivenBack)
             current = state;
     }
@@ -172,19 +172,24 @@ void VoucherHandIn::Mark(const JournalEvent& e, char state)
 
 void VoucherHandIn::Take(const JournalEvent& e)
 {
-    if (e.standing != JournalEvent::Standing::Good || !e.hasProduct)
+    if (e.standing != JournalEvent::Standing::Good || !e.product.hasId)
         return;
     const QString& kind = e.kind;
     if (kind == u"Reserva") {
         if (e.sequence <= 0 || e.count <= 0)
             return;
-        Issue issue{e.station, e.id, e.produto, e.precoCurrency, e.first, e.count, {}};
+        Issue issue;
+        issue.vouchers.product = e.product;
+        issue.vouchers.station = e.station;
+        issue.vouchers.first = e.first;
+        issue.vouchers.count = e.count;
+        issue.vouchers.issue = e.sequence;
         issue.state.fill(Reserved, e.count);
         const int index = int(m_issues.size());
         m_issues.append(std::move(issue));
         m_bySequence[e.sequence].append(index);
-        m_byProduct[qMakePair(e.station, e.id)].append(index);
-        m_byId[e.id].append(index);
+        m_byProduct[qMakePair(e.station, e.product.id)].append(index);
+        m_byId[e.product.id].append(index);
     } else if (kind == u"Impresso") {
         Mark(e, Printed);
     } else if (kind == u"Cancelado") {
@@ -195,15 +200,16 @@ void VoucherHandIn::Take(const JournalEvent& e)
         Mark(e, GivenBack);
     } else if (kind == u"Reduzido") {
         // The lowered numbers print again: the vouchers printed with them before are void.
-        for (const int index : m_byId.value(e.id)) {
+        for (const int index : m_byId.value(e.product.id)) {
             Issue& issue = m_issues[index];
-            for (qint64 n = std::max(e.first, issue.first);
-                 n <= std::min(e.last, issue.first + issue.count - 1); ++n)
-                issue.state[qsizetype(n - issue.first)] = Reduced;
+            const VoucherSeries& vouchers = issue.vouchers;
+            for (qint64 n = std::max(e.first, vouchers.first);
+                 n <= std::min(e.last, vouchers.Last()); ++n)
+                issue.state[qsizetype(n - vouchers.first)] = Reduced;
         }
     } else if (kind == Kind()) {
         const std::optional<VoucherCode> code = CodeOf(e);
-        const ReceiptKey key{code ? code->issue : 0, code ? code->position : 0, e.id};
+        const ReceiptKey key{code ? code->issue : 0, code ? code->position : 0, e.product.id};
         // The first hand-in stands.
         if (code && !m_received.contains(key))
             m_received.insert(key, Receipt{e.when, e.station});
@@ -234,17 +240,19 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
     const QVector<int> candidates = m_bySequence.value(code->issue);
     for (auto i = candidates.crbegin(); i != candidates.crend() && !issue; ++i) {
         const Issue& candidate = m_issues[*i];
-        if (code->position <= candidate.count &&
-            code->Holds(m_key, candidate.id, candidate.first + code->position - 1))
+        const VoucherSeries& vouchers = candidate.vouchers;
+        if (code->position <= vouchers.count &&
+            code->Holds(m_key, vouchers.product.id, vouchers.Number(code->position)))
             issue = &candidate;
     }
     if (!issue)
         return answer;
-    answer.produto = issue->produto;
-    answer.number = issue->first + code->position - 1;
+    const VoucherSeries& vouchers = issue->vouchers;
+    answer.produto = vouchers.product.produto;
+    answer.number = vouchers.Number(code->position);
     answer.position = code->position;
-    answer.quantity = issue->count;
-    const ReceiptKey key{code->issue, code->position, issue->id};
+    answer.quantity = vouchers.count;
+    const ReceiptKey key{code->issue, code->position, vouchers.product.id};
     if (const auto receipt = m_received.constFind(key); receipt != m_received.cend()) {
         answer.verdict = HandInAnswer::Verdict::AlreadyReceived;
         answer.receivedAt = receipt->when;
@@ -261,10 +269,7 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
     event.when = now;
     event.station = station;
     event.kind = Kind();
-    event.hasProduct = true;
-    event.id = issue->id;
-    event.produto = issue->produto;
-    event.precoCurrency = issue->precoCurrency;
+    event.product = vouchers.product;
     event.first = event.last = answer.number;
     event.count = 1;
     event.detail = DetailOf(*code);

@@ -63,12 +63,7 @@ public:
 private:
     struct Issue
     {
-        QString station;
-        qint32 id = 0;
-        QString produto;
-        qint64 precoCurrency = 0;
-        qint64 first = 0;
-        qint32 count = 0;
+        VoucherSeries vouchers;
         // Per voucher: what the journal last said of it.
         QVector<char> state;
     };

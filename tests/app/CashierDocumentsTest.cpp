@@ -117,13 +117,14 @@ TEST_P(CashierDocuments, TheReportListsEveryProductWithExactAmountsAndTotals)
 TEST_P(CashierDocuments, TheReportShowsEachStationAndListsTheUnprintedNumbersApart)
 {
     CashierPeriod period = Period({
-        {"CAIXA01", true, 1, QStringLiteral("Pastel"), 42500, 3, 127500},
-        {"CAIXA02", true, 1, QStringLiteral("Pastel"), 42500, 1, 42500},
+        {"CAIXA01", {true, 1, QStringLiteral("Pastel"), 42500}, 3, 127500},
+        {"CAIXA02", {true, 1, QStringLiteral("Pastel"), 42500}, 1, 42500},
     });
     using Reason = UnprintedNumbers::Reason;
-    period.unprinted = {{Reason::Cancelled, period.from, "CAIXA01", 1, "Pastel", 45, 46, ""},
-                        {Reason::Unconfirmed, period.from, "CAIXA02", 1, "Pastel", 48, 48, ""},
-                        {Reason::NoRecord, period.from, "CAIXA02", 1, "Pastel", 49, 50, ""}};
+    const VoucherProduct pastel{true, 1, "Pastel", 42500};
+    period.unprinted = {{Reason::Cancelled, period.from, "CAIXA01", pastel, 45, 46, ""},
+                        {Reason::Unconfirmed, period.from, "CAIXA02", pastel, 48, 48, ""},
+                        {Reason::NoRecord, period.from, "CAIXA02", pastel, 49, 50, ""}};
     JournalEvent reset;
     reset.when = QDateTime(QDate(2026, 12, 15), QTime(14, 5));
     reset.station = "CAIXA02";
@@ -221,14 +222,14 @@ TEST_P(CashierDocuments, TheTestPageNamesWhereThePortGoes)
 
 TEST_P(CashierDocuments, ASecondCopyIsTheSameVoucherMarkedUnderItsNumber)
 {
-    VoucherJob job;
-    job.produto = QStringLiteral("Pastel");
-    job.firstNumber = 42;
-    job.quantity = 3;
-    job.empresa = QStringLiteral("Pastelaria São João");
+    VoucherSeries vouchers;
+    vouchers.product.produto = QStringLiteral("Pastel");
+    vouchers.first = 42;
+    vouchers.count = 3;
+    vouchers.empresa = QStringLiteral("Pastelaria São João");
     TMemoPrint first, second;
-    BuildVoucher(first, job, 43, 2);
-    BuildVoucher(second, job, 43, 2, true);
+    BuildVoucher(first, {vouchers, 43}, {});
+    BuildVoucher(second, {vouchers, 43}, {}, true);
 
     QStringList expected = first.Lines();
     ASSERT_EQ(expected[2], Centred(QStringLiteral("VALE N°: 00043 - 002/003")));

@@ -41,12 +41,11 @@ TEST(CashierOperationsTest, EveryCopyOnPaperIsRecordedWhenALaterOneFails)
         QVector<PrintedVoucher> copies;
         for (qint64 number : {40, 41, 42}) {
             PrintedVoucher voucher;
-            voucher.job.product = {catalogue.DataSet().FindId(Pastel), true, Pastel};
-            voucher.job.produto = QStringLiteral("Pastel");
+            voucher.series.product = {true, Pastel, QStringLiteral("Pastel"), 0};
             voucher.number = number;
             copies << voucher;
         }
-        EXPECT_THROW(operations.Reprint(copies), AppError) << c.name;
+        EXPECT_THROW(operations.Reprint(copies, {}), AppError) << c.name;
         QList<qint64> recorded;
         for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(ClockNow())))
             if (e.kind == u"Reimpressão")

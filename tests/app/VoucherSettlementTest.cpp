@@ -31,18 +31,12 @@ protected:
         catalogue.Open(dir.file("Produtos.xml"));
         ProductCatalogue::Reservation numbers =
             catalogue.Reserve({catalogue.DataSet().FindId(Pastel), true, Pastel}, 1);
-        numbers.empresa = QStringLiteral("Cantina");
-        catalogue.RecordOutcome(numbers, 0, QStringLiteral("Impressora parou de responder"), false);
-        print.voucher.job.product = numbers.product;
-        print.voucher.job.produto = numbers.produto;
-        print.voucher.job.precoCurrency = numbers.precoCurrency;
-        print.voucher.job.firstNumber = 42;
-        print.voucher.job.quantity = 1;
-        print.voucher.job.empresa = numbers.empresa;
-        print.voucher.number = 42;
-        print.voucher.position = 1;
-        print.voucher.printedAt = ClockNow();
-        print.station = Journal::Read(Journal()).last().station;
+        numbers.vouchers.empresa = QStringLiteral("Cantina");
+        catalogue.RecordOutcome(numbers.vouchers, 0,
+                                QStringLiteral("Impressora parou de responder"), false);
+        print.voucher = {numbers.vouchers, 42};
+        print.voucher.series.when = ClockNow();
+        ASSERT_EQ(print.voucher.series.station, Journal::Read(Journal()).last().station);
         print.cause = QStringLiteral("Ficha não confirmada pela impressora");
     }
     void TearDown() override { SetFixedClock(QDateTime()); }
@@ -76,12 +70,13 @@ protected:
                 return run;
             };
         };
-        return SettleUnconfirmed(catalogue, print, steps);
+        return SettleUnconfirmed(catalogue, print, look, steps);
     }
 
     TempAppDir dir;
     ProductCatalogue catalogue;
-    UnconfirmedPrint print;
+    UnconfirmedVoucher print;
+    VoucherLook look{QStringLiteral("Cantina"), false, {}};
     QList<PaperAnswer> answers;
     QStringList asked;
     bool destination = true;
@@ -171,7 +166,7 @@ TEST(VoucherIssueEdge, AnythingThrownWhilePrintingIsAccountedFor)
     catalogue.Open(dir.file("Produtos.xml"));
     const IssueOutcome outcome =
         IssueProductVouchers(catalogue, {catalogue.DataSet().FindId(Pastel), true, Pastel}, 3, true,
-                             QStringLiteral("Cantina"), false, RunVouchersHere);
+                             {QStringLiteral("Cantina"), false, {}}, RunVouchersHere);
     EXPECT_EQ(outcome.printed, 1);
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(outcome.error->message().startsWith("Erro inesperado durante a impressão"))

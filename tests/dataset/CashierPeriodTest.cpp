@@ -24,10 +24,10 @@ public:
         e.when = Morning.addSecs(60 * events.size());
         e.station = station;
         e.kind = kind;
-        e.hasProduct = id != 0;
-        e.id = id;
-        e.produto = id == 1 ? QStringLiteral("Pastel") : QStringLiteral("Caldo de Cana");
-        e.precoCurrency = price;
+        e.product.hasId = id != 0;
+        e.product.id = id;
+        e.product.produto = id == 1 ? QStringLiteral("Pastel") : QStringLiteral("Caldo de Cana");
+        e.product.precoCurrency = price;
         e.first = first;
         e.last = last;
         e.count = int(last - first + 1);
@@ -150,10 +150,10 @@ TEST(CashierPeriod, StationsAndPricesAreKeptApartAndADeletedProductKeepsItsPrice
     const CashierPeriod period = day.Periods().last();
     EXPECT_EQ(period.Stations(), (QStringList{"CAIXA01", "CAIXA02"}));
     ASSERT_EQ(period.sales.size(), 4);
-    EXPECT_EQ(period.sales[0].produto, "Pastel");
+    EXPECT_EQ(period.sales[0].product.produto, "Pastel");
     EXPECT_EQ(period.sales[0].vouchers, 2);
     EXPECT_EQ(period.sales[0].amount, 85000);
-    EXPECT_EQ(period.sales[2].precoCurrency, 50000);
+    EXPECT_EQ(period.sales[2].product.precoCurrency, 50000);
     EXPECT_EQ(period.sales[3].station, "CAIXA02");
     EXPECT_EQ(period.StationAmount("CAIXA01"), 85000 + 30000 + 50000);
     EXPECT_EQ(period.StationVouchers("CAIXA02"), 1);
@@ -186,8 +186,8 @@ TEST(CashierPeriod, AResetKeepsThePeriodAndACloseEndsIt)
     EXPECT_EQ(periods[1].vouchers, 2);
     ASSERT_EQ(periods[1].printed.size(), 2);
     EXPECT_EQ(periods[1].printed[1].number, 3);
-    EXPECT_EQ(periods[1].printed[1].position, 2);
-    EXPECT_EQ(periods[1].printed[1].quantity, 2);
+    EXPECT_EQ(periods[1].printed[1].Position(), 2);
+    EXPECT_EQ(periods[1].printed[1].series.count, 2);
 
     // Two closes by one station within one second, a sale between them.
     Day quick;
@@ -238,8 +238,8 @@ TEST(CashierPeriod, TheOpenPeriodIsTheSameWhenOnlyItsEndOfTheMonthIsRead)
     EXPECT_EQ(current.amount, whole.amount);
     EXPECT_EQ(current.from, whole.from);
     ASSERT_EQ(current.printed.size(), 3);
-    EXPECT_EQ(current.printed[2].position, 3);
-    EXPECT_EQ(current.printed[2].quantity, 3) << "matched to its reservation before the close";
+    EXPECT_EQ(current.printed[2].Position(), 3);
+    EXPECT_EQ(current.printed[2].series.count, 3) << "matched to its reservation before the close";
     EXPECT_EQ(UnprintedOf(current), UnprintedOf(whole));
 }
 
@@ -254,18 +254,18 @@ TEST(CashierPeriod, TheCatalogueJournalGivesTheCurrentAndTheClosedPeriods)
         ProductCatalogue catalogue;
         catalogue.Open(dir.file("Produtos.xml"));
         auto numbers = catalogue.Reserve(pastel, 2);
-        numbers.empresa = QStringLiteral("Pastelaria São João");
-        catalogue.RecordOutcome(numbers, 2, QString(), false);
+        numbers.vouchers.empresa = QStringLiteral("Pastelaria São João");
+        catalogue.RecordOutcome(numbers.vouchers, 2, QString(), false);
         catalogue.CloseDay();
         SetFixedClock(QDateTime(QDate(2026, 11, 30), QTime(23, 0)));
         numbers = catalogue.Reserve(pastel, 3);
-        catalogue.RecordOutcome(numbers, 3, QString(), false);
+        catalogue.RecordOutcome(numbers.vouchers, 3, QString(), false);
     }
     SetFixedClock(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
     ProductCatalogue catalogue;
     catalogue.Open(dir.file("Produtos.xml"));
     const auto numbers = catalogue.Reserve(pastel, 1);
-    catalogue.RecordOutcome(numbers, 0, QString(), true);
+    catalogue.RecordOutcome(numbers.vouchers, 0, QString(), true);
 
     const QDateTime now(QDate(2026, 12, 1), QTime(10, 0));
     const CashierPeriod current = CashierPeriods::Current(dir.path(), now);
@@ -286,7 +286,7 @@ TEST(CashierPeriod, TheCatalogueJournalGivesTheCurrentAndTheClosedPeriods)
     EXPECT_EQ(closed.vouchers, 2);
     ASSERT_EQ(closed.printed.size(), 2);
     EXPECT_EQ(closed.printed[0].number, 42);
-    EXPECT_EQ(closed.printed[1].empresa, QStringLiteral("Pastelaria São João"));
+    EXPECT_EQ(closed.printed[1].series.empresa, QStringLiteral("Pastelaria São João"));
     SetFixedClock(QDateTime());
 }
 
@@ -383,11 +383,11 @@ TEST(CashierPeriod, AnUnconfirmedVoucherCountsOnceTheOperatorHasSettledIt)
         day.Line(kind, "CAIXA01", 1, 42500, 43, 43);
         const CashierPeriod period = day.Periods().last();
         ASSERT_EQ(period.printed.size(), 2);
-        const JournalVoucher& v = period.printed.last();
+        const PrintedVoucher& v = period.printed.last();
         EXPECT_EQ(v.number, 43);
-        EXPECT_EQ(v.position, 2);
-        EXPECT_EQ(v.quantity, 3);
-        EXPECT_EQ(v.when, kind == u"Confirmado" ? sent : day.events.last().when);
+        EXPECT_EQ(v.Position(), 2);
+        EXPECT_EQ(v.series.count, 3);
+        EXPECT_EQ(v.series.when, kind == u"Confirmado" ? sent : day.events.last().when);
     }
 }
 

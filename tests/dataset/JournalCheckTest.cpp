@@ -35,7 +35,7 @@ protected:
     void Sell(qint32 id, int count)
     {
         const auto numbers = catalogue.Reserve({catalogue.DataSet().FindId(id), true, id}, count);
-        catalogue.RecordOutcome(numbers, count, QString(), false);
+        catalogue.RecordOutcome(numbers.vouchers, count, QString(), false);
     }
     QString Path() const { return catalogue.JournalFile(Now); }
     QList<QByteArray> Lines() const
@@ -226,7 +226,8 @@ TEST_F(CheckedJournal, FormulasAreWrittenAsTextAndReadBackAsTyped)
         catalogue.LoadCurrent();
         const qint32 id = catalogue.SaveProduct(name, 2, QTime(9, 0));
         const auto numbers = catalogue.Reserve({catalogue.DataSet().FindId(id), true, id}, 1);
-        catalogue.RecordOutcome(numbers, 0, QStringLiteral("@Erro ao abrir a porta"), false);
+        catalogue.RecordOutcome(numbers.vouchers, 0, QStringLiteral("@Erro ao abrir a porta"),
+                                false);
     }
     const QByteArray bytes = dir.read(QFileInfo(Path()).fileName());
     for (const QByteArray& line : bytes.split('\n'))
@@ -239,7 +240,7 @@ TEST_F(CheckedJournal, FormulasAreWrittenAsTextAndReadBackAsTyped)
     for (const JournalEvent& e : Journal::Read(Path())) {
         EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString();
         if (e.kind == "Falha") {
-            read << e.produto;
+            read << e.product.produto;
             EXPECT_EQ(e.detail, "Erro ao abrir a porta");
         }
     }
@@ -262,13 +263,14 @@ TEST_F(CheckedJournal, ASettledVoucherIsASaleInTheValueColumnAndOnTheReport)
 {
     const ProductCatalogue::RowRef pastel{catalogue.DataSet().FindId(Pastel), true, Pastel};
     const auto failed = catalogue.Reserve(pastel, 2); // 46 begun, 47 never given back
-    catalogue.RecordOutcome(failed, 0, QStringLiteral("Impressora parou de responder"), false);
-    const QString station = Journal::Read(Path()).last().station;
+    catalogue.RecordOutcome(failed.vouchers, 0, QStringLiteral("Impressora parou de responder"),
+                            false);
     ASSERT_EQ(Period().unconfirmed.size(), 1);
-    catalogue.RecordSettled(failed, 46, false, station);
+    catalogue.RecordSettled({failed.vouchers, 46}, false);
     const auto again = catalogue.Reserve(pastel, 1); // 48
-    catalogue.RecordOutcome(again, 0, QStringLiteral("Impressora parou de responder"), false);
-    catalogue.RecordSettled(again, 48, true, station);
+    catalogue.RecordOutcome(again.vouchers, 0, QStringLiteral("Impressora parou de responder"),
+                            false);
+    catalogue.RecordSettled({again.vouchers, 48}, true);
 
     const CashierPeriod period = Period();
     EXPECT_TRUE(period.unconfirmed.isEmpty());
@@ -299,10 +301,10 @@ TEST_F(CheckedJournal, ASettlingLineNamesOneVoucher)
     many.when = Now;
     many.station = QStringLiteral("CAIXA01");
     many.kind = QStringLiteral("Confirmado");
-    many.hasProduct = true;
-    many.id = Pastel;
-    many.produto = QStringLiteral("Pastel");
-    many.precoCurrency = 12345000;
+    many.product.hasId = true;
+    many.product.id = Pastel;
+    many.product.produto = QStringLiteral("Pastel");
+    many.product.precoCurrency = 12345000;
     many.first = 43;
     many.last = 2000000;
     many.count = int(many.last - many.first + 1);
@@ -334,7 +336,7 @@ TEST_F(CheckedJournal, AnOutcomeThatCannotBeWrittenIsKeptAndWrittenByTheNextChan
         Journal::SetFaultHook(
             [step = step, error = error](JournalStep at) { return at == step ? error : 0; });
         try {
-            catalogue.RecordOutcome(numbers, 3, QString(), false);
+            catalogue.RecordOutcome(numbers.vouchers, 3, QString(), false);
             ADD_FAILURE() << "the lost record went unsaid";
         } catch (const AppError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("foram impressas")))
@@ -359,9 +361,9 @@ TEST_F(CheckedJournal, AReservationRefusedAfterItsLineWasWrittenIsVoided)
         EXPECT_THROW(catalogue.Reserve({0, true, Pastel}, 3), AppError);
         Journal::SetFaultHook(nullptr);
         const auto numbers = catalogue.Reserve({0, true, Pastel}, 3);
-        EXPECT_EQ(numbers.first, step == JournalStep::Flush ? 46 : 49)
+        EXPECT_EQ(numbers.vouchers.first, step == JournalStep::Flush ? 46 : 49)
             << "the refused numbers print now";
-        catalogue.RecordOutcome(numbers, 3, QString(), false);
+        catalogue.RecordOutcome(numbers.vouchers, 3, QString(), false);
         const CashierPeriod period = Period();
         EXPECT_EQ(period.amount, before + 3 * 12345000);
         EXPECT_TRUE(period.unprinted.isEmpty()) << "no refused reservation is listed";
@@ -376,7 +378,7 @@ TEST_F(CheckedJournal, AnOutcomeReachesTheDiskWithinASecondWithoutWaitingForTheN
     Journal::SetSyncedHook(
         [&](const QString& path) { std::call_once(once, [&] { synced.set_value(path); }); });
     const auto numbers = catalogue.Reserve({0, true, Pastel}, 1);
-    catalogue.RecordOutcome(numbers, 1, QString(), false);
+    catalogue.RecordOutcome(numbers.vouchers, 1, QString(), false);
     std::future<QString> done = synced.get_future();
     ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready);
     EXPECT_EQ(done.get(), Path());
@@ -417,7 +419,7 @@ TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere
     const auto reserved =
         catalogue.Reserve({catalogue.DataSet().FindId(PaoDeQueijo), true, PaoDeQueijo}, 2);
     catalogue.GiveBack(reserved, 1);
-    catalogue.RecordOutcome(reserved, 1, QStringLiteral("Erro ao imprimir"), false);
+    catalogue.RecordOutcome(reserved.vouchers, 1, QStringLiteral("Erro ao imprimir"), false);
 
     QList<QByteArray> lines = Lines();
     // A price changed on the first line after the third close, where the second-last run of
@@ -440,8 +442,7 @@ TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere
         qsizetype start = expected.size();
         for (int found = 0; start > 0 && found < wanted;) {
             --start;
-            if (expected[start].kind == close &&
-                (start == 0 || expected[start - 1].kind != close))
+            if (expected[start].kind == close && (start == 0 || expected[start - 1].kind != close))
                 ++found;
         }
         if (wanted > 4)

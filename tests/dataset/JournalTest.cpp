@@ -19,10 +19,10 @@ JournalEvent Sample(const QString& produto, const QString& detail)
     e.when = QDateTime(QDate(2026, 12, 16), QTime(8, 2, 5));
     e.station = QStringLiteral("CAIXA01");
     e.kind = QStringLiteral("Impresso");
-    e.hasProduct = true;
-    e.id = 101010100;
-    e.produto = produto;
-    e.precoCurrency = 12345000;
+    e.product.hasId = true;
+    e.product.id = 101010100;
+    e.product.produto = produto;
+    e.product.precoCurrency = 12345000;
     e.first = 42;
     e.last = 44;
     e.count = 3;
@@ -36,9 +36,9 @@ void ExpectSame(const JournalEvent& a, const JournalEvent& b)
     EXPECT_EQ(a.when, b.when);
     EXPECT_EQ(a.station, b.station);
     EXPECT_EQ(a.kind, b.kind);
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.produto, b.produto);
-    EXPECT_EQ(a.precoCurrency, b.precoCurrency);
+    EXPECT_EQ(a.product.id, b.product.id);
+    EXPECT_EQ(a.product.produto, b.product.produto);
+    EXPECT_EQ(a.product.precoCurrency, b.product.precoCurrency);
     EXPECT_EQ(a.first, b.first);
     EXPECT_EQ(a.last, b.last);
     EXPECT_EQ(a.count, b.count);
@@ -118,7 +118,7 @@ TEST(Journal, ALineTornByAPowerCutIsNamedAndTheNextStandsAlone)
         Journal::Append(path, {Sample("Coxinha", "depois")});
         const QVector<JournalEvent> read = Journal::Read(path);
         EXPECT_EQ(good(read), good(before) + 1);
-        EXPECT_EQ(read.last().produto, "Coxinha");
+        EXPECT_EQ(read.last().product.produto, "Coxinha");
         EXPECT_EQ(read.last().standing, JournalEvent::Standing::Good);
         ASSERT_EQ(read.size(), before.size() + 2) << "the torn line is named";
         EXPECT_EQ(read[read.size() - 2].standing, JournalEvent::Standing::Altered);
@@ -160,7 +160,7 @@ TEST(Journal, AReservationWhoseRecordCannotBeKeptIsNotMade)
 
     QDir().rmdir(journal);
     const auto numbers = catalogue.Reserve({0, true, 101010100}, 2);
-    catalogue.RecordOutcome(numbers, 1, QStringLiteral("papel acabou"), false);
+    catalogue.RecordOutcome(numbers.vouchers, 1, QStringLiteral("papel acabou"), false);
     const QVector<JournalEvent> read = Journal::Read(journal);
     ASSERT_EQ(read.size(), 3);
     EXPECT_EQ(read[0].kind, "Reserva");
@@ -171,8 +171,8 @@ TEST(Journal, AReservationWhoseRecordCannotBeKeptIsNotMade)
     EXPECT_EQ(read[2].kind, "Falha");
     EXPECT_EQ(read[2].first, 43);
     EXPECT_EQ(read[2].detail, "papel acabou");
-    EXPECT_EQ(read[2].produto, "Pastel");
-    EXPECT_EQ(read[2].precoCurrency, 12345000);
+    EXPECT_EQ(read[2].product.produto, "Pastel");
+    EXPECT_EQ(read[2].product.precoCurrency, 12345000);
 }
 
 } // namespace

@@ -74,14 +74,15 @@ protected:
     ProductCatalogue::Reservation Issue(int count, int printed, bool cancelled = false)
     {
         ProductCatalogue::Reservation numbers = catalogue.Reserve(Pastel, count);
-        catalogue.RecordOutcome(numbers, printed, cancelled ? QString() : QStringLiteral("erro"),
-                                cancelled);
+        catalogue.RecordOutcome(numbers.vouchers, printed,
+                                cancelled ? QString() : QStringLiteral("erro"), cancelled);
         return numbers;
     }
     QString CodeOf(const ProductCatalogue::Reservation& numbers, int position)
     {
-        return VoucherCode::Make(VoucherKey::Load(dir.file("Produtos.xml")), numbers.issue,
-                                 position, numbers.product.id, numbers.first + position - 1)
+        return VoucherCode::Make(VoucherKey::Load(dir.file("Produtos.xml")), numbers.vouchers.issue,
+                                 position, numbers.product.id,
+                                 numbers.vouchers.first + position - 1)
             .Digits();
     }
     HandInAnswer HandIn(const QString& code, const QString& station = QStringLiteral("BALCAO"))
@@ -150,7 +151,7 @@ TEST_F(HandInTest, AnyOneCharacterChangedOrAnotherShopsKeyIsInvalid)
             EXPECT_EQ(HandIn(changed).verdict, Verdict::Invalid) << changed.toStdString();
         }
     const VoucherCode foreign =
-        VoucherCode::Make(QByteArray(32, '\x01'), first.issue, 2, first.product.id, 43);
+        VoucherCode::Make(QByteArray(32, '\x01'), first.vouchers.issue, 2, first.product.id, 43);
     const HandInAnswer answer = HandIn(foreign.Digits());
     EXPECT_EQ(answer.verdict, Verdict::Invalid);
     EXPECT_EQ(answer.Title().toStdString(), "FICHA INVÁLIDA");
@@ -190,7 +191,7 @@ TEST_F(HandInTest, GivenBackNumbersAreRefused)
 {
     auto numbers = catalogue.Reserve(Pastel, 3);
     catalogue.GiveBack(numbers, 1);
-    catalogue.RecordOutcome(numbers, 1, QStringLiteral("erro"), false);
+    catalogue.RecordOutcome(numbers.vouchers, 1, QStringLiteral("erro"), false);
     const HandInAnswer answer = HandIn(CodeOf(numbers, 3));
     EXPECT_EQ(answer.verdict, Verdict::NotPrinted);
     EXPECT_TRUE(answer.Detail().endsWith("número devolvido")) << answer.Detail().toStdString();

@@ -81,7 +81,7 @@ TEST_F(CashierMenuTest, TheReportCoversEveryStationAndChangesNoCounter)
     ProductCatalogue other; // another cashier, whose issue this window has not shown yet
     other.Open(dir.file("Produtos.xml"));
     const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
-    other.RecordOutcome(numbers, 5, QString(), false);
+    other.RecordOutcome(numbers.vouchers, 5, QString(), false);
     const QByteArray before = dir.read("Produtos.xml");
 
     Choose("ImprimirRelatorio1");

@@ -171,17 +171,17 @@ TEST_F(HandInWindowTest, APrintJobDrawsTheCodeAsCode128Bars)
 {
     dir.write("Caixa01.ini", "[Config]\r\nCodigoFicha=Sim\r\n");
     Start();
-    VoucherJob job;
-    job.product = {0, true, 101010100};
-    job.produto = QStringLiteral("Pastel");
-    job.quantity = 3;
-    job.firstNumber = 42;
-    job.empresa = QStringLiteral("Pastelaria São João");
-    job.codeKey = VoucherKey::Load(dir.file("Produtos.xml"));
-    job.issue = 1234;
+    VoucherSeries vouchers;
+    vouchers.product = {true, 101010100, QStringLiteral("Pastel"), 0};
+    vouchers.count = 3;
+    vouchers.first = 42;
+    vouchers.empresa = QStringLiteral("Pastelaria São João");
+    vouchers.issue = 1234;
     TMemoPrint document;
     document.SetSignature(false);
-    BuildVoucher(document, job, 43, 2);
+    const QByteArray key = VoucherKey::Load(dir.file("Produtos.xml"));
+    const PrintedVoucher voucher{vouchers, 43};
+    BuildVoucher(document, voucher, {{}, false, key});
     QImage image(420, 560, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -223,8 +223,8 @@ TEST_F(HandInWindowTest, APrintJobDrawsTheCodeAsCode128Bars)
         modules += QString::number(w / module);
     EXPECT_TRUE(modules.startsWith("211232")) << modules.toStdString(); // Start C
     EXPECT_TRUE(modules.endsWith("2331112")) << modules.toStdString();  // Stop
-    const QString digits = VoucherCodeOf(job, 43, 2).Digits();
-    EXPECT_TRUE(document.Lines().join('\n').contains(VoucherCodeOf(job, 43, 2).Grouped()));
+    const QString digits = VoucherCodeOf(key, voucher).Digits();
+    EXPECT_TRUE(document.Lines().join('\n').contains(VoucherCodeOf(key, voucher).Grouped()));
     EXPECT_EQ(digits.size(), 20);
 }
 

@@ -208,21 +208,21 @@ JournalStory ReadStory(const QVector<JournalEvent>& events)
     for (const JournalEvent& e : events) {
         const QString& kind = e.kind;
         if (kind == "Reserva") {
-            open[e.station] = {e.id, int(story.stretches[e.id].used.size() - 1), e.first, e.last,
-                               0};
+            open[e.station] = {e.product.id, int(story.stretches[e.product.id].used.size() - 1),
+                               e.first, e.last, 0};
         } else if (kind == "Devolvido") {
             EXPECT_EQ(e.last, open[e.station].last) << "the end of an issue goes back";
             open[e.station].givenBackFrom = e.first;
         } else if (kind == "Impresso") {
             use(e.station, e.first, e.last);
             for (qint64 n = e.first; n <= e.last; ++n)
-                story.printed[e.station] << Printed{e.id, n};
+                story.printed[e.station] << Printed{e.product.id, n};
         } else if (kind == "Cancelado" || kind == "Falha") {
             use(e.station, e.first, e.last);
         } else if (kind == "Zerado" || kind == "Fechamento") {
             // One line per product, so each line ends that product's stretch.
-            story.stretches[e.id].counterAtReset << e.last;
-            story.stretches[e.id].used << QList<qint64>();
+            story.stretches[e.product.id].counterAtReset << e.last;
+            story.stretches[e.product.id].used << QList<qint64>();
         } else if (kind == CashierPeriods::CloseSummaryKind()) {
             // A close's number and grand total: no voucher.
         } else {
@@ -395,7 +395,7 @@ TEST_F(CashierStations, AStationKilledWhilePrintingLeavesItsNumbersUnprintedWith
     const UnprintedNumbers& lost = period.unprinted[0];
     EXPECT_EQ(lost.reason, UnprintedNumbers::Reason::NoRecord);
     EXPECT_EQ(lost.station, "CAIXA02");
-    EXPECT_EQ(lost.id, PastelId);
+    EXPECT_EQ(lost.product.id, PastelId);
     EXPECT_EQ(lost.first, 42);
     EXPECT_EQ(lost.last, 46);
     EXPECT_EQ(period.vouchers, 0);

@@ -72,7 +72,7 @@ int Mixed(const QString& file, qint32 id, int count, const QString& prefix, bool
             const ProductCatalogue::RowRef product{catalogue.DataSet().FindId(id), true, id};
             return catalogue.Reserve(product, 1);
         });
-        std::printf("N %lld\n", static_cast<long long>(numbers.first));
+        std::printf("N %lld\n", static_cast<long long>(numbers.vouchers.first));
         catalogue.ForgetLoaded();
         const qint32 added = Attempt(retry, [&] {
             return catalogue.SaveProduct(QStringLiteral("%1 %2").arg(prefix).arg(i), 1.5,
@@ -95,8 +95,8 @@ void BecomeComputer(const QString& file, const QString& computer)
 
 void Report(const IssueOutcome& outcome, bool cancelled)
 {
-    std::printf("I %d %lld %d %d %d %d\n", outcome.job.product.id,
-                static_cast<long long>(outcome.job.firstNumber), outcome.job.quantity,
+    std::printf("I %d %lld %d %d %d %d\n", outcome.vouchers.product.id,
+                static_cast<long long>(outcome.vouchers.first), outcome.vouchers.count,
                 outcome.printed, cancelled ? 1 : 0, outcome.error ? 1 : 0);
     if (outcome.error)
         std::fprintf(stderr, "%s\n", qUtf8Printable(outcome.error->message()));
@@ -132,7 +132,7 @@ int Cashier(const QString& file, const QString& computer, int rounds, unsigned s
                 SetConfigStr(QStringLiteral("DispositivoCOM1"), unplugged);
             const IssueOutcome outcome =
                 IssueProductVouchers(catalogue, product, quantity, !cancelled,
-                                     QStringLiteral("Lanchonete Estação"), false);
+                                     {QStringLiteral("Lanchonete Estação"), false, {}});
             if (unplug)
                 SetConfigStr(QStringLiteral("DispositivoCOM1"), printer);
             Report(outcome, cancelled);
@@ -150,7 +150,7 @@ int IssueOnce(const QString& file, const QString& computer, qint32 id, qint32 qu
     catalogue.Open(file);
     const ProductCatalogue::RowRef product{catalogue.DataSet().FindId(id), true, id};
     Report(IssueProductVouchers(catalogue, product, quantity, true,
-                                QStringLiteral("Lanchonete Estação"), false),
+                                {QStringLiteral("Lanchonete Estação"), false, {}}),
            false);
     return 0;
 }

@@ -79,22 +79,22 @@ protected:
 TEST_F(CounterFloor, AnOldCopyRestoredAfterTheProductWasSavedAnewGivesNoNumberTwice)
 {
     const auto a = Station();
-    EXPECT_EQ(a->Reserve(Product(PastelId), 3).first, 42);
+    EXPECT_EQ(a->Reserve(Product(PastelId), 3).vouchers.first, 42);
     const QString yesterday = SaveCopy("ontem.xml");
-    EXPECT_EQ(a->Reserve(Product(PastelId), 2).first, 45);
+    EXPECT_EQ(a->Reserve(Product(PastelId), 2).vouchers.first, 45);
 
     // A new description and price give the product a new Id.
     a->DataSet().SetRecNo(a->DataSet().FindId(PastelId));
     a->LoadCurrent();
     const qint32 newId = a->SaveProduct(QStringLiteral("Pastel de Queijo"), 7.5, QTime(10, 0));
     ASSERT_NE(newId, PastelId);
-    EXPECT_EQ(a->Reserve(Product(newId), 4).first, 47);
+    EXPECT_EQ(a->Reserve(Product(newId), 4).vouchers.first, 47);
 
     const QVector<JournalEvent> saved = Journaled(CounterFloors::SavedKind());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].previousId, PastelId);
-    EXPECT_EQ(saved[0].id, newId);
-    EXPECT_EQ(saved[0].precoCurrency, 75000);
+    EXPECT_EQ(saved[0].product.id, newId);
+    EXPECT_EQ(saved[0].product.precoCurrency, 75000);
     EXPECT_TRUE(saved[0].detail.contains(QStringLiteral("Pastel"))) << "the old description";
 
     Restore(yesterday);
@@ -102,12 +102,12 @@ TEST_F(CounterFloor, AnOldCopyRestoredAfterTheProductWasSavedAnewGivesNoNumberTw
     for (const auto& station : {Station(), std::unique_ptr<ProductCatalogue>()}) {
         ProductCatalogue& s = station ? *station : *a;
         SCOPED_TRACE(station ? "a station started after the restore" : "a station running");
-        const qint64 first = s.Reserve(Product(PastelId), 1).first;
+        const qint64 first = s.Reserve(Product(PastelId), 1).vouchers.first;
         EXPECT_GT(first, 50) << "50 was the last number the journal shows";
     }
     const QVector<JournalEvent> raised = Journaled(CounterFloors::RaisedKind());
     ASSERT_EQ(raised.size(), 1) << "raised once, by the first station to see the old file";
-    EXPECT_EQ(raised[0].id, PastelId);
+    EXPECT_EQ(raised[0].product.id, PastelId);
     EXPECT_EQ(raised[0].first, 44);
     EXPECT_EQ(raised[0].last, 50);
     EXPECT_EQ(CounterOnDisk(File(), PastelId), 52);
@@ -120,14 +120,14 @@ TEST_F(CounterFloor, AResetOrAReductionInTheJournalLowersTheFloor)
     const QString beforeReduction = SaveCopy("antes.xml");
     a->Reserve(Product(PastelId), -2); // 45 and 46 print again
     Restore(beforeReduction);
-    EXPECT_EQ(a->Reserve(Product(PastelId), 1).first, 47)
+    EXPECT_EQ(a->Reserve(Product(PastelId), 1).vouchers.first, 47)
         << "the copy's counter is above the floor: kept as it is";
 
     const QString beforeReset = SaveCopy("antes-zerar.xml");
     a->ResetCounters();
-    EXPECT_EQ(a->Reserve(Product(PastelId), 1).first, 1);
+    EXPECT_EQ(a->Reserve(Product(PastelId), 1).vouchers.first, 1);
     Restore(beforeReset);
-    EXPECT_EQ(a->Reserve(Product(PastelId), 1).first, 48) << "no floor lowers a counter";
+    EXPECT_EQ(a->Reserve(Product(PastelId), 1).vouchers.first, 48) << "no floor lowers a counter";
     EXPECT_TRUE(Journaled(CounterFloors::RaisedKind()).isEmpty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(CounterFloor, BothFilesDeletedByHandRefuseEveryStationThatHadReadTheCatal
 {
     const auto a = Station();
     const auto b = Station();
-    EXPECT_EQ(a->Reserve(Product(PastelId), 1).first, 42);
+    EXPECT_EQ(a->Reserve(Product(PastelId), 1).vouchers.first, 42);
     const QString backup = SaveCopy("backup.xml");
     ASSERT_TRUE(QFile::remove(File()));
     ASSERT_TRUE(QFile::remove(CatalogueLock::LockFileFor(File())));
@@ -158,8 +158,8 @@ TEST_F(CounterFloor, BothFilesDeletedByHandRefuseEveryStationThatHadReadTheCatal
         EXPECT_EQ(fresh.DataSet().RecordCount(), 0);
     }
     Restore(backup);
-    EXPECT_EQ(b->Reserve(Product(PastelId), 1).first, 43);
-    EXPECT_EQ(a->Reserve(Product(PastelId), 1).first, 44);
+    EXPECT_EQ(b->Reserve(Product(PastelId), 1).vouchers.first, 43);
+    EXPECT_EQ(a->Reserve(Product(PastelId), 1).vouchers.first, 44);
 }
 
 TEST_F(CounterFloor, AFolderThatCannotBeFlushedAfterTheNewFileIsInPlaceKeepsTheChangeAndWarns)
@@ -167,7 +167,7 @@ TEST_F(CounterFloor, AFolderThatCannotBeFlushedAfterTheNewFileIsInPlaceKeepsTheC
     const auto a = Station();
     QSignalSpy warned(a.get(), &ProductCatalogue::warning);
     SetAtomicFaultHook([](AtomicStep step) { return step == AtomicStep::SyncFolder; });
-    EXPECT_EQ(a->Reserve(Product(PastelId), 3).first, 42);
+    EXPECT_EQ(a->Reserve(Product(PastelId), 3).vouchers.first, 42);
     a->ResetCounters(QStringLiteral("Fechamento"));
     SetAtomicFaultHook(nullptr);
 

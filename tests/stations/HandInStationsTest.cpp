@@ -29,10 +29,10 @@ TEST(HandInStations, TwoCountersAcceptEachVoucherOnce)
     QByteArray codes;
     for (int issue = 0; issue < 2; ++issue) {
         const auto numbers = catalogue.Reserve({0, true, PastelId}, 500);
-        catalogue.RecordOutcome(numbers, 500, QString(), false);
+        catalogue.RecordOutcome(numbers.vouchers, 500, QString(), false);
         for (int position = 1; position <= 500; ++position)
-            codes += VoucherCode::Make(key, numbers.issue, position, PastelId,
-                                       numbers.first + position - 1)
+            codes += VoucherCode::Make(key, numbers.vouchers.issue, position, PastelId,
+                                       numbers.vouchers.first + position - 1)
                          .Digits()
                          .toLatin1() +
                      '\n';

@@ -183,7 +183,7 @@ TEST_F(SharedCatalogue, ALockHeldElsewhereRefusesTheChangeAndAKilledHolderBlocks
 
     holder->kill(); // SIGKILL: the holder never unlocks by itself
     ASSERT_TRUE(holder->waitForFinished(10000));
-    EXPECT_EQ(station->Reserve(Pastel(), 2).first, 42);
+    EXPECT_EQ(station->Reserve(Pastel(), 2).vouchers.first, 42);
     EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"43\""));
     EXPECT_TRUE(QFile::permissions(CatalogueLock::LockFileFor(File())) & QFileDevice::WriteOther)
         << "the stations' users differ on a file server, and each must lock";
@@ -193,9 +193,9 @@ TEST_F(SharedCatalogue, NumbersComeFromTheFileNotFromAStaleCopy)
 {
     const auto a = Station();
     const auto b = Station();
-    EXPECT_EQ(a->Reserve(Pastel(), 2).first, 42);
-    EXPECT_EQ(b->Reserve(Pastel(), 3).first, 44) << "b still held counter 41 in memory";
-    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 47);
+    EXPECT_EQ(a->Reserve(Pastel(), 2).vouchers.first, 42);
+    EXPECT_EQ(b->Reserve(Pastel(), 3).vouchers.first, 44) << "b still held counter 41 in memory";
+    EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, 47);
     EXPECT_EQ(Counter(*a, PastelId), 47);
     EXPECT_EQ(Station()->DataSet().Record(0).contador, 47);
 }
@@ -204,7 +204,7 @@ TEST_F(SharedCatalogue, AFileThatLooksAsBeforeIsReadAgainWhenAnotherStationWrote
 {
     const auto a = Station();
     const auto b = Station();
-    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 42);
+    EXPECT_EQ(b->Reserve(Pastel(), 1).vouchers.first, 42);
     // What b last wrote, kept alive so that its inode can come back, as a freed inode does.
     const QByteArray file = QFile::encodeName(File());
     const QByteArray kept = QFile::encodeName(dir.file("kept"));
@@ -213,7 +213,7 @@ TEST_F(SharedCatalogue, AFileThatLooksAsBeforeIsReadAgainWhenAnotherStationWrote
     {};
     ASSERT_EQ(::stat(file.constData(), &before), 0);
 
-    EXPECT_EQ(a->Reserve(Pastel(), 2).first, 43);
+    EXPECT_EQ(a->Reserve(Pastel(), 2).vouchers.first, 43);
     // a's file in b's old inode, with b's size and time: to b it looks unchanged.
     const QByteArray written = dir.read("Produtos.xml");
     ASSERT_EQ(written.size(), before.st_size);
@@ -227,7 +227,7 @@ TEST_F(SharedCatalogue, AFileThatLooksAsBeforeIsReadAgainWhenAnotherStationWrote
 
     b->Synchronize();
     EXPECT_EQ(Counter(*b, PastelId), 44) << "what a report of b's would show";
-    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 45) << "43 and 44 were a's";
+    EXPECT_EQ(b->Reserve(Pastel(), 1).vouchers.first, 45) << "43 and 44 were a's";
 }
 
 TEST_F(SharedCatalogue, UnprintedNumbersGoBackOnlyWhileNobodyTookNumbersAfterThem)
@@ -241,10 +241,10 @@ TEST_F(SharedCatalogue, UnprintedNumbersGoBackOnlyWhileNobodyTookNumbersAfterThe
     EXPECT_EQ(Counter(*b, PastelId), 42);
 
     const auto first = a->Reserve(Pastel(), 3); // 43..45
-    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 46);
+    EXPECT_EQ(b->Reserve(Pastel(), 1).vouchers.first, 46);
     a->GiveBack(first, 0);
     EXPECT_EQ(Counter(*a, PastelId), 46) << "43 to 45 stay used: a gap, never a repeat";
-    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 47);
+    EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, 47);
 
     // The counter is back where the reservation left it, but through other numbers.
     const auto second = a->Reserve(Pastel(), 2); // 48..49
@@ -314,7 +314,7 @@ TEST_F(SharedCatalogue, AReservationThatCannotBeWrittenLeavesFileAndRowsAsTheyWe
     EXPECT_EQ(dir.read("Produtos.xml"), before);
     EXPECT_EQ(Counter(*a, PastelId), 41);
     EXPECT_EQ(a->DataSet().RecordCount(), 2);
-    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 42);
+    EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, 42);
 }
 
 TEST_F(SharedCatalogue, ACounterThatWouldPassTheLargestNumberIsRefusedBeforeAnythingPrints)
@@ -324,15 +324,15 @@ TEST_F(SharedCatalogue, ACounterThatWouldPassTheLargestNumberIsRefusedBeforeAnyt
     const QByteArray before = dir.read("Produtos.xml");
     EXPECT_THROW(a->Reserve(Pastel(), 2), AppError);
     EXPECT_EQ(dir.read("Produtos.xml"), before);
-    EXPECT_EQ(a->Reserve(Pastel(), 1).first, std::numeric_limits<qint32>::max());
+    EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, std::numeric_limits<qint32>::max());
 }
 
 TEST_F(SharedCatalogue, ADeletedCatalogueIsWrittenBackOnlyByTheStationThatWroteLast)
 {
     const auto a = Station();
     const auto b = Station();
-    EXPECT_EQ(a->Reserve(Pastel(), 2).first, 42);
-    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 44);
+    EXPECT_EQ(a->Reserve(Pastel(), 2).vouchers.first, 42);
+    EXPECT_EQ(b->Reserve(Pastel(), 1).vouchers.first, 44);
     ASSERT_TRUE(QFile::remove(File()));
 
     // a last read before b wrote: its copy would give 44 out again.
@@ -345,8 +345,8 @@ TEST_F(SharedCatalogue, ADeletedCatalogueIsWrittenBackOnlyByTheStationThatWroteL
     EXPECT_THROW(a->SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0)), AppError);
     EXPECT_FALSE(QFile::exists(File()));
 
-    EXPECT_EQ(b->Reserve(Pastel(), 1).first, 45) << "b's copy is the file that was lost";
-    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 46);
+    EXPECT_EQ(b->Reserve(Pastel(), 1).vouchers.first, 45) << "b's copy is the file that was lost";
+    EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, 46);
 }
 
 TEST_F(SharedCatalogue, AFirstStartInAnEmptyFolderCreatesTheCatalogue)
@@ -377,7 +377,7 @@ TEST_F(SharedCatalogue, ALockFileReplacedDuringAChangeRefusesTheWrite)
     SetAtomicFaultHook(nullptr);
     EXPECT_EQ(dir.read("Produtos.xml"), before);
     EXPECT_EQ(Counter(*a, PastelId), 41);
-    EXPECT_EQ(a->Reserve(Pastel(), 1).first, 42);
+    EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, 42);
 }
 
 TEST_F(SharedCatalogue, AnotherUsersLinkInPlaceOfTheCatalogueOrItsLockIsNeverFollowed)

@@ -38,84 +38,108 @@ const QByteArray Bom = "\xEF\xBB\xBF";
 // A price a hand edit could make larger would overflow the report's sums.
 constexpr int LargestPriceDigits = 12;
 
-// The journal's columns. A column is one entry of Field, its name and its place in the
-// layouts below; the writer, the reader and the check all go by these.
-enum class Field
+// How a column's text stands for its value, and what of it the check takes.
+enum class Form
 {
-    Date,
-    Time,
-    Station,
-    Kind,
-    Id,
-    Produto,
-    Preco,
-    First,
-    Last,
-    Count,
-    Value,
-    Detail,
-    Empresa,
-    PreviousId,
-    Sequence,
-    Check,
+    Date,   // dd/MM/yyyy of when
+    Time,   // HH:mm:ss of when
+    Text,   // written as text, never as a formula
+    Id,     // the product's Id; empty for none, and then the line has no price
+    Price,  // the product's price, with its Id
+    Number, // a whole number
+    Value,  // what the line is worth, made from the others
+    Check,  // the running check, last
 };
 
-QString FieldName(Field field)
+// One column of the journal: its name in the header, its form and where its value lives in
+// an event. Adding a column is its entry in Columns and its member in JournalEvent.
+struct Column
 {
-    switch (field) {
-    case Field::Date:
-        return QStringLiteral("Data");
-    case Field::Time:
-        return QStringLiteral("Hora");
-    case Field::Station:
-        return QStringLiteral("Estação");
-    case Field::Kind:
-        return QStringLiteral("Evento");
-    case Field::Id:
-        return QStringLiteral("Id");
-    case Field::Produto:
-        return QStringLiteral("Produto");
-    case Field::Preco:
-        return QStringLiteral("Preço");
-    case Field::First:
-        return QStringLiteral("Primeiro");
-    case Field::Last:
-        return QStringLiteral("Último");
-    case Field::Count:
-        return QStringLiteral("Quantidade");
-    case Field::Value:
-        return QStringLiteral("Valor");
-    case Field::Detail:
-        return QStringLiteral("Detalhe");
-    case Field::Empresa:
-        return QStringLiteral("Empresa");
-    case Field::PreviousId:
-        return QStringLiteral("IdAnterior");
-    case Field::Sequence:
-        return QStringLiteral("Sequência");
-    case Field::Check:
-        return QStringLiteral("Verificação");
-    }
-    return QString();
+    std::u16string_view name;
+    Form form;
+    QString& (*text)(JournalEvent&) = nullptr;    // Text
+    qint64 (*get)(const JournalEvent&) = nullptr; // Number
+    void (*set)(JournalEvent&, qint64) = nullptr; // Number
+    qint64 least = 0;                             // Number: the range a line may hold
+    qint64 most = 0;
+    bool blankZero = false; // Number: 0 is written as an empty field
+};
+
+constexpr qint64 Wide = 999999999999999999LL; // at most 18 digits
+constexpr Column TextColumn(std::u16string_view name, QString& (*text)(JournalEvent&))
+{
+    return {name, Form::Text, text};
+}
+constexpr Column NumberColumn(std::u16string_view name, qint64 (*get)(const JournalEvent&),
+                              void (*set)(JournalEvent&, qint64), qint64 least, qint64 most,
+                              bool blankZero)
+{
+    return {name, Form::Number, nullptr, get, set, least, most, blankZero};
 }
 
-using F = Field;
-// The layout written now; the check is last, so a line torn anywhere fails it.
-constexpr std::array Current{F::Date,    F::Time,       F::Station,  F::Kind,  F::Id,    F::Produto,
-                             F::Preco,   F::First,      F::Last,     F::Count, F::Value, F::Detail,
-                             F::Empresa, F::PreviousId, F::Sequence, F::Check};
-// The months before the checks: without the company at first, then with it.
-constexpr std::array WithoutEmpresa{F::Date,  F::Time,  F::Station, F::Kind,  F::Id,    F::Produto,
-                                    F::Preco, F::First, F::Last,    F::Count, F::Detail};
-constexpr std::array WithEmpresa{F::Date,  F::Time,  F::Station, F::Kind,  F::Id,     F::Produto,
-                                 F::Preco, F::First, F::Last,    F::Count, F::Detail, F::Empresa};
-constexpr qsizetype MostColumns = Current.size();
+// The layout written now, in order; the check is last, so a line torn anywhere fails it.
+constexpr std::array Columns{
+    Column{u"Data", Form::Date},
+    Column{u"Hora", Form::Time},
+    TextColumn(u"Estação", [](JournalEvent& e) -> QString& { return e.station; }),
+    TextColumn(u"Evento", [](JournalEvent& e) -> QString& { return e.kind; }),
+    Column{u"Id", Form::Id},
+    TextColumn(u"Produto", [](JournalEvent& e) -> QString& { return e.product.produto; }),
+    Column{u"Preço", Form::Price},
+    NumberColumn(
+        u"Primeiro", [](const JournalEvent& e) { return e.first; },
+        [](JournalEvent& e, qint64 n) { e.first = n; }, -Wide, Wide, true),
+    NumberColumn(
+        u"Último", [](const JournalEvent& e) { return e.last; },
+        [](JournalEvent& e, qint64 n) { e.last = n; }, -Wide, Wide, true),
+    NumberColumn(
+        u"Quantidade", [](const JournalEvent& e) { return qint64(e.count); },
+        [](JournalEvent& e, qint64 n) { e.count = qint32(n); }, INT32_MIN, INT32_MAX, false),
+    Column{u"Valor", Form::Value},
+    TextColumn(u"Detalhe", [](JournalEvent& e) -> QString& { return e.detail; }),
+    TextColumn(u"Empresa", [](JournalEvent& e) -> QString& { return e.empresa; }),
+    NumberColumn(
+        u"IdAnterior", [](const JournalEvent& e) { return qint64(e.previousId); },
+        [](JournalEvent& e, qint64 n) { e.previousId = qint32(n); }, INT32_MIN, INT32_MAX, true),
+    NumberColumn(
+        u"Sequência", [](const JournalEvent& e) { return e.sequence; },
+        [](JournalEvent& e, qint64 n) { e.sequence = n; }, -Wide, Wide, false),
+    Column{u"Verificação", Form::Check},
+};
+constexpr qsizetype MostColumns = Columns.size();
 
-bool IsText(Field field)
+// The place of the column named so in Columns; a name that is not there does not compile.
+consteval qsizetype ColumnOf(std::u16string_view name)
 {
-    return field == F::Station || field == F::Kind || field == F::Produto || field == F::Detail ||
-           field == F::Empresa;
+    for (qsizetype i = 0; i < MostColumns; ++i)
+        if (Columns[size_t(i)].name == name)
+            return i;
+    throw "no such column";
 }
+
+template <size_t N>
+consteval std::array<qsizetype, N> LayoutOf(const std::u16string_view (&names)[N])
+{
+    std::array<qsizetype, N> layout{};
+    for (size_t i = 0; i < N; ++i)
+        layout[i] = ColumnOf(names[i]);
+    return layout;
+}
+
+constexpr qsizetype KindColumn = ColumnOf(u"Evento");
+// The months before the checks, by their headers: without the company at first, then with it.
+constexpr auto WithoutEmpresa =
+    LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
+              u"Último", u"Quantidade", u"Detalhe"});
+constexpr auto WithEmpresa =
+    LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
+              u"Último", u"Quantidade", u"Detalhe", u"Empresa"});
+constexpr auto Current = [] {
+    std::array<qsizetype, MostColumns> layout{};
+    for (qsizetype i = 0; i < MostColumns; ++i)
+        layout[size_t(i)] = i;
+    return layout;
+}();
 
 // A spreadsheet runs a cell that begins so as a formula.
 bool LooksLikeFormula(QStringView text)
@@ -424,52 +448,45 @@ struct LineValues
     qint64 valueCents = 0;
 };
 
-void HashField(Hasher& h, Field field, const JournalEvent& e, const LineValues& v,
+void HashField(Hasher& h, const Column& column, const JournalEvent& e, const LineValues& v,
                QByteArrayView text)
 {
-    switch (field) {
-    case F::Date:
+    switch (column.form) {
+    case Form::Date:
         h.Number(v.date);
         break;
-    case F::Time:
+    case Form::Time:
         h.Number(v.time);
         break;
-    case F::Id:
+    case Form::Id:
         h.Number(e.product.hasId ? e.product.id : 0);
         break;
-    case F::Preco:
+    case Form::Price:
         h.Number(e.product.hasId ? v.cents : 0);
         break;
-    case F::First:
-        h.Number(e.first);
+    case Form::Number:
+        h.Number(column.get(e));
         break;
-    case F::Last:
-        h.Number(e.last);
-        break;
-    case F::Count:
-        h.Number(e.count);
-        break;
-    case F::Value:
+    case Form::Value:
         h.Number(v.valueCents);
         break;
-    case F::PreviousId:
-        h.Number(e.previousId);
+    case Form::Check:
         break;
-    case F::Sequence:
-        h.Number(e.sequence);
-        break;
-    case F::Check:
-        break;
-    default:
+    case Form::Text:
         h.Bytes(text);
         break;
     }
 }
 
-// The line's text fields as its hash takes them: UTF-8 as written, before any quoting.
-QByteArrayView TextOf(Field field, const std::array<QByteArray, MostColumns>& utf8)
+// The hash of a line's values in column order; texts: the text columns' UTF-8 as written,
+// before any quoting.
+quint64 ValuesHash(const JournalEvent& e, const LineValues& v,
+                   const std::array<QByteArrayView, MostColumns>& texts)
 {
-    return utf8[size_t(field)];
+    Hasher h;
+    for (qsizetype c = 0; c < MostColumns; ++c)
+        HashField(h, Columns[size_t(c)], e, v, texts[size_t(c)]);
+    return h.Value();
 }
 
 class LineReader
@@ -480,7 +497,7 @@ public:
     {
         if (!SplitLine(line, m_fields))
             return false;
-        const Field* layout = nullptr;
+        const qsizetype* layout = nullptr;
         if (m_fields.count == qsizetype(Current.size()))
             layout = Current.data();
         else if (m_fields.count == qsizetype(WithEmpresa.size()))
@@ -500,81 +517,50 @@ public:
         QByteArrayView date, time, preco, value;
         std::array<QByteArrayView, MostColumns> text{};
         for (qsizetype i = 0; i < m_fields.count; ++i) {
-            const Field field = layout[i];
+            const qsizetype c = layout[i];
+            const Column& column = Columns[size_t(c)];
             QByteArrayView v = m_fields.view[size_t(i)];
-            if (IsText(field) && checked && v.startsWith('\''))
-                v = v.sliced(1);
-            text[size_t(field)] = v;
-            std::optional<qint64> number;
-            switch (field) {
-            case F::Date:
+            switch (column.form) {
+            case Form::Date:
                 date = v;
-                continue;
-            case F::Time:
+                break;
+            case Form::Time:
                 time = v;
-                continue;
-            case F::Preco:
+                break;
+            case Form::Price:
                 preco = v;
-                continue;
-            case F::Value:
+                break;
+            case Form::Value:
                 value = v;
-                continue;
-            case F::Check: {
+                break;
+            case Form::Check: {
                 const std::optional<quint64> check = ParseCheck(v);
                 if (!check)
                     return false;
                 out.line.check = *check;
-                continue;
-            }
-            case F::Station:
-                e.station = m_texts.Get(v);
-                continue;
-            case F::Kind:
-                e.kind = m_texts.Get(v);
-                continue;
-            case F::Produto:
-                e.product.produto = m_texts.Get(v);
-                continue;
-            case F::Detail:
-                e.detail = m_texts.Get(v);
-                continue;
-            case F::Empresa:
-                e.empresa = m_texts.Get(v);
-                continue;
-            default:
-                number = ParseNumber(v);
                 break;
             }
-            if (!number)
-                return false;
-            switch (field) {
-            case F::Id:
+            case Form::Text:
+                if (checked && v.startsWith('\''))
+                    v = v.sliced(1);
+                text[size_t(c)] = v;
+                column.text(e) = m_texts.Get(v);
+                break;
+            case Form::Id: {
+                const std::optional<qint64> id = ParseNumber(v);
+                if (!id || *id < INT32_MIN || *id > INT32_MAX)
+                    return false;
                 e.product.hasId = !v.isEmpty();
-                if (*number < INT32_MIN || *number > INT32_MAX)
+                e.product.id = qint32(*id);
+                break;
+            }
+            case Form::Number: {
+                const std::optional<qint64> number = ParseNumber(v);
+                if (!number || *number < column.least || *number > column.most)
                     return false;
-                e.product.id = qint32(*number);
+                column.set(e, *number);
                 break;
-            case F::First:
-                e.first = *number;
-                break;
-            case F::Last:
-                e.last = *number;
-                break;
-            case F::Count:
-                if (*number < INT32_MIN || *number > INT32_MAX)
-                    return false;
-                e.count = qint32(*number);
-                break;
-            case F::PreviousId:
-                if (*number < INT32_MIN || *number > INT32_MAX)
-                    return false;
-                e.previousId = qint32(*number);
-                break;
-            case F::Sequence:
-                e.sequence = *number;
-                break;
-            default:
-                break;
+            }
             }
         }
 
@@ -601,10 +587,7 @@ public:
             if (!worth)
                 return false;
             values.valueCents = Cents(*worth);
-            Hasher h;
-            for (const Field field : Current)
-                HashField(h, field, e, values, text[size_t(field)]);
-            out.line.valuesHash = h.Value();
+            out.line.valuesHash = ValuesHash(e, values, text);
         }
         return true;
     }
@@ -1057,16 +1040,25 @@ void SettleUndos(QVector<JournalEvent>& events)
 QByteArray Header()
 {
     QStringList names;
-    for (const Field field : Current)
-        names << FieldName(field);
+    for (const Column& column : Columns)
+        names << QString::fromUtf16(column.name.data(), column.name.size());
     return names.join(u';').toUtf8() + "\r\n";
 }
 
 QByteArray Line(const JournalEvent& source, JournalChain& chain)
 {
     JournalEvent e = source;
-    for (QString* text : {&e.station, &e.kind, &e.product.produto, &e.detail, &e.empresa})
-        *text = OneLine(*text);
+    std::array<QByteArray, MostColumns> utf8;
+    std::array<QByteArrayView, MostColumns> texts{};
+    for (qsizetype c = 0; c < MostColumns; ++c) {
+        const Column& column = Columns[size_t(c)];
+        if (column.form != Form::Text)
+            continue;
+        QString& text = column.text(e);
+        text = OneLine(text);
+        utf8[size_t(c)] = text.toUtf8();
+        texts[size_t(c)] = utf8[size_t(c)];
+    }
     e.sequence = chain.lastSequence + 1;
     const qint64 worth = std::max<qint64>(e.Value(), 0);
     LineValues values;
@@ -1076,68 +1068,37 @@ QByteArray Line(const JournalEvent& source, JournalChain& chain)
     values.time = time.hour() * 10000 + time.minute() * 100 + time.second();
     values.cents = Cents(e.product.precoCurrency);
     values.valueCents = Cents(worth);
-    std::array<QByteArray, MostColumns> utf8;
-    utf8[size_t(F::Station)] = e.station.toUtf8();
-    utf8[size_t(F::Kind)] = e.kind.toUtf8();
-    utf8[size_t(F::Produto)] = e.product.produto.toUtf8();
-    utf8[size_t(F::Detail)] = e.detail.toUtf8();
-    utf8[size_t(F::Empresa)] = e.empresa.toUtf8();
-    Hasher h;
-    for (const Field field : Current)
-        HashField(h, field, e, values, TextOf(field, utf8));
-    const quint64 check = Mix(chain.lastCheck, h.Value());
+    const quint64 check = Mix(chain.lastCheck, ValuesHash(e, values, texts));
     chain.lastCheck = chain.goodCheck = check;
     chain.lastSequence = chain.goodSequence = e.sequence;
 
     QStringList fields;
-    for (const Field field : Current) {
-        switch (field) {
-        case F::Date:
+    for (const Column& column : Columns) {
+        switch (column.form) {
+        case Form::Date:
             fields << e.when.toString(QStringLiteral("dd/MM/yyyy"));
             break;
-        case F::Time:
+        case Form::Time:
             fields << e.when.toString(QStringLiteral("HH:mm:ss"));
             break;
-        case F::Station:
-            fields << TextField(e.station);
+        case Form::Text:
+            fields << TextField(column.text(e));
             break;
-        case F::Kind:
-            fields << TextField(e.kind);
-            break;
-        case F::Id:
+        case Form::Id:
             fields << (e.product.hasId ? QString::number(e.product.id) : QString());
             break;
-        case F::Produto:
-            fields << TextField(e.product.produto);
-            break;
-        case F::Preco:
+        case Form::Price:
             fields << (e.product.hasId ? Money(e.product.precoCurrency) : QString());
             break;
-        case F::First:
-            fields << (e.first ? QString::number(e.first) : QString());
+        case Form::Number: {
+            const qint64 number = column.get(e);
+            fields << (number == 0 && column.blankZero ? QString() : QString::number(number));
             break;
-        case F::Last:
-            fields << (e.last ? QString::number(e.last) : QString());
-            break;
-        case F::Count:
-            fields << QString::number(e.count);
-            break;
-        case F::Value:
+        }
+        case Form::Value:
             fields << Money(worth);
             break;
-        case F::Detail:
-            fields << TextField(e.detail);
-            break;
-        case F::Empresa:
-            fields << TextField(e.empresa);
-            break;
-        case F::PreviousId:
-            fields << (e.previousId ? QString::number(e.previousId) : QString());
-            break;
-        case F::Sequence:
-            fields << QString::number(e.sequence);
-            break;
-        case F::Check:
+        case Form::Check:
             fields << CheckText(check);
             break;
         }
@@ -1330,8 +1291,8 @@ bool IsCheckedLineOf(QByteArrayView text, qsizetype at, QByteArrayView kind, Fie
     QByteArrayView line = text.sliced(at, (end < 0 ? text.size() : end) - at);
     if (line.endsWith('\r'))
         line.chop(1);
-    return EndsInCheck(line) && SplitLine(line, fields) && fields.count > int(Field::Kind) &&
-           fields.view[size_t(Field::Kind)] == kind;
+    return EndsInCheck(line) && SplitLine(line, fields) && fields.count > KindColumn &&
+           fields.view[size_t(KindColumn)] == kind;
 }
 
 } // namespace

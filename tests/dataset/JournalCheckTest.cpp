@@ -459,3 +459,58 @@ TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere
 }
 
 } // namespace
+
+namespace {
+
+// The bytes of the lines and their checks are what every journal on disk already holds: a
+// writer that changed them, even to the same values, would make each old line read as
+// altered.
+TEST(JournalLines, AreWrittenAsEveryJournalOnDiskHoldsThem)
+{
+    JournalEvent sale;
+    sale.when = QDateTime(QDate(2026, 12, 16), QTime(18, 40, 5));
+    sale.station = QStringLiteral("CAIXA01");
+    sale.kind = QStringLiteral("Impresso");
+    sale.product = {true, 101010100, QStringLiteral("Pastel; \"grande\""), 12345000};
+    sale.first = 42;
+    sale.last = 44;
+    sale.count = 3;
+    sale.detail = QStringLiteral("3 de 3");
+    sale.empresa = QStringLiteral("=Cantina\nda Praça");
+    JournalEvent reset;
+    reset.when = sale.when;
+    reset.station = QStringLiteral("CAIXA02");
+    reset.kind = QStringLiteral("Alterado");
+    reset.previousId = 7;
+    reset.detail = QStringLiteral("-1");
+
+    JournalChain chain;
+    QByteArray lines = Journal::Header();
+    lines += Journal::Line(sale, chain);
+    lines += Journal::Line(reset, chain);
+    EXPECT_EQ(
+        QString::fromUtf8(lines).toStdString(),
+        QStringLiteral("Data;Hora;Estação;Evento;Id;Produto;Preço;Primeiro;Último;Quantidade;Valor;"
+                       "Detalhe;Empresa;IdAnterior;Sequência;Verificação\r\n"
+                       "16/12/2026;18:40:05;CAIXA01;Impresso;101010100;\"Pastel; \"\"grande\"\"\";"
+                       "1234,50;42;44;3;3703,50;3 de 3;'=Cantina da Praça;;1;UUOFOEJKVAFC\r\n"
+                       "16/12/2026;18:40:05;CAIXA02;Alterado;;;;;;0;0,00;'-1;;7;2;BBWUSACUGMEU\r\n")
+            .toStdString());
+
+    // Read back, each line holds its check and gives the event it was made of.
+    TempAppDir dir;
+    dir.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + lines);
+    const QVector<JournalEvent> read = Journal::Read(dir.file("Movimento-2026-12.csv"));
+    ASSERT_EQ(read.size(), 2);
+    for (const JournalEvent& e : read)
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.why.toStdString();
+    EXPECT_EQ(read[0].product, sale.product);
+    EXPECT_EQ(read[0].empresa, QStringLiteral("=Cantina da Praça"));
+    EXPECT_EQ(read[0].count, 3);
+    EXPECT_FALSE(read[1].product.hasId);
+    EXPECT_EQ(read[1].previousId, 7);
+    EXPECT_EQ(read[1].detail, QStringLiteral("-1"));
+    EXPECT_EQ(read[1].sequence, 2);
+}
+
+} // namespace

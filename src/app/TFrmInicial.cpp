@@ -459,22 +459,13 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
     }
     if (quantity < 0) {
         // Lowering the counter gives numbers out again that may already be on paper.
-        m_catalogue.Refresh();
-        TProductDataSet& data = m_catalogue.DataSet();
-        const int row = data.Follow(product);
-        if (row < 0)
-            throw AppError(ProductCatalogue::ChangedElsewhereMessage());
-        const QString produto = data.Value(row, ProductField::Produto).toString();
-        const qint64 counter = data.Value(row, ProductField::Contador).toLongLong();
-        if (!ConfirmYesDefaultNo(LowerCounterQuestion(produto, counter, quantity)))
+        if (!ConfirmYesDefaultNo(LowerCounterQuestion(m_catalogue, product, quantity)))
             return;
     }
     // A printer port can take seconds a voucher; the window must not freeze meanwhile.
     const TPrnDialogoResult destination = cancelled ? TPrnDialogoResult() : LoadPrnConfig();
     PrintWork work;
-    const TProductDataSet& data = m_catalogue.DataSet();
-    if (const int row = data.Follow(product); row >= 0)
-        work.subjects << UpperCaseAccents(data.Value(row, ProductField::Produto).toString());
+    work.subjects << IssueSubject(m_catalogue, product);
     const VoucherRunner runner = RunnerFor(destination, this, work);
     const IssueOutcome outcome =
         IssueProductVouchers(m_catalogue, product, quantity, !cancelled, Look(), runner);

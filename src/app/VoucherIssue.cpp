@@ -56,6 +56,27 @@ QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quan
         .arg(StrZero(first, 5), StrZero(counter, 5), name);
 }
 
+QString LowerCounterQuestion(ProductCatalogue& catalogue, const ProductCatalogue::RowRef& product,
+                             qint32 quantity)
+{
+    catalogue.Refresh();
+    const TProductDataSet& data = catalogue.DataSet();
+    const int row = data.Follow(product);
+    if (row < 0)
+        throw AppError(ProductCatalogue::ChangedElsewhereMessage());
+    return LowerCounterQuestion(data.Value(row, ProductField::Produto).toString(),
+                                data.Value(row, ProductField::Contador).toLongLong(), quantity);
+}
+
+QStringList IssueSubject(const ProductCatalogue& catalogue, const ProductCatalogue::RowRef& product)
+{
+    const TProductDataSet& data = catalogue.DataSet();
+    const int row = data.Follow(product);
+    if (row < 0)
+        return {};
+    return {UpperCaseAccents(data.Value(row, ProductField::Produto).toString())};
+}
+
 VoucherCode VoucherCodeOf(const QByteArray& codeKey, const PrintedVoucher& voucher)
 {
     const VoucherSeries& series = voucher.series;

@@ -43,6 +43,13 @@ QString FormatMoney(qint64 currency);
 // The question before a negative quantity lowers counter: the numbers that will print
 // again, or the counter's new value when no number is given back.
 QString LowerCounterQuestion(const QString& produto, qint64 counter, qint32 quantity);
+// The same question for product as the shared file has it now; raises when another station
+// deleted it.
+QString LowerCounterQuestion(ProductCatalogue& catalogue, const ProductCatalogue::RowRef& product,
+                             qint32 quantity);
+// What the progress window names while product's vouchers print: its description in capitals.
+QStringList IssueSubject(const ProductCatalogue& catalogue,
+                         const ProductCatalogue::RowRef& product);
 
 // Fills document with voucher as look prints it; a second copy says so under its number and
 // shows the time its series printed, the first copy now's.

@@ -237,6 +237,33 @@ TEST_P(CashierDocuments, ASecondCopyIsTheSameVoucherMarkedUnderItsNumber)
     EXPECT_EQ(second.Lines(), expected);
 }
 
+// A voucher read back from a month whose lines named no company prints the one typed now; one
+// whose issue the journal does not name carries no code, since the counter could not check it.
+TEST_P(CashierDocuments, AVoucherPrintsItsOwnCompanyElseTheOneTypedNowAndACodeOnlyWithItsIssue)
+{
+    VoucherSeries vouchers;
+    vouchers.product = {true, 1, QStringLiteral("Pastel"), 0};
+    vouchers.first = 42;
+    vouchers.count = 1;
+    const VoucherLook look{QStringLiteral("Cantina Nova"), false, QByteArray(32, 'k')};
+    const auto lines = [](const VoucherSeries& series, const VoucherLook& as) {
+        TMemoPrint document;
+        BuildVoucher(document, {series, 42}, as, true);
+        return document.Lines();
+    };
+    const QStringList typed = lines(vouchers, look);
+    EXPECT_TRUE(typed.contains(Centred(QStringLiteral("CANTINA NOVA"))));
+    EXPECT_EQ(typed, lines(vouchers, {look.empresa, false, {}})) << "no code without its issue";
+
+    vouchers.empresa = QStringLiteral("Pastelaria São João");
+    vouchers.issue = 7;
+    const QStringList own = lines(vouchers, look);
+    EXPECT_TRUE(own.contains(Centred(QStringLiteral("PASTELARIA SÃO JOÃO"))));
+    EXPECT_FALSE(own.contains(Centred(QStringLiteral("CANTINA NOVA"))));
+    const QString code = VoucherCodeOf(look.codeKey, {vouchers, 42}).Grouped();
+    EXPECT_TRUE(own.contains(Centred(code))) << own.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, CashierDocuments, ::testing::Values(40, 48));
 
 } // namespace

@@ -55,4 +55,35 @@ TEST(CashierOperationsTest, EveryCopyOnPaperIsRecordedWhenALaterOneFails)
     SetFixedClock(QDateTime());
 }
 
+// A second copy is recorded with the company it printed: its own, or the one typed now for a
+// voucher whose line named none.
+TEST(CashierOperationsTest, ASecondCopyIsRecordedWithTheCompanyItPrinted)
+{
+    SetFixedClock(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
+    TempAppDir dir;
+    dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
+    ProductCatalogue catalogue;
+    catalogue.Open(dir.file("Produtos.xml"));
+    CashierOperations operations(catalogue, dir.path(),
+                                 [](const TPrnDialogoResult&, const PrintWork&) {
+                                     return [](int count, const std::function<void(int)>&) {
+                                         return VoucherRun{count, false, nullptr};
+                                     };
+                                 });
+    PrintedVoucher unnamed;
+    unnamed.series.product = {true, Pastel, QStringLiteral("Pastel"), 0};
+    unnamed.number = 40;
+    PrintedVoucher named = unnamed;
+    named.series.empresa = QStringLiteral("Pastelaria São João");
+    named.number = 41;
+    operations.Reprint({unnamed, named}, {QStringLiteral("Cantina Nova"), false, {}});
+    QStringList companies;
+    for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(ClockNow())))
+        if (e.kind == u"Reimpressão")
+            companies << e.empresa;
+    EXPECT_EQ(companies, (QStringList{"Cantina Nova", "Pastelaria São João"}));
+    SetFixedClock(QDateTime());
+}
+
 } // namespace

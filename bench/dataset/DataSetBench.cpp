@@ -116,28 +116,39 @@ void RefuseHugeRow(benchmark::State& state)
 }
 BENCHMARK(RefuseHugeRow)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's mean time so that the ratios come from one run.
+// Keeps each benchmark's mean time so that the ratios come from one run; with
+// --benchmark_repetitions, the median of the repetitions, which one slow run on a shared
+// machine does not move.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            const std::pair times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            const QString name = QString::fromStdString(run.run_name.str());
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[QString::fromStdString(run.benchmark_name())] = {run.GetAdjustedRealTime(),
-                                                                       run.GetAdjustedCPUTime()};
+                m_last[name] = times;
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_median[name] = times;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    QMap<QString, std::pair<double, double>> times; // real, CPU
+    std::pair<double, double> Times(const char* name) const // real, CPU
+    {
+        return m_median.value(name, m_last.value(name));
+    }
+
+private:
+    QMap<QString, std::pair<double, double>> m_last, m_median;
 };
 
 void PrintRatio(const RatioReporter& reporter, const char* what, const char* mine, const char* bare,
                 double target)
 {
     // On a shared machine the CPU time is the steadier figure; both are shown.
-    const auto [mineReal, mineCpu] = reporter.times.value(mine);
-    const auto [bareReal, bareCpu] = reporter.times.value(bare);
+    const auto [mineReal, mineCpu] = reporter.Times(mine);
+    const auto [bareReal, bareCpu] = reporter.Times(bare);
     const double ratio = mineReal / bareReal;
     std::printf("%s: %.2f times the bare time (CPU time %.2f times; target at most %g): %s\n", what,
                 ratio, mineCpu / bareCpu, target, ratio <= target ? "met" : "MISSED");
@@ -159,7 +170,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintRatio(reporter, "load", "Load", "BareXmlPass", 2);
-    // The bare write leaves the file to the system's cache; a save also waits for the disk.
+    // The bare write waits for the disk too: QSaveFile's commit syncs the file's data before
+    // renaming it over the last one. What it leaves out is making the bytes and the
+    // folder's flush.
     PrintRatio(reporter, "save", "Save", "BareSaveFile", 1.6);
     return 0;
 }

@@ -7,9 +7,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::function<bool(AtomicStep)> g_faultHook;
@@ -71,6 +79,112 @@ int WriteAll(int fd, const char* data, qsizetype length)
     return 0;
 }
 
+// Writes the pieces of one file in order and starts the disk on each megabyte, so that the
+// sync before the rename waits for the last part only. A hint: where the system cannot, the
+// sync does it all. Returns 0 or the errno of the failed write.
+class PieceWriter
+{
+public:
+    explicit PieceWriter(int fd) : m_fd(fd) {}
+    int Write(const char* data, qsizetype length)
+    {
+        if (const int error = WriteAll(m_fd, data, length))
+            return error;
+        m_written += length;
+        if (m_written - m_handedToDisk >= DiskStartBytes) {
+            ::sync_file_range(m_fd, m_handedToDisk, m_written - m_handedToDisk,
+                              SYNC_FILE_RANGE_WRITE);
+            m_handedToDisk = m_written;
+        }
+        return 0;
+    }
+
+private:
+    int m_fd;
+    off_t m_written = 0;
+    off_t m_handedToDisk = 0;
+};
+
+// Takes the pieces to a thread of its own, which writes them while the next ones are made:
+// copying them into the system's cache and starting the disk cost about as much as making
+// them. A few pieces wait at most, so a large file is never held whole.
+class BackgroundWriter
+{
+public:
+    // Throws std::system_error when no thread can be had.
+    explicit BackgroundWriter(int fd) : m_writer(fd), m_thread([this] { Run(); }) {}
+    ~BackgroundWriter() { Finish(); }
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    // False once a write failed: the pieces after it are not written.
+    bool Write(const char* data, qsizetype length)
+    {
+        std::unique_lock lock(m_mutex);
+        m_taken.wait(lock, [this] { return m_pending.size() < MaxPending || m_error != 0; });
+        if (m_error != 0)
+            return false;
+        std::string piece;
+        if (!m_spare.empty()) {
+            piece = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        lock.unlock();
+        piece.assign(data, size_t(length));
+        lock.lock();
+        m_pending.push_back(std::move(piece));
+        m_handed.notify_one();
+        return true;
+    }
+    // Waits until every piece is written; returns 0 or the errno of the failed write.
+    int Finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_done = true;
+            }
+            m_handed.notify_one();
+            m_thread.join();
+        }
+        return m_error;
+    }
+
+private:
+    static constexpr size_t MaxPending = 8;
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_handed.wait(lock, [this] { return m_done || !m_pending.empty(); });
+            if (m_pending.empty())
+                return;
+            std::string piece = std::move(m_pending.front());
+            m_pending.pop_front();
+            lock.unlock();
+            const int error = m_writer.Write(piece.data(), qsizetype(piece.size()));
+            lock.lock();
+            m_spare.push_back(std::move(piece));
+            if (error != 0) {
+                m_error = error;
+                m_pending.clear();
+            }
+            m_taken.notify_one();
+        }
+    }
+
+    PieceWriter m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_handed; // a piece or the end for the thread
+    std::condition_variable m_taken;  // room for the next piece
+    std::deque<std::string> m_pending;
+    std::vector<std::string> m_spare;
+    bool m_done = false;
+    int m_error = 0;
+    std::thread m_thread; // last: it starts on the members above
+};
+
 QString SyncDirectory(const QString& filePath)
 {
     const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
@@ -86,25 +200,11 @@ QString SyncDirectory(const QString& filePath)
         return QString();
     return SystemErrorText(error);
 }
-} // namespace
 
-AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
-                                  const std::function<QString()>& mayReplace)
-{
-    return ReplaceFileAtomically(
-        path,
-        [&data](const ByteSink& sink) {
-            for (qsizetype offset = 0; offset < data.size(); offset += ChunkSize) {
-                if (!sink(data.constData() + offset, qMin(ChunkSize, data.size() - offset)))
-                    return;
-            }
-        },
-        mayReplace);
-}
-
-AtomicWrite ReplaceFileAtomically(const QString& path,
-                                  const std::function<void(const ByteSink&)>& produce,
-                                  const std::function<QString()>& mayReplace)
+// overlapped: the content is made while it is written, so a thread of its own writes each
+// piece while the next is made.
+AtomicWrite Replace(const QString& path, const std::function<void(const ByteSink&)>& produce,
+                    const std::function<QString()>& mayReplace, bool overlapped)
 {
     // QSaveFile replaces the target of a link in path's place; only a trusted link may
     // lead it elsewhere. Its temporary file is created exclusively, never through a link.
@@ -122,24 +222,32 @@ AtomicWrite ReplaceFileAtomically(const QString& path,
     }
 
     QString writeError;
-    off_t written = 0, handedToDisk = 0;
+    PieceWriter direct(file.handle());
+    std::optional<BackgroundWriter> background;
+    if (overlapped) {
+        try {
+            background.emplace(file.handle());
+        } catch (const std::system_error&) {
+            // Without a thread the pieces are written as they come, only slower.
+        }
+    }
     produce([&](const char* bytes, qsizetype length) {
         if (!writeError.isEmpty())
             return false;
         if (Injected(AtomicStep::Write))
             writeError = QStringLiteral("falha simulada");
-        else if (const int error = WriteAll(file.handle(), bytes, length))
+        else if (background)
+            return background->Write(bytes, length);
+        else if (const int error = direct.Write(bytes, length))
             writeError = SystemErrorText(error);
-        written += length;
-        // The disk starts on what is written while the rest is made, and the sync below
-        // waits for the last part only. A hint: where the system cannot, the sync does it all.
-        if (written - handedToDisk >= DiskStartBytes) {
-            ::sync_file_range(file.handle(), handedToDisk, written - handedToDisk,
-                              SYNC_FILE_RANGE_WRITE);
-            handedToDisk = written;
-        }
         return writeError.isEmpty();
     });
+    // Every byte is on its way to the file, or the reason why not is known, before the file
+    // is looked at again.
+    if (background) {
+        if (const int error = background->Finish(); error != 0 && writeError.isEmpty())
+            writeError = SystemErrorText(error);
+    }
     if (!writeError.isEmpty()) {
         file.cancelWriting();
         return QStringLiteral("Não foi possível gravar %1: %2").arg(path, writeError);
@@ -180,6 +288,29 @@ AtomicWrite ReplaceFileAtomically(const QString& path,
                     .arg(path, dirError),
                 true};
     return {};
+}
+} // namespace
+
+AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
+                                  const std::function<QString()>& mayReplace)
+{
+    // The content is whole already: a thread would have nothing to make meanwhile.
+    return Replace(
+        path,
+        [&data](const ByteSink& sink) {
+            for (qsizetype offset = 0; offset < data.size(); offset += ChunkSize) {
+                if (!sink(data.constData() + offset, qMin(ChunkSize, data.size() - offset)))
+                    return;
+            }
+        },
+        mayReplace, false);
+}
+
+AtomicWrite ReplaceFileAtomically(const QString& path,
+                                  const std::function<void(const ByteSink&)>& produce,
+                                  const std::function<QString()>& mayReplace)
+{
+    return Replace(path, produce, mayReplace, true);
 }
 
 QString WriteFileAtomically(const QString& path, const QByteArray& data,

@@ -42,7 +42,9 @@ AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
 
 // The same with the content made while it is written: produce hands it to the sink piece
 // by piece, and stops when the sink answers false (a write failed). A content of megabytes
-// is then never held whole.
+// is then never held whole. The pieces are written on a thread of their own while produce,
+// on the caller's, makes the next: the sink copies each, so its bytes may change as soon as
+// it returns.
 using ByteSink = std::function<bool(const char* data, qsizetype size)>;
 AtomicWrite ReplaceFileAtomically(const QString& path,
                                   const std::function<void(const ByteSink&)>& produce,

@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -156,13 +157,70 @@ TEST(AtomicFile, FullDiskSaysSoAndKeepsTheOldFile)
             }
             ASSERT_TRUE(fill.resize(fill.size() - c.freeBytes));
         }
-        const QString error = WriteFileAtomically(disk.file("a.txt"), QByteArray(c.size, 'n'));
-        EXPECT_TRUE(error.startsWith("Não foi possível ")) << error.toStdString();
-        EXPECT_TRUE(error.contains(disk.file("a.txt"))) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(": Não há espaço disponível no dispositivo"))
-            << error.toStdString();
-        EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
+        // The content whole, and one made while it is written that would go on for ever
+        // unless told to stop: the full disk must stop it.
+        qsizetype handed = 0;
+        const QString errors[] = {
+            WriteFileAtomically(disk.file("a.txt"), QByteArray(c.size, 'n')),
+            ReplaceFileAtomically(disk.file("a.txt"), [&](const ByteSink& sink) {
+                const QByteArray piece(1000, 'n');
+                while (handed < 64 * 1024 * 1024) {
+                    handed += piece.size();
+                    if (!sink(piece.constData(), piece.size()))
+                        return;
+                }
+            }).error};
+        for (const QString& error : errors) {
+            EXPECT_TRUE(error.startsWith("Não foi possível ")) << error.toStdString();
+            EXPECT_TRUE(error.contains(disk.file("a.txt"))) << error.toStdString();
+            EXPECT_TRUE(error.endsWith(": Não há espaço disponível no dispositivo"))
+                << error.toStdString();
+            EXPECT_EQ(ReadAll(disk.file("a.txt")), "old");
+        }
+        EXPECT_LT(handed, 1024 * 1024);
+        EXPECT_EQ(QDir(disk.file("")).entryList(QDir::Files).filter("a.txt"), QStringList{"a.txt"});
     }
+}
+
+// Made while it is written, the content reaches the file whole and in order, however the
+// pieces come (the last ones past the first megabyte, where the disk is started on what is
+// written), though the maker reuses its buffer at once; the steps are taken on the caller's
+// thread, so a hook needs no lock.
+TEST(AtomicFile, AContentMadeWhileWrittenArrivesWhole)
+{
+    TempAppDir dir;
+    dir.write("a.txt", "old");
+    const auto caller = std::this_thread::get_id();
+    QList<AtomicStep> steps;
+    SetAtomicFaultHook([&](AtomicStep step) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        steps.append(step);
+        return false;
+    });
+    QByteArray expected;
+    int pieces = 0;
+    const AtomicWrite write = ReplaceFileAtomically(dir.file("a.txt"), [&](const ByteSink& sink) {
+        QByteArray buffer;
+        for (qsizetype size : {1, 0, 70000, 3, 65536, 1 << 20, 5, 300000, 1 << 20, 17}) {
+            for (int repeat = 0; repeat < 2; ++repeat, ++pieces) {
+                buffer.fill(char('a' + pieces % 26), size);
+                expected += buffer;
+                if (!sink(buffer.constData(), buffer.size()))
+                    return;
+                buffer.fill('#');
+            }
+        }
+    });
+    SetAtomicFaultHook(nullptr);
+    EXPECT_EQ(write.error, QString());
+    EXPECT_FALSE(write.replaced);
+    ASSERT_GT(expected.size(), 4 * 1024 * 1024);
+    EXPECT_TRUE(dir.read("a.txt") == expected);
+    QList<AtomicStep> inOrder{AtomicStep::Open};
+    inOrder.append(QList<AtomicStep>(pieces, AtomicStep::Write));
+    inOrder << AtomicStep::Sync << AtomicStep::Commit << AtomicStep::SyncFolder;
+    EXPECT_EQ(steps, inOrder);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
 }
 
 TEST(AtomicFile, ReadOnlyFolderSaysSo)

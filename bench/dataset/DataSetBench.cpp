@@ -90,8 +90,12 @@ void AtomicWrite(benchmark::State& state)
     const QByteArray bytes = ReadAll(g_path);
     const QString target = g_path + QStringLiteral(".atomic");
     for (auto _ : state) {
-        if (!WriteFileAtomically(target, bytes).isEmpty())
+        try {
+            WriteFileAtomically(target, bytes);
+        } catch (const AppError&) {
             state.SkipWithError("atomic write failed");
+            break;
+        }
     }
 }
 BENCHMARK(AtomicWrite)->Unit(benchmark::kMillisecond);

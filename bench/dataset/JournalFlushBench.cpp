@@ -62,31 +62,37 @@ void BM_ReservationFlushes(benchmark::State& state)
 
     Clock::duration now{}, together{}, replace{}, append{};
     for (auto _ : state) {
-        // As the store does it now.
-        Clock::time_point start = Clock::now();
-        Journal::Append(journal, {event});
-        bool ok = WriteFileAtomically(catalogue, bytes).isEmpty();
-        now += Clock::now() - start;
+        bool ok = true;
+        try {
+            // As the store does it now.
+            Clock::time_point start = Clock::now();
+            Journal::Append(journal, {event});
+            WriteFileAtomically(catalogue, bytes);
+            now += Clock::now() - start;
 
-        // The line's flush between the catalogue's own and its rename.
-        start = Clock::now();
-        ok = AppendUnflushed(fd, line) && ok;
-        ok = WriteFileAtomically(
-                 catalogue, bytes,
-                 [fd] { return ::fdatasync(fd) == 0 ? QString() : QStringLiteral("fdatasync"); })
-                 .isEmpty() &&
-             ok;
-        together += Clock::now() - start;
+            // The line's flush between the catalogue's own and its rename.
+            start = Clock::now();
+            ok = AppendUnflushed(fd, line);
+            WriteFileAtomically(catalogue, bytes, [fd] {
+                if (::fdatasync(fd) != 0)
+                    throw AppError(QStringLiteral("fdatasync"));
+            });
+            together += Clock::now() - start;
 
-        start = Clock::now();
-        ok = WriteFileAtomically(catalogue, bytes).isEmpty() && ok;
-        replace += Clock::now() - start;
+            start = Clock::now();
+            WriteFileAtomically(catalogue, bytes);
+            replace += Clock::now() - start;
 
-        start = Clock::now();
-        Journal::Append(journal, {event});
-        append += Clock::now() - start;
-        if (!ok)
+            start = Clock::now();
+            Journal::Append(journal, {event});
+            append += Clock::now() - start;
+        } catch (const AppError&) {
+            ok = false;
+        }
+        if (!ok) {
             state.SkipWithError("a write failed");
+            break;
+        }
     }
     ::close(fd);
     const double n = double(state.iterations());

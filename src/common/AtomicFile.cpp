@@ -201,10 +201,22 @@ QString SyncDirectory(const QString& filePath)
     return SystemErrorText(error);
 }
 
+// What came of a replacement: nothing, or what failed, and whether the new file took the old
+// one's place all the same.
+struct Outcome
+{
+    Outcome() = default;
+    Outcome(QString failure, bool newFileInPlace = false)
+        : error(std::move(failure)), replaced(newFileInPlace)
+    {}
+    QString error;
+    bool replaced = false;
+};
+
 // overlapped: the content is made while it is written, so a thread of its own writes each
 // piece while the next is made.
-AtomicWrite Replace(const QString& path, const std::function<void(const ByteSink&)>& produce,
-                    const std::function<QString()>& mayReplace, bool overlapped)
+Outcome Replace(const QString& path, const std::function<void(const ByteSink&)>& produce,
+                const std::function<void()>& mayReplace, bool overlapped)
 {
     // QSaveFile replaces the target of a link in path's place; only a trusted link may
     // lead it elsewhere. Its temporary file is created exclusively, never through a link.
@@ -264,9 +276,11 @@ AtomicWrite Replace(const QString& path, const std::function<void(const ByteSink
         return QStringLiteral("Não foi possível gravar %1 no disco: %2").arg(path, syncError);
     }
     if (mayReplace) {
-        if (QString refused = mayReplace(); !refused.isEmpty()) {
+        try {
+            mayReplace();
+        } catch (...) {
             file.cancelWriting();
-            return refused;
+            throw;
         }
     }
     if (Injected(AtomicStep::Commit)) {
@@ -289,13 +303,21 @@ AtomicWrite Replace(const QString& path, const std::function<void(const ByteSink
                 true};
     return {};
 }
+
+void Raise(const Outcome& outcome)
+{
+    if (outcome.replaced)
+        throw FileNotSynced(outcome.error);
+    if (!outcome.error.isEmpty())
+        throw AppError(outcome.error);
+}
 } // namespace
 
-AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
-                                  const std::function<QString()>& mayReplace)
+void WriteFileAtomically(const QString& path, const QByteArray& data,
+                         const std::function<void()>& mayReplace)
 {
     // The content is whole already: a thread would have nothing to make meanwhile.
-    return Replace(
+    Raise(Replace(
         path,
         [&data](const ByteSink& sink) {
             for (qsizetype offset = 0; offset < data.size(); offset += ChunkSize) {
@@ -303,20 +325,13 @@ AtomicWrite ReplaceFileAtomically(const QString& path, const QByteArray& data,
                     return;
             }
         },
-        mayReplace, false);
+        mayReplace, false));
 }
 
-AtomicWrite ReplaceFileAtomically(const QString& path,
-                                  const std::function<void(const ByteSink&)>& produce,
-                                  const std::function<QString()>& mayReplace)
+void WriteFileAtomically(const QString& path, const std::function<void(const ByteSink&)>& produce,
+                         const std::function<void()>& mayReplace)
 {
-    return Replace(path, produce, mayReplace, true);
-}
-
-QString WriteFileAtomically(const QString& path, const QByteArray& data,
-                            const std::function<QString()>& mayReplace)
-{
-    return ReplaceFileAtomically(path, data, mayReplace).error;
+    Raise(Replace(path, produce, mayReplace, true));
 }
 
 void SetAtomicFaultHook(std::function<bool(AtomicStep)> hook)

@@ -90,14 +90,10 @@ CatalogueFile ReadCatalogueFile(const QString& path)
 }
 
 void WriteCatalogueFile(const QString& path, const QVector<TProductRecord>& records,
-                        const std::function<QString()>& mayReplace)
+                        const std::function<void()>& mayReplace)
 {
     // Written as it is made: the bytes of a large catalogue are never held whole.
-    const AtomicWrite write = ReplaceFileAtomically(
+    WriteFileAtomically(
         path, [&](const ByteSink& sink) { TProductPacketWriter::WriteTo(records, sink); },
         mayReplace);
-    if (write.replaced)
-        throw CatalogueNotSynced(write.error);
-    if (!write.error.isEmpty())
-        throw AppError(write.error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/AppError.h"
+#include "common/AtomicFile.h"
 #include "dataset/TProductRecord.h"
 
 #include <QString>
@@ -46,14 +47,10 @@ struct CatalogueFile
 CatalogueFile ReadCatalogueFile(const QString& path);
 // The new catalogue file is in place, but the folder could not be flushed to disk: the
 // change stands, and only a power cut could still lose it.
-class CatalogueNotSynced : public AppError
-{
-public:
-    using AppError::AppError;
-};
+using CatalogueNotSynced = FileNotSynced;
 
 // Replaces the catalogue at path atomically with records; raises AppError and leaves the
 // old file as it was when that fails, or CatalogueNotSynced when only the folder's flush
 // after the replacement failed. mayReplace as WriteFileAtomically's.
 void WriteCatalogueFile(const QString& path, const QVector<TProductRecord>& records,
-                        const std::function<QString()>& mayReplace = {});
+                        const std::function<void()>& mayReplace = {});

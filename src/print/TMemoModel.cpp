@@ -85,10 +85,12 @@ void TMemoModel::SaveToFile() const
 {
     if (FFileName.isEmpty())
         throw AppError(QStringLiteral("Não foi possível criar o arquivo: nenhum nome foi dado"));
-    const QString error = WriteFileAtomically(FFileName, EncodeLines(FLines, FEncoding));
-    if (!error.isEmpty())
-        throw AppError(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(FFileName, error));
+    try {
+        WriteFileAtomically(FFileName, EncodeLines(FLines, FEncoding));
+    } catch (const AppError& error) {
+        throw AppError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                           .arg(FFileName, error.message()));
+    }
 }
 
 QStringList TMemoModel::DecodeLines(const QByteArray& bytes, Encoding* encoding)

@@ -70,10 +70,13 @@ void ConfigWrite(const QString& key, const QString& value)
                        QStringLiteral("\nO arquivo existe, mas não pôde ser lido inteiro; "
                                       "foi mantido como estava."));
     ini->setValue(ConfigSection(QString()), key, value);
-    const QString error = WriteFileAtomically(path, ini->bytes());
+    try {
+        WriteFileAtomically(path, ini->bytes());
+    } catch (const AppError& error) {
+        Snapshot().Forget();
+        throw AppError(UnableToWrite(path) + u'\n' + error.message());
+    }
     Snapshot().Forget();
-    if (!error.isEmpty())
-        throw AppError(UnableToWrite(path) + u'\n' + error);
 }
 
 void SetConfigStr(const QString& key, const QString& value)

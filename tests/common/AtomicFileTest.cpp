@@ -18,6 +18,17 @@
 
 namespace {
 
+// What a write raised, or nothing.
+QString ErrorOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
 // A small tmpfs of its own, so that a test can fill it or make it read-only. Mounting
 // needs root (CAP_SYS_ADMIN); error() says why it could not be had.
 class TmpfsMount
@@ -82,7 +93,7 @@ TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary)
 {
     TempAppDir dir;
     dir.write("a.txt", "old");
-    EXPECT_EQ(WriteFileAtomically(dir.file("a.txt"), "new"), "");
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(dir.file("a.txt"), "new"); }), "");
     EXPECT_EQ(dir.read("a.txt"), "new");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
 }
@@ -98,7 +109,7 @@ TEST(AtomicFile, EveryFailingStepKeepsTheOldFile)
             // A failing flush of the folder comes after the new file is in place.
             return at != AtomicStep::SyncFolder && ++step == failAt;
         });
-        const QString error = WriteFileAtomically(dir.file("a.txt"), big);
+        const QString error = ErrorOf([&] { WriteFileAtomically(dir.file("a.txt"), big); });
         SetAtomicFaultHook(nullptr);
         if (error.isEmpty()) {
             EXPECT_EQ(dir.read("a.txt"), big);
@@ -111,21 +122,45 @@ TEST(AtomicFile, EveryFailingStepKeepsTheOldFile)
     }
 }
 
+// After the new file took the old one's place only its survival of a power cut is in doubt:
+// that is told apart. What the last look before the replacement raises leaves the old file.
+TEST(AtomicFile, AFailedFolderFlushKeepsTheNewFileAndARefusalTheOldOne)
+{
+    TempAppDir dir;
+    dir.write("a.txt", "old");
+    SetAtomicFaultHook([](AtomicStep at) { return at == AtomicStep::SyncFolder; });
+    EXPECT_THROW(WriteFileAtomically(dir.file("a.txt"), "new"), FileNotSynced);
+    SetAtomicFaultHook(nullptr);
+    EXPECT_EQ(dir.read("a.txt"), "new");
+
+    try {
+        WriteFileAtomically(dir.file("a.txt"), "newer",
+                            [] { throw AppError(QStringLiteral("outra estação")); });
+        ADD_FAILURE() << "the refusal did not leave";
+    } catch (const FileNotSynced&) {
+        ADD_FAILURE() << "a refusal is no replacement";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("outra estação"));
+    }
+    EXPECT_EQ(dir.read("a.txt"), "new");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
+}
+
 TEST(AtomicFile, MissingDirectoryIsNeverCreated)
 {
     TempAppDir dir;
-    EXPECT_EQ(WriteFileAtomically(dir.file("missing/a.txt"), "x").toStdString(),
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(dir.file("missing/a.txt"), "x"); }).toStdString(),
               ("Não foi possível abrir " + dir.file("missing/a.txt") +
                " para gravação: Arquivo ou diretório inexistente")
                   .toStdString());
     EXPECT_FALSE(QDir(dir.file("missing")).exists());
     dir.write("plain", "file");
     EXPECT_EQ(
-        WriteFileAtomically(dir.file("plain/a.txt"), "x").toStdString(),
+        ErrorOf([&] { WriteFileAtomically(dir.file("plain/a.txt"), "x"); }).toStdString(),
         ("Não foi possível abrir " + dir.file("plain/a.txt") + " para gravação: Não é um diretório")
             .toStdString());
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    EXPECT_EQ(WriteFileAtomically(dir.file("folder"), "x").toStdString(),
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(dir.file("folder"), "x"); }).toStdString(),
               ("Não foi possível abrir " + dir.file("folder") + " para gravação: É um diretório")
                   .toStdString());
 }
@@ -161,15 +196,17 @@ TEST(AtomicFile, FullDiskSaysSoAndKeepsTheOldFile)
         // unless told to stop: the full disk must stop it.
         qsizetype handed = 0;
         const QString errors[] = {
-            WriteFileAtomically(disk.file("a.txt"), QByteArray(c.size, 'n')),
-            ReplaceFileAtomically(disk.file("a.txt"), [&](const ByteSink& sink) {
-                const QByteArray piece(1000, 'n');
-                while (handed < 64 * 1024 * 1024) {
-                    handed += piece.size();
-                    if (!sink(piece.constData(), piece.size()))
-                        return;
-                }
-            }).error};
+            ErrorOf([&] { WriteFileAtomically(disk.file("a.txt"), QByteArray(c.size, 'n')); }),
+            ErrorOf([&] {
+                WriteFileAtomically(disk.file("a.txt"), [&](const ByteSink& sink) {
+                    const QByteArray piece(1000, 'n');
+                    while (handed < 64 * 1024 * 1024) {
+                        handed += piece.size();
+                        if (!sink(piece.constData(), piece.size()))
+                            return;
+                    }
+                });
+            })};
         for (const QString& error : errors) {
             EXPECT_TRUE(error.startsWith("Não foi possível ")) << error.toStdString();
             EXPECT_TRUE(error.contains(disk.file("a.txt"))) << error.toStdString();
@@ -199,7 +236,7 @@ TEST(AtomicFile, AContentMadeWhileWrittenArrivesWhole)
     });
     QByteArray expected;
     int pieces = 0;
-    const AtomicWrite write = ReplaceFileAtomically(dir.file("a.txt"), [&](const ByteSink& sink) {
+    WriteFileAtomically(dir.file("a.txt"), [&](const ByteSink& sink) {
         QByteArray buffer;
         for (qsizetype size : {1, 0, 70000, 3, 65536, 1 << 20, 5, 300000, 1 << 20, 17}) {
             for (int repeat = 0; repeat < 2; ++repeat, ++pieces) {
@@ -212,8 +249,6 @@ TEST(AtomicFile, AContentMadeWhileWrittenArrivesWhole)
         }
     });
     SetAtomicFaultHook(nullptr);
-    EXPECT_EQ(write.error, QString());
-    EXPECT_FALSE(write.replaced);
     ASSERT_GT(expected.size(), 4 * 1024 * 1024);
     EXPECT_TRUE(dir.read("a.txt") == expected);
     QList<AtomicStep> inOrder{AtomicStep::Open};
@@ -231,7 +266,7 @@ TEST(AtomicFile, ReadOnlyFolderSaysSo)
     WriteAll(disk.file("a.txt"), "old");
     ASSERT_TRUE(disk.makeReadOnly());
     for (const QString name : {"a.txt", "new.txt"}) {
-        const QString error = WriteFileAtomically(disk.file(name), "x");
+        const QString error = ErrorOf([&] { WriteFileAtomically(disk.file(name), "x"); });
         EXPECT_EQ(error.toStdString(), ("Não foi possível abrir " + disk.file(name) +
                                         " para gravação: Sistema de arquivos somente para leitura")
                                            .toStdString());
@@ -257,7 +292,7 @@ TEST(AtomicFile, ImmutableFolderSaysSoAtEveryStep)
                 SetImmutable(dir.path(), true);
             return false;
         });
-        const QString error = WriteFileAtomically(dir.file("a.txt"), "new");
+        const QString error = ErrorOf([&] { WriteFileAtomically(dir.file("a.txt"), "new"); });
         SetAtomicFaultHook(nullptr);
         SetImmutable(dir.path(), false);
         const QString expected =
@@ -284,7 +319,7 @@ TEST(AtomicFile, AnotherUsersLinkIsNeverWrittenThrough)
         if (planted.rfind("skip: ", 0) == 0)
             GTEST_SKIP() << planted;
         ASSERT_EQ(planted, "");
-        const QString error = WriteFileAtomically(link, "catalogue");
+        const QString error = ErrorOf([&] { WriteFileAtomically(link, "catalogue"); });
         EXPECT_TRUE(error.contains(link) && error.contains("link simbólico de outro usuário"))
             << error.toStdString();
         EXPECT_EQ(elsewhere.read("bashrc"), "mine");
@@ -299,7 +334,7 @@ TEST(AtomicFile, TheOperatorsOwnLinkIsFollowed)
     TempAppDir elsewhere;
     elsewhere.write("Produtos.xml", "old");
     ASSERT_TRUE(QFile::link(elsewhere.file("Produtos.xml"), shared.file("Produtos.xml")));
-    EXPECT_EQ(WriteFileAtomically(shared.file("Produtos.xml"), "new"), QString());
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(shared.file("Produtos.xml"), "new"); }), QString());
     EXPECT_EQ(elsewhere.read("Produtos.xml"), "new");
     EXPECT_TRUE(QFileInfo(shared.file("Produtos.xml")).isSymLink());
 }

@@ -9,6 +9,17 @@
 
 namespace {
 
+// What a write raised, or nothing.
+QString ErrorOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
 TEST(Seams, OneResetPutsTheRealWorldBack)
 {
     TempAppDir dir;
@@ -17,7 +28,7 @@ TEST(Seams, OneResetPutsTheRealWorldBack)
     SetComputerNameOverride(QStringLiteral("outro"));
     ResetSeams();
     EXPECT_NE(ClockNow().date().year(), 2001);
-    EXPECT_EQ(WriteFileAtomically(dir.file("a.txt"), "x"), QString());
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(dir.file("a.txt"), "x"); }), QString());
     EXPECT_NE(ComputerNameCapitalized(), QStringLiteral("Outro"));
 }
 

@@ -35,7 +35,8 @@ void CatalogueLock::SetWaitLimit(std::chrono::milliseconds limit)
     g_wait = limit;
 }
 
-CatalogueLock::CatalogueLock(const QString& catalogueFile) : m_path(LockFileFor(catalogueFile))
+CatalogueLock::CatalogueLock(const QString& catalogueFile)
+    : m_catalogue(catalogueFile), m_path(LockFileFor(catalogueFile))
 {
     // Polled rather than F_OFD_SETLKW, which cannot be given a time limit.
     const auto deadline = std::chrono::steady_clock::now() + WaitLimit();
@@ -47,8 +48,9 @@ CatalogueLock::CatalogueLock(const QString& catalogueFile) : m_path(LockFileFor(
         lock.l_whence = SEEK_SET;
         if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
             // A lock on a file that is no longer the one at the path keeps nobody out: the
-            // next station locks the file now there.
-            if (Held()) {
+            // next station locks the file now there. Asked again after the catalogue's lock,
+            // so that a holder of a lock file deleted meanwhile is not let through by it.
+            if (Held() && LockCatalogue() && Held()) {
                 ReadGeneration();
                 return;
             }
@@ -91,8 +93,62 @@ void CatalogueLock::OpenLockFile()
                            .arg(m_path, SystemErrorText(errno)));
 }
 
+bool CatalogueLock::LockCatalogue()
+{
+    // A catalogue that is missing or cannot be read leaves the lock file alone to decide;
+    // the read that follows tells why.
+    try {
+        m_catalogueFd = OpenDataFile(m_catalogue, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } catch (const AppError&) {
+        m_catalogueFd = -1;
+    }
+    struct stat locked
+    {};
+    if (m_catalogueFd < 0 || ::fstat(m_catalogueFd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+        if (m_catalogueFd >= 0)
+            ::close(m_catalogueFd);
+        m_catalogueFd = -1;
+        return true;
+    }
+    // A read lock, which needs no write permission on a file another user's station wrote.
+    struct flock lock
+    {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(m_catalogueFd, F_OFD_SETLK, &lock) != 0) {
+        if (errno == EAGAIN || errno == EACCES || errno == EINTR)
+            return false;
+        FailToLockCatalogue();
+    }
+    // Taken before the look at the others: of two stations at this step at once, at least
+    // one sees the other's.
+    struct stat named
+    {};
+    if (::stat(QFile::encodeName(m_catalogue).constData(), &named) != 0 ||
+        named.st_dev != locked.st_dev || named.st_ino != locked.st_ino)
+        return false;
+    struct flock other
+    {};
+    other.l_type = F_WRLCK;
+    other.l_whence = SEEK_SET;
+    if (::fcntl(m_catalogueFd, F_OFD_GETLK, &other) != 0)
+        FailToLockCatalogue();
+    return other.l_type == F_UNLCK;
+}
+
+void CatalogueLock::FailToLockCatalogue()
+{
+    const int error = errno;
+    Release();
+    throw AppError(QStringLiteral("Não foi possível bloquear o arquivo %1: %2")
+                       .arg(m_catalogue, SystemErrorText(error)));
+}
+
 void CatalogueLock::Release()
 {
+    if (m_catalogueFd >= 0)
+        ::close(m_catalogueFd);
+    m_catalogueFd = -1;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -153,6 +209,6 @@ void CatalogueLock::Advance()
 
 CatalogueLock::~CatalogueLock()
 {
-    // Closing the only descriptor of the open file description releases its lock.
+    // Closing the only descriptor of an open file description releases its lock.
     Release();
 }

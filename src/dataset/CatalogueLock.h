@@ -12,9 +12,14 @@
 // The lock file also holds the catalogue's generation, raised by every writer before it
 // writes. A file's size, time and inode can come back as they were two writes earlier
 // (a freed inode is reused, a coarse clock gives the same time); the generation cannot,
-// so a station that sees it unchanged knows its copy is the file's. A lock file deleted by
-// hand costs a refused change, never two writers: the lock counts only while the path still
-// names the locked file.
+// so a station that sees it unchanged knows its copy is the file's.
+//
+// A lock file deleted by hand lets the next station lock the new one while the holder of the
+// old one is still at work, and no check of the holder's can close the moment between its
+// last look and its rename of the catalogue. So the holder also keeps a read lock on the
+// catalogue file it is about to replace, and the lock is had only once no other station
+// holds one there: a hand that takes the lock file away leaves that one in place. A deleted
+// lock file then costs a refused change, never two writers.
 class CatalogueLock
 {
 public:
@@ -42,11 +47,16 @@ public:
 
 private:
     void OpenLockFile();
+    // False while another station's change holds the catalogue, or it was just replaced.
+    bool LockCatalogue();
+    [[noreturn]] void FailToLockCatalogue();
     void Release();
     bool Held() const;
     void ReadGeneration();
 
+    QString m_catalogue;
     QString m_path;
     int m_fd = -1;
+    int m_catalogueFd = -1;
     quint64 m_generation = 0;
 };

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -378,6 +379,50 @@ TEST_F(SharedCatalogue, ALockFileReplacedDuringAChangeRefusesTheWrite)
     EXPECT_EQ(dir.read("Produtos.xml"), before);
     EXPECT_EQ(Counter(*a, PastelId), 41);
     EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, 42);
+}
+
+// The hand comes after the writer's last look at its lock file and before its rename: the
+// next station locks a new lock file at once, and only the catalogue still tells it to wait.
+TEST_F(SharedCatalogue, AStationOnALockFileMadeAnewWaitsForTheChangeUnderTheOldOne)
+{
+    const auto a = Station();
+    const auto b = Station();
+    const QString lockFile = CatalogueLock::LockFileFor(File());
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } meanwhile[] = {
+        {"issue", [&] { b->Reserve(Pastel(), 1); }},
+        {"save", [&] { b->SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0)); }},
+    };
+    CatalogueLock::SetWaitLimit(std::chrono::milliseconds(300));
+    qint64 expected = 42;
+    for (const auto& m : meanwhile) {
+        SCOPED_TRACE(m.name);
+        bool once = true;
+        SetAtomicFaultHook([&](AtomicStep step) {
+            if (step == AtomicStep::Commit && std::exchange(once, false)) {
+                EXPECT_TRUE(QFile::remove(lockFile));
+                try {
+                    m.change();
+                    ADD_FAILURE() << "changed while another station's change was being written";
+                } catch (const AppError& error) {
+                    EXPECT_TRUE(error.message().contains("em uso em outro computador"))
+                        << error.message().toStdString();
+                }
+            }
+            return false;
+        });
+        EXPECT_EQ(a->Reserve(Pastel(), 1).vouchers.first, expected++);
+        SetAtomicFaultHook(nullptr);
+        EXPECT_EQ(Counter(*Station(), PastelId), expected - 1);
+        EXPECT_EQ(Station()->DataSet().RecordCount(), 2);
+    }
+    EXPECT_EQ(b->Reserve(Pastel(), 1).vouchers.first, expected) << "b read what a wrote";
+    b->SaveProduct(QStringLiteral("Caldo de Cana"), 5, QTime(9, 0));
+    EXPECT_EQ(Station()->DataSet().RecordCount(), 3);
+    EXPECT_EQ(Counter(*Station(), PastelId), expected);
 }
 
 TEST_F(SharedCatalogue, AnotherUsersLinkInPlaceOfTheCatalogueOrItsLockIsNeverFollowed)

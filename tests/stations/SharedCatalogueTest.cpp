@@ -98,7 +98,8 @@ protected:
         std::sort(numbers.begin(), numbers.end());
         for (int i = 0; i < numbers.size(); ++i) {
             if (gapsAllowed)
-                ASSERT_TRUE(i == 0 || numbers[i] > numbers[i - 1]) << "every number once";
+                ASSERT_TRUE(i == 0 || numbers[i] > numbers[i - 1])
+                    << "every number once, but " << numbers[i] << " was printed twice";
             else
                 ASSERT_EQ(numbers[i], 42 + i) << "every number exactly once, none skipped";
         }

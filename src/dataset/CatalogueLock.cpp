@@ -168,14 +168,15 @@ bool CatalogueLock::Held() const
            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
 }
 
-QString CatalogueLock::CheckHeld() const
+void CatalogueLock::RequireHeld() const
 {
     if (Held())
-        return QString();
-    return QStringLiteral("O arquivo de bloqueio %1 foi apagado ou substituído durante a "
-                          "alteração do cadastro de produtos, que por isso não foi gravada. "
-                          "Tente novamente.")
-        .arg(m_path);
+        return;
+    throw AppError(
+        QStringLiteral("O arquivo de bloqueio %1 foi apagado ou substituído durante a "
+                       "alteração do cadastro de produtos, que por isso não foi gravada. "
+                       "Tente novamente.")
+            .arg(m_path));
 }
 
 void CatalogueLock::ReadGeneration()

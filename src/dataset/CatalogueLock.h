@@ -33,9 +33,9 @@ public:
     static constexpr quint64 Unknown = 0;
     // The generation read when the lock was taken, or the one Advance() wrote.
     quint64 Generation() const { return m_generation; }
-    // Empty while the lock file at the path is still the locked one, else why the change
-    // must not be written.
-    QString CheckHeld() const;
+    // Raises AppError saying why the change must not be written once the lock file at the
+    // path is no longer the locked one.
+    void RequireHeld() const;
     // Raises the generation in the lock file; called before the catalogue is written.
     void Advance();
 

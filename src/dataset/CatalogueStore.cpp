@@ -118,10 +118,7 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
             lock.Advance();
             m_generation = lock.Generation();
             try {
-                WriteCatalogueFile(m_fileName, m_rows.Records(), [&lock] {
-                    if (const QString lost = lock.CheckHeld(); !lost.isEmpty())
-                        throw AppError(lost);
-                });
+                WriteCatalogueFile(m_fileName, m_rows.Records(), [&lock] { lock.RequireHeld(); });
             } catch (const CatalogueNotSynced& error) {
                 // The new file is the catalogue now: undoing the rows and the journal's
                 // lines would say otherwise.

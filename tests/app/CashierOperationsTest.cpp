@@ -12,6 +12,44 @@ namespace {
 
 constexpr qint32 Pastel = 101010100; // counter 41
 
+// A station printing to FILE.TXT, whose prints all end as run says, and the second copies its
+// journal holds.
+struct Station
+{
+    explicit Station(std::function<VoucherRun(int count)> ending)
+        : run(std::move(ending)),
+          operations(catalogue, dir.path(), [this](const TPrnDialogoResult&, const PrintWork&) {
+              return [this](int count, const std::function<void(int)>&) { return run(count); };
+          })
+    {
+        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
+        dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
+        catalogue.Open(dir.file("Produtos.xml"));
+    }
+    QVector<JournalEvent> Reprints() const
+    {
+        QVector<JournalEvent> reprints;
+        for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(ClockNow())))
+            if (e.kind == u"Reimpressão")
+                reprints << e;
+        return reprints;
+    }
+
+    std::function<VoucherRun(int)> run;
+    TempAppDir dir;
+    ProductCatalogue catalogue;
+    CashierOperations operations;
+};
+
+PrintedVoucher Voucher(qint64 number, const QString& empresa = QString())
+{
+    PrintedVoucher voucher;
+    voucher.series.product = {true, Pastel, QStringLiteral("Pastel"), 0};
+    voucher.series.empresa = empresa;
+    voucher.number = number;
+    return voucher;
+}
+
 // Second copies of three vouchers through a printer that stops after the first: each copy
 // on paper is in the journal, the one under way too when the print was cut off midway.
 TEST(CashierOperationsTest, EveryCopyOnPaperIsRecordedWhenALaterOneFails)
@@ -27,29 +65,13 @@ TEST(CashierOperationsTest, EveryCopyOnPaperIsRecordedWhenALaterOneFails)
         {"refused before it began", std::make_exception_ptr(AppError("Impressora sem papel")), 1},
     };
     for (const auto& c : cases) {
-        TempAppDir dir;
-        dir.copyData("e2e/Produtos.xml", "Produtos.xml");
-        dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
-        ProductCatalogue catalogue;
-        catalogue.Open(dir.file("Produtos.xml"));
-        CashierOperations operations(catalogue, dir.path(),
-                                     [&c](const TPrnDialogoResult&, const PrintWork&) {
-                                         return [&c](int, const std::function<void(int)>&) {
-                                             return VoucherRun{1, false, c.error};
-                                         };
-                                     });
-        QVector<PrintedVoucher> copies;
-        for (qint64 number : {40, 41, 42}) {
-            PrintedVoucher voucher;
-            voucher.series.product = {true, Pastel, QStringLiteral("Pastel"), 0};
-            voucher.number = number;
-            copies << voucher;
-        }
-        EXPECT_THROW(operations.Reprint(copies, {}), AppError) << c.name;
+        Station station([&c](int) { return VoucherRun{1, false, c.error}; });
+        EXPECT_THROW(station.operations.Reprint({Voucher(40), Voucher(41), Voucher(42)}, {}),
+                     AppError)
+            << c.name;
         QList<qint64> recorded;
-        for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(ClockNow())))
-            if (e.kind == u"Reimpressão")
-                recorded << e.first;
+        for (const JournalEvent& e : station.Reprints())
+            recorded << e.first;
         EXPECT_EQ(recorded, (QList<qint64>{40, 41}).mid(0, c.recorded)) << c.name;
     }
     SetFixedClock(QDateTime());
@@ -60,28 +82,12 @@ TEST(CashierOperationsTest, EveryCopyOnPaperIsRecordedWhenALaterOneFails)
 TEST(CashierOperationsTest, ASecondCopyIsRecordedWithTheCompanyItPrinted)
 {
     SetFixedClock(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
-    TempAppDir dir;
-    dir.copyData("e2e/Produtos.xml", "Produtos.xml");
-    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\n");
-    ProductCatalogue catalogue;
-    catalogue.Open(dir.file("Produtos.xml"));
-    CashierOperations operations(catalogue, dir.path(),
-                                 [](const TPrnDialogoResult&, const PrintWork&) {
-                                     return [](int count, const std::function<void(int)>&) {
-                                         return VoucherRun{count, false, nullptr};
-                                     };
-                                 });
-    PrintedVoucher unnamed;
-    unnamed.series.product = {true, Pastel, QStringLiteral("Pastel"), 0};
-    unnamed.number = 40;
-    PrintedVoucher named = unnamed;
-    named.series.empresa = QStringLiteral("Pastelaria São João");
-    named.number = 41;
-    operations.Reprint({unnamed, named}, {QStringLiteral("Cantina Nova"), false, {}});
+    Station station([](int count) { return VoucherRun{count, false, nullptr}; });
+    station.operations.Reprint({Voucher(40), Voucher(41, QStringLiteral("Pastelaria São João"))},
+                               {QStringLiteral("Cantina Nova"), false, {}});
     QStringList companies;
-    for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(ClockNow())))
-        if (e.kind == u"Reimpressão")
-            companies << e.empresa;
+    for (const JournalEvent& e : station.Reprints())
+        companies << e.empresa;
     EXPECT_EQ(companies, (QStringList{"Cantina Nova", "Pastelaria São João"}));
     SetFixedClock(QDateTime());
 }

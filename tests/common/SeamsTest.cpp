@@ -9,17 +9,6 @@
 
 namespace {
 
-// What a write raised, or nothing.
-QString ErrorOf(const std::function<void()>& write)
-{
-    try {
-        write();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QString();
-}
-
 TEST(Seams, OneResetPutsTheRealWorldBack)
 {
     TempAppDir dir;
@@ -28,7 +17,7 @@ TEST(Seams, OneResetPutsTheRealWorldBack)
     SetComputerNameOverride(QStringLiteral("outro"));
     ResetSeams();
     EXPECT_NE(ClockNow().date().year(), 2001);
-    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(dir.file("a.txt"), "x"); }), QString());
+    EXPECT_NO_THROW(WriteFileAtomically(dir.file("a.txt"), "x"));
     EXPECT_NE(ComputerNameCapitalized(), QStringLiteral("Outro"));
 }
 

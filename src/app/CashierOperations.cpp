@@ -118,8 +118,12 @@ void CashierOperations::PrintTestPage(const QString& empresa)
 
 void CashierOperations::ReprintLast()
 {
-    if (m_lastVoucher)
-        Reprint({*m_lastVoucher}, m_lastLook);
+    if (!m_lastVoucher)
+        return;
+    // Copies: the print runs in a loop of its own, where another handler could remember anew.
+    const PrintedVoucher voucher = *m_lastVoucher;
+    const VoucherLook look = m_lastLook;
+    Reprint({voucher}, look);
 }
 
 void CashierOperations::RememberIssue(const IssueOutcome& outcome)

@@ -106,10 +106,10 @@ private:
     void RunAlone(const std::function<void()>& handler);
     void ShowViewerWarning();
     void PrintHandInReport();
-    // Asks the operator about a voucher its printer did not confirm and records the answer;
-    // printer gives the runner for printing it again.
     // How vouchers print now: the company and price as the window shows them, no code.
     VoucherLook Look() const;
+    // Asks the operator about a voucher its printer did not confirm and records the answer;
+    // look is how it prints again, printer gives the runner for that.
     Settlement AskAndSettle(const UnconfirmedVoucher& print, const VoucherLook& look,
                             const std::function<std::optional<VoucherRunner>()>& printer);
     // Asks the destination and prints the period's report to it; false when cancelled.

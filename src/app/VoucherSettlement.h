@@ -48,6 +48,7 @@ struct Settlement
 // "Sim" counts it as sold; "Não" prints it again at once as the original with its number and
 // counts that one. A print again that its printer does not confirm either is asked about
 // again, as the first was; one that cannot print leaves the voucher unconfirmed and raises
-// why, as does a journal that cannot be written.
+// why, as does a journal that cannot be written. look gives the company printed and recorded
+// where the voucher names none, the price and the code's key.
 Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedVoucher& print,
                              const VoucherLook& look, const SettleSteps& steps);

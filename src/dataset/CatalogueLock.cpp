@@ -118,6 +118,8 @@ bool CatalogueLock::LockCatalogue()
     if (::fcntl(m_catalogueFd, F_OFD_SETLK, &lock) != 0) {
         if (errno == EAGAIN || errno == EACCES || errno == EINTR)
             return false;
+        if (CannotLockThere(errno))
+            return LeaveToTheLockFile();
         FailToLockCatalogue();
     }
     // Taken before the look at the others: of two stations at this step at once, at least
@@ -131,9 +133,26 @@ bool CatalogueLock::LockCatalogue()
     {};
     other.l_type = F_WRLCK;
     other.l_whence = SEEK_SET;
-    if (::fcntl(m_catalogueFd, F_OFD_GETLK, &other) != 0)
+    if (::fcntl(m_catalogueFd, F_OFD_GETLK, &other) != 0) {
+        if (CannotLockThere(errno))
+            return LeaveToTheLockFile();
         FailToLockCatalogue();
+    }
     return other.l_type == F_UNLCK;
+}
+
+bool CatalogueLock::CannotLockThere(int error)
+{
+    // A file system that keeps no such locks (the catalogue may be reached by the operator's
+    // own link on another one) must not stop every change.
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
+}
+
+bool CatalogueLock::LeaveToTheLockFile()
+{
+    ::close(m_catalogueFd);
+    m_catalogueFd = -1;
+    return true;
 }
 
 void CatalogueLock::FailToLockCatalogue()

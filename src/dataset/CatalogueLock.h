@@ -50,6 +50,9 @@ private:
     // False while another station's change holds the catalogue, or it was just replaced.
     bool LockCatalogue();
     [[noreturn]] void FailToLockCatalogue();
+    static bool CannotLockThere(int error);
+    // Where the catalogue cannot be locked, the lock file alone keeps the stations apart.
+    bool LeaveToTheLockFile();
     void Release();
     bool Held() const;
     void ReadGeneration();

@@ -21,8 +21,10 @@ struct VoucherSeries
     VoucherProduct product;
     qint64 first = 1;
     qint32 count = 0;
-    QString station;  // the one that issued them, whose sale they are
-    QString empresa;  // the company they carry; empty where the journal does not say
+    QString station; // the one that issued them, whose sale they are
+    // The company they carry; empty where the journal does not say, and from the reservation
+    // until the issue names it.
+    QString empresa;
     QDateTime when;   // when they printed; invalid while they print now
     qint64 issue = 0; // the journal's running number of the issue's reservation; 0 when unknown
 

@@ -149,9 +149,8 @@ void ProductCatalogue::RecordSettled(const PrintedVoucher& voucher, bool reissue
         Event(reissued ? CashierPeriods::ReissuedKind() : CashierPeriods::ConfirmedKind(),
               voucher.series.product);
     const QString here = event.station;
-    const QString& station = voucher.series.station;
-    if (!station.isEmpty())
-        event.station = station;
+    // The sale of the station that issued it, whichever settles it.
+    event.station = voucher.series.station;
     event.first = event.last = voucher.number;
     event.count = 1;
     event.empresa = voucher.series.empresa;

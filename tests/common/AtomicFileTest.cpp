@@ -258,6 +258,24 @@ TEST(AtomicFile, AContentMadeWhileWrittenArrivesWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
 }
 
+// A content whose making fails midway, while its first pieces are being written on their own
+// thread, leaves the old file and no temporary, and the failure reaches the caller.
+TEST(AtomicFile, AContentWhoseMakingFailsLeavesTheOldFile)
+{
+    TempAppDir dir;
+    dir.write("a.txt", "old");
+    const QByteArray piece(64 * 1024, 'n');
+    EXPECT_THROW(WriteFileAtomically(dir.file("a.txt"),
+                                     [&](const ByteSink& sink) {
+                                         for (int i = 0; i < 40; ++i)
+                                             sink(piece.constData(), piece.size());
+                                         throw AppError(QStringLiteral("linha ilegível"));
+                                     }),
+                 AppError);
+    EXPECT_EQ(dir.read("a.txt"), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
+}
+
 TEST(AtomicFile, ReadOnlyFolderSaysSo)
 {
     TmpfsMount disk("size=64k");

@@ -1,10 +1,13 @@
 #include "AppFixture.h"
 #include "LoopbackSink.h"
 #include "VoucherText.h"
+#include "common/Clock.h"
 #include "common/CodePage.h"
 #include "printui/PrnDialogo.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
@@ -74,6 +77,19 @@ TEST_F(CashierMenuTest, TheSecondCopyIsTheLastVoucherOfThisStationAndTakesNoNumb
     EXPECT_TRUE(lines.contains("PASTEL"));
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 43);
     EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"43\""));
+
+    // Later, with another company typed and the price ticked, the copy is still the voucher
+    // as it printed: its company, no price, its date and time.
+    SetFixedClock(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+    Frm().EditEmpresa()->setText(QStringLiteral("Outra Loja"));
+    Frm().ChkImprPreco()->setChecked(true);
+    Choose("ReimprimirUltimaFicha1");
+    const QStringList later = LastPrint(4);
+    ASSERT_GE(later.size(), 6);
+    EXPECT_EQ(later.mid(0, 5), lines.mid(0, 5));
+    EXPECT_TRUE(later.contains("PASTEL")) << later.join('\n').toStdString();
+    EXPECT_TRUE(later.contains("Data: 15/12/2026         Horas: 10:20:30"))
+        << later.join('\n').toStdString();
 }
 
 TEST_F(CashierMenuTest, TheReportCoversEveryStationAndChangesNoCounter)

@@ -563,12 +563,13 @@ void TFrmInicial::ReimprimirFichas1Click()
         PrintPeriodReport(list.ChosenPeriod(), list.ChosenPeriod().closed);
         return;
     }
+    // A copy carries its first's code, and a voucher printed again its own.
     VoucherLook look = Look();
+    look.codeKey = VoucherCodeKey(m_catalogue);
     if (list.Chosen() == TFrmReimprimir::Choice::Settle) {
         const UnconfirmedVoucher chosen = list.ChosenUnconfirmed();
         if (chosen.voucher.number <= 0)
             return;
-        look.codeKey = VoucherCodeKey(m_catalogue);
         AskAndSettle(chosen, look, [this, &chosen]() -> std::optional<VoucherRunner> {
             if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
                 return std::nullopt;
@@ -585,7 +586,6 @@ void TFrmInicial::ReimprimirFichas1Click()
         return;
     if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
         return;
-    look.codeKey = VoucherCodeKey(m_catalogue);
     m_operations.Reprint(chosen, look);
     ShowViewerWarning();
 }

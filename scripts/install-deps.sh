@@ -4,11 +4,13 @@
 set -euo pipefail
 
 # libzint-dev: the vouchers' barcodes drawn on a print job (a port printer draws its own).
+# libqrencode-dev: the PIX payment's QR code shown to the customer.
 build=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev libgl-dev libcups2-dev libzint-dev
-       libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+       libqrencode-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 # qt6-translations-l10n: Qt's own texts (a field's context menu, standard buttons) in Portuguese.
+# zbar-tools, libzbar-dev: a real QR reader reads the PIX codes back.
 test_extra=(cups cups-client cups-daemon poppler-utils xvfb xauth fonts-dejavu-core
-            qt6-translations-l10n)
+            qt6-translations-l10n zbar-tools libzbar-dev)
 run_extra=(fonts-dejavu-core qt6-qpa-plugins qt6-translations-l10n)
 # dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies for CPack.
 package_extra=(dpkg-dev file lintian appstream)

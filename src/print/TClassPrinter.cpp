@@ -270,6 +270,11 @@ void TClassPrinter::SetPrinterIndex(int index)
     FCanvasMode->SetPrinterIndex(index);
 }
 
+void TClassPrinter::SetJobPrinter(TJobPrinter* keeper)
+{
+    FCanvasMode->SetJobPrinter(keeper);
+}
+
 void TClassPrinter::SetCopies(int copies)
 {
     FCanvasMode->SetCopies(copies);

@@ -6,6 +6,7 @@
 #include "common/TextUtils.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
+#include "print/TJobPrinter.h"
 #include "print/TPrintInterrupted.h"
 #include "print/TPrintNotStarted.h"
 #include "settings/Settings.h"
@@ -247,6 +248,13 @@ void TMemoPrint::Print(const TPrnDialogoResult& PrnConfig)
     TClassPrinter driver;
     driver.SetTitle(FTitle);
     if (PrnConfig.PrinterType == tiWindows) {
+        if (!FJobPrinter || FJobPrinterIndex != PrnConfig.PrinterIndex ||
+            FJobPrinterName != PrnConfig.PrinterName) {
+            FJobPrinter = std::make_unique<TJobPrinter>();
+            FJobPrinterIndex = PrnConfig.PrinterIndex;
+            FJobPrinterName = PrnConfig.PrinterName;
+        }
+        driver.SetJobPrinter(FJobPrinter.get());
         driver.Open(nullptr);
         driver.SetPrinterIndex(PrnConfig.PrinterIndex);
         driver.SetCopies(PrnConfig.Copies);

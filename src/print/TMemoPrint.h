@@ -12,6 +12,7 @@
 
 class TClassPrinter;
 class TFrmMemo;
+class TJobPrinter;
 
 // Fixed to int so that any number a caller casts in stays a valid value.
 enum TLinePrint : int
@@ -107,6 +108,11 @@ private:
     TMemoViewer& MemoViewer();
 
     TMemoModel FModel;
+    // The printer of the document's print jobs, kept while its prints go to the same one (the
+    // vouchers of an issue): the destination's place and name in the installed printers.
+    std::unique_ptr<TJobPrinter> FJobPrinter;
+    int FJobPrinterIndex = -1;
+    QString FJobPrinterName;
     // Declared after the lines it shows, so that it goes first.
     std::unique_ptr<TMemoViewer> FViewer;
     int FColumn = 40;

@@ -141,6 +141,11 @@ void TMemoPrint::AddLineX(const QString& ValueL, const QString& ValueR, QChar xC
     AddLine(PadRight(ValueL + filler + separator + PadLeft(ValueR, half), FColumn));
 }
 
+void TMemoPrint::AddPriceLine(const QString& Value, const QString& Price)
+{
+    FModel.AddEndingWhole(Value, Price);
+}
+
 void TMemoPrint::AddFont(int Value)
 {
     FModel.AddCommand(TDocumentLine::FontSize(Value));

@@ -43,6 +43,9 @@ public:
     void AddLineR(const QString& Value, bool Trunc = false);
     void AddLineC(const QString& Value, bool Trunc = false);
     void AddLineX(const QString& ValueL, const QString& ValueR, QChar xChar);
+    // Value directly followed by Price on one printed line: where the two pass the line's
+    // width in the font of the moment, Value is cut to leave room for the whole price.
+    void AddPriceLine(const QString& Value, const QString& Price);
     void AddFont(int Value);
     // A CODE128 barcode of digits (an even count of them), on a line of its own.
     void AddBarcode(const QString& digits);

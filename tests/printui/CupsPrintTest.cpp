@@ -10,6 +10,7 @@
 
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
@@ -198,6 +199,28 @@ TEST_F(CupsPrintTest, ADocumentKeepsItsPrinterWhileItsDestinationStays)
     EXPECT_EQ(seen[3].copies, 1);
     EXPECT_GE(caixa->waitForStreams(int(caixaBefore) + 3, 30000).size(), caixaBefore + 3);
     EXPECT_GE(cozinha->waitForStreams(int(cozinhaBefore) + 1, 30000).size(), cozinhaBefore + 1);
+}
+
+// On the paper of a real job, in the large font: the price stays whole beside what the line
+// leaves of the description.
+TEST_F(CupsPrintTest, ALongDescriptionGivesWayToTheWholePrice)
+{
+    TMemoPrint doc;
+    doc.SetTitle("VALE");
+    doc.AddFont(14);
+    doc.AddPriceLine("CALDO DE CANA 500ML COM LIMAO, GELO E HORTELA DA", "R$ 99.999,99");
+    doc.AddFont(8);
+    TPrnDialogoResult config;
+    config.PrinterType = tiWindows;
+    config.PrinterIndex = 0;
+    const qsizetype before = caixa->waitForStreams(0, 0).size();
+    doc.Print(config);
+    const QList<QByteArray> streams = caixa->waitForStreams(int(before) + 1, 30000);
+    ASSERT_GT(streams.size(), before);
+    const QString text = PdfText(streams.last());
+    EXPECT_TRUE(text.contains(QRegularExpression("^\\s*CALDO DE CANR\\$ 99\\.999,99\\s*$",
+                                                 QRegularExpression::MultilineOption)))
+        << text.toStdString();
 }
 
 } // namespace

@@ -102,8 +102,12 @@ void BuildVoucher(TMemoPrint& document, const PrintedVoucher& voucher, const Vou
         document.SetHead2(QStringLiteral("*** 2ª VIA ***"));
     document.PrintHead(UpperCaseAccents(look.CompanyOf(series)));
     document.AddFont(14);
-    document.AddLine(
-        VoucherProductLine(series.product.produto, series.product.precoCurrency, look.imprPreco));
+    // The price is never split: a long description gives way to it.
+    const QString description = UpperCaseAccents(series.product.produto);
+    document.AddPriceLine(
+        description,
+        VoucherProductLine(series.product.produto, series.product.precoCurrency, look.imprPreco)
+            .mid(description.size()));
     document.AddFont(8);
     // A voucher whose issue the journal does not name has no code the counter could check; a
     // copy carries its first's, of which the counter takes one.

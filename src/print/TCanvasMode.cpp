@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "print/Code128.h"
+#include "print/TJobPrinter.h"
 #include "print/TPrintFontSize.h"
 #include "print/TPrintNotStarted.h"
 #include "print/TPrinterSetup.h"
@@ -44,7 +45,13 @@ QString TCanvasMode::DefaultPrinter()
 
 void TCanvasMode::Open(QPainter* canvas, const QString& title)
 {
-    FPrinter = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    if (FKeeper)
+        FPrinter = FKeeper->Take(FPrinterIndex);
+    if (!FPrinter) {
+        FPrinter =
+            std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        FPrinterIndex = -1;
+    }
     FPrinter->setDocName(title);
     if (canvas) {
         FCanvas = canvas;
@@ -64,18 +71,24 @@ void TCanvasMode::Setup(bool visualize)
     FSetup.Column = ColCount();
 }
 
+// Naming a printer makes the printing service describe it (its options, its driver): a printer
+// already named by the same choice is left as it is.
 void TCanvasMode::SetPrinterIndex(int index)
 {
     if (!FPrinter)
         return;
+    if (index == FPrinterIndex || (index < 0 && FPrinterIndex < 0))
+        return;
     if (index < 0) {
         FPrinter->setPrinterName(QPrinterInfo::defaultPrinterName());
+        FPrinterIndex = -1;
         return;
     }
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
     if (index >= printers.size())
         throw AppError(QStringLiteral("Impressora %1 não encontrada.").arg(index));
-    FPrinter->setPrinterName(printers.at(index).printerName());
+    FPrinter->setPrinterName(printers.at(index));
+    FPrinterIndex = index;
 }
 
 void TCanvasMode::SetCopies(int copies)
@@ -208,5 +221,7 @@ void TCanvasMode::Finish()
         EndJob();
     FCanvas = nullptr;
     FJobPainter.reset();
+    if (FKeeper && FPrinter)
+        FKeeper->Keep(std::move(FPrinter), FPrinterIndex);
     FPrinter.reset();
 }

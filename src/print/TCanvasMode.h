@@ -9,6 +9,7 @@
 class QFontMetrics;
 class QPainter;
 class QPrinter;
+class TJobPrinter;
 struct TPrinterSetup;
 
 // Print-job mode: each line is drawn in the setup's font, on the canvas of a print job of the
@@ -24,7 +25,11 @@ public:
     TCanvasMode(const TCanvasMode&) = delete;
     TCanvasMode& operator=(const TCanvasMode&) = delete;
 
-    // Makes the job for the default printer; canvas null draws on the job's own canvas.
+    // Where the printer is kept between prints: taken at Open, given back after a job that
+    // ended well. Null (the default) makes a printer at every Open.
+    void SetJobPrinter(TJobPrinter* keeper) { FKeeper = keeper; }
+    // Makes the job for the default printer, or for the one kept; canvas null draws on the
+    // job's own canvas.
     void Open(QPainter* canvas, const QString& title);
     // Takes the setup's font; visualize leaves a margin one "X" wide.
     void Setup(bool visualize);
@@ -58,7 +63,10 @@ private:
     QFontMetrics Metrics() const;
 
     TPrinterSetup& FSetup;
+    TJobPrinter* FKeeper = nullptr;
     std::unique_ptr<QPrinter> FPrinter;
+    // What FPrinter was chosen by: an index into the installed printers, -1 the default.
+    int FPrinterIndex = -1;
     QPainter* FCanvas = nullptr;
     // The painter of the print job's own canvas; active while a job runs.
     std::unique_ptr<QPainter> FJobPainter;

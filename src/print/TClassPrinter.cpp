@@ -50,6 +50,16 @@ QString NormalisedPort(const QString& port)
     return port;
 }
 
+// The line's text cut before its whole end so that the two fit columns; as it is when it fits,
+// or when the end alone would not.
+QString WithWholeEnd(const TDocumentLine& line, int columns)
+{
+    const qsizetype end = line.wholeEnd;
+    if (end <= 0 || line.text.size() <= columns || end > columns || end > line.text.size())
+        return line.text;
+    return line.text.left(columns - end) + line.text.right(end);
+}
+
 } // namespace
 
 TClassPrinter::TClassPrinter(QPainter*)
@@ -167,7 +177,7 @@ void TClassPrinter::PrintLine(const TDocumentLine& line, bool xBold)
         FMode->LineFeed();
         return;
     case TDocumentLine::Kind::Text:
-        PrintText(line.text, xBold);
+        PrintText(WithWholeEnd(line, FSetup.Column), xBold);
         return;
     }
 }
@@ -268,6 +278,11 @@ QPainter* TClassPrinter::Canvas() const
 void TClassPrinter::SetPrinterIndex(int index)
 {
     FCanvasMode->SetPrinterIndex(index);
+}
+
+void TClassPrinter::SetJobPrinter(TJobPrinter* keeper)
+{
+    FCanvasMode->SetJobPrinter(keeper);
 }
 
 void TClassPrinter::SetCopies(int copies)

@@ -14,6 +14,7 @@
 class QPainter;
 class QPrinter;
 class TCanvasMode;
+class TJobPrinter;
 class TDirectMode;
 class TPrinterMode;
 
@@ -53,6 +54,9 @@ public:
     QPrinter* Printer() const;
     // -1 chooses the default printer; otherwise an index into the installed printers.
     void SetPrinterIndex(int index);
+    // Before Open: print jobs take their printer from keeper and give it back once they ended
+    // well, so that prints to the same printer ask the printing service for it once.
+    void SetJobPrinter(TJobPrinter* keeper);
     void SetCopies(int copies);
     QPainter* Canvas() const;
     bool SeparateLines() const { return FSetup.SeparateLines; }

@@ -127,18 +127,23 @@ ssize_t TDescriptorOutput::WriteSome(const char* data, size_t size)
     return FPipe ? WriteToPipe(FFd.Get(), data, size) : write(FFd.Get(), data, size);
 }
 
-int TDescriptorOutput::WriteAll(const char* data, qsizetype size)
+int TDescriptorOutput::WriteAll(const char* data, qsizetype size, qsizetype* done)
 {
-    while (size > 0) {
-        const ssize_t written = WriteSome(data, size_t(size));
+    qsizetype sent = 0;
+    int error = 0;
+    while (sent < size) {
+        const ssize_t written = WriteSome(data + sent, size_t(size - sent));
         if (written == -1 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return written == 0 ? EIO : errno;
-        data += written;
-        size -= written;
+        if (written <= 0) {
+            error = written == 0 ? EIO : errno;
+            break;
+        }
+        sent += written;
     }
-    return 0;
+    if (done)
+        *done = sent;
+    return error;
 }
 
 void TDescriptorOutput::Flush()
@@ -153,12 +158,19 @@ std::optional<PrinterStatus> TDescriptorOutput::AskStatus(int waitMs)
 {
     if (!FCanAnswer || !FFd.Valid())
         return std::nullopt;
-    Flush();
     DiscardInput();
+    // The requests go out in the same write as the bytes kept before them: a write of their
+    // own would wait on the acknowledgement of the last piece of the print.
+    const qsizetype kept = FBuffer.size();
+    FBuffer.append(PrinterStatus::Requests());
+    qsizetype written = 0;
+    const int error = WriteAll(FBuffer.constData(), FBuffer.size(), &written);
+    FBuffer.clear();
+    if (error && written < kept)
+        throw WriteError(FName, error);
     // A request that cannot go out is a printer that does not answer; what is wrong with the
     // port shows at the next write, as it would have without asking.
-    const QByteArray requests = PrinterStatus::Requests();
-    if (WriteAll(requests.constData(), requests.size()) != 0)
+    if (error)
         return std::nullopt;
     const std::optional<PrinterStatus> status = PrinterStatus::Parse(ReadAnswers(waitMs));
     FDelivered = status.has_value();
@@ -189,6 +201,7 @@ QByteArray TDescriptorOutput::ReadAnswers(int waitMs)
     QDeadlineTimer silence(waitMs);
     QDeadlineTimer stall(kStallMs);
     int unsent = Unsent(fd);
+    Acknowledge();
     while (answers.size() < 3) {
         const int timeout = unsent > 0 ? kProgressLookMs : int(silence.remainingTime());
         pollfd waiting{fd, POLLIN, 0};
@@ -203,6 +216,7 @@ QByteArray TDescriptorOutput::ReadAnswers(int waitMs)
             const ssize_t got = read(fd, received, sizeof received);
             if (got == 0 || (got == -1 && errno != EINTR && errno != EAGAIN))
                 break;
+            Acknowledge();
             // Flow control and automatic status bytes are no answers.
             for (ssize_t i = 0; i < got && answers.size() < 3; ++i)
                 if (PrinterStatus::IsAnswer(received[i]))

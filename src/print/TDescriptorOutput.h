@@ -30,6 +30,9 @@ protected:
     virtual ssize_t WriteSome(const char* data, size_t size);
     // After the last byte went out: 0 when the destination took them all, else the error.
     virtual int AwaitDelivery() { return 0; }
+    // While answers are awaited and after each read of them: a printer that sends its answers
+    // one byte at a time may hold the next until the last is acknowledged.
+    virtual void Acknowledge() {}
     int Descriptor() const { return FFd.Get(); }
     // Whether the printer answered requests sent after the last byte written.
     bool Delivered() const { return FDelivered; }
@@ -51,8 +54,8 @@ protected:
 
 private:
     void Flush();
-    // 0 when every byte went out, else the error.
-    int WriteAll(const char* data, qsizetype size);
+    // 0 when every byte went out, else the error; done, when given, counts the bytes that did.
+    int WriteAll(const char* data, qsizetype size, qsizetype* done = nullptr);
     void DiscardInput();
     QByteArray ReadAnswers(int waitMs);
 

@@ -23,8 +23,15 @@ struct TDocumentLine
     QString text;
     // Skip: blank lines; Cut: 1 cuts totally, anything else partially; Font: points.
     int number = 0;
+    // Text: how many characters at its end print whole on one line (a price); the text before
+    // them is cut to leave them room where the line passes the printed line's width.
+    int wholeEnd = 0;
 
     static TDocumentLine Plain(const QString& text) { return {Kind::Text, text, 0}; }
+    static TDocumentLine EndingWhole(const QString& text, const QString& end)
+    {
+        return {Kind::Text, text + end, 0, int(end.size())};
+    }
     static TDocumentLine FontSize(int points) { return {Kind::Font, QString(), points}; }
     static TDocumentLine BlankLines(int count) { return {Kind::Skip, QString(), count}; }
     static TDocumentLine CutPaper(int number) { return {Kind::Cut, QString(), number}; }

@@ -31,6 +31,12 @@ void TMemoModel::Add(const QString& line)
     FDocument.append(TDocumentLine::Plain(FLines.back()));
 }
 
+void TMemoModel::AddEndingWhole(const QString& text, const QString& end)
+{
+    FDocument.append(TDocumentLine::EndingWhole(ExpandTabs(text), ExpandTabs(end)));
+    FLines.append(FDocument.back().text);
+}
+
 void TMemoModel::AddCommand(const TDocumentLine& command)
 {
     FLines.append(command.KeywordText());

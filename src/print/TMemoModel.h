@@ -27,6 +27,8 @@ public:
     // A line of text, printed as it stands. A TAB becomes two spaces, the distance to the
     // viewer's first tab stop.
     void Add(const QString& line);
+    // text directly followed by end, which prints whole on one line (TDocumentLine::EndingWhole).
+    void AddEndingWhole(const QString& text, const QString& end);
     // One of the builder's commands, shown in its keyword form.
     void AddCommand(const TDocumentLine& command);
     void Clear()

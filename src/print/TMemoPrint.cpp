@@ -6,6 +6,7 @@
 #include "common/TextUtils.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
+#include "print/TJobPrinter.h"
 #include "print/TPrintInterrupted.h"
 #include "print/TPrintNotStarted.h"
 #include "settings/Settings.h"
@@ -140,6 +141,11 @@ void TMemoPrint::AddLineX(const QString& ValueL, const QString& ValueR, QChar xC
     AddLine(PadRight(ValueL + filler + separator + PadLeft(ValueR, half), FColumn));
 }
 
+void TMemoPrint::AddPriceLine(const QString& Value, const QString& Price)
+{
+    FModel.AddEndingWhole(Value, Price);
+}
+
 void TMemoPrint::AddFont(int Value)
 {
     FModel.AddCommand(TDocumentLine::FontSize(Value));
@@ -247,6 +253,13 @@ void TMemoPrint::Print(const TPrnDialogoResult& PrnConfig)
     TClassPrinter driver;
     driver.SetTitle(FTitle);
     if (PrnConfig.PrinterType == tiWindows) {
+        if (!FJobPrinter || FJobPrinterIndex != PrnConfig.PrinterIndex ||
+            FJobPrinterName != PrnConfig.PrinterName) {
+            FJobPrinter = std::make_unique<TJobPrinter>();
+            FJobPrinterIndex = PrnConfig.PrinterIndex;
+            FJobPrinterName = PrnConfig.PrinterName;
+        }
+        driver.SetJobPrinter(FJobPrinter.get());
         driver.Open(nullptr);
         driver.SetPrinterIndex(PrnConfig.PrinterIndex);
         driver.SetCopies(PrnConfig.Copies);

@@ -12,6 +12,7 @@
 
 class TClassPrinter;
 class TFrmMemo;
+class TJobPrinter;
 
 // Fixed to int so that any number a caller casts in stays a valid value.
 enum TLinePrint : int
@@ -42,6 +43,9 @@ public:
     void AddLineR(const QString& Value, bool Trunc = false);
     void AddLineC(const QString& Value, bool Trunc = false);
     void AddLineX(const QString& ValueL, const QString& ValueR, QChar xChar);
+    // Value directly followed by Price on one printed line: where the two pass the line's
+    // width in the font of the moment, Value is cut to leave room for the whole price.
+    void AddPriceLine(const QString& Value, const QString& Price);
     void AddFont(int Value);
     // A CODE128 barcode of digits (an even count of them), on a line of its own.
     void AddBarcode(const QString& digits);
@@ -107,6 +111,11 @@ private:
     TMemoViewer& MemoViewer();
 
     TMemoModel FModel;
+    // The printer of the document's print jobs, kept while its prints go to the same one (the
+    // vouchers of an issue): the destination's place and name in the installed printers.
+    std::unique_ptr<TJobPrinter> FJobPrinter;
+    int FJobPrinterIndex = -1;
+    QString FJobPrinterName;
     // Declared after the lines it shows, so that it goes first.
     std::unique_ptr<TMemoViewer> FViewer;
     int FColumn = 40;

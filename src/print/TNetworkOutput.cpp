@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -72,6 +74,10 @@ Connection ConnectWithTimeout(const addrinfo& address)
     if (rc == 0 && SetBlocking(fd.Get())) {
         const timeval timeout{kSendTimeoutSeconds, 0};
         setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        // Each write is a whole piece (a print, a status request): none waits for the
+        // printer's acknowledgement of the one before.
+        const int on = 1;
+        setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         return {std::move(fd), 0};
     }
     if (rc == 0)
@@ -155,6 +161,14 @@ std::unique_ptr<TDirectOutput> TNetworkOutput::Open(const QString& address, cons
 ssize_t TNetworkOutput::WriteSome(const char* data, size_t size)
 {
     return send(Descriptor(), data, size, MSG_NOSIGNAL);
+}
+
+// The system turns quick acknowledgements off again by itself, so they are asked for at every
+// read.
+void TNetworkOutput::Acknowledge()
+{
+    const int on = 1;
+    setsockopt(Descriptor(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 // Ends the sending side and waits until the printer closes its own. A printer that

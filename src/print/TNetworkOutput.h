@@ -8,7 +8,9 @@
 // the print after a while instead of freezing the window, and Close waits a few seconds for
 // the printer to close its side: a reset or a read error in that time fails the print as a
 // write error does. A printer that answered a status request after the last byte has taken
-// the print, and Close does not wait for it.
+// the print, and Close does not wait for it. Nothing waits on the other side's delayed
+// acknowledgements: the program's writes go out at once, and its acknowledgements too while it
+// reads the printer's answers.
 class TNetworkOutput : public TDescriptorOutput
 {
 public:
@@ -24,6 +26,7 @@ public:
 protected:
     ssize_t WriteSome(const char* data, size_t size) override;
     int AwaitDelivery() override;
+    void Acknowledge() override;
 
 private:
     using TDescriptorOutput::TDescriptorOutput;

@@ -10,6 +10,7 @@
 
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,82 @@ TEST_F(CupsPrintTest, PrintReachesThePrinterChosenByIndexWithItsCopies)
     EXPECT_FALSE(cozinha->waitForStreams(1, 30000).isEmpty());
     config.PrinterIndex = 2;
     EXPECT_THROW(doc.Print(config), AppError);
+}
+
+// The vouchers of an issue go one job each to the same printer, which the printing service is
+// asked for once; another destination gets a printer of its own, and the copies follow each
+// print.
+TEST_F(CupsPrintTest, ADocumentKeepsItsPrinterWhileItsDestinationStays)
+{
+    struct Seen
+    {
+        // What the hook marked on the printer at an earlier print; empty on a printer made anew.
+        QString mark;
+        QString name;
+        int copies;
+    };
+    QList<Seen> seen;
+    TMemoPrint::SetDriverHookForTesting([&](TClassPrinter& driver) {
+        QPrinter* printer = driver.Printer();
+        ASSERT_NE(printer, nullptr);
+        seen.append({printer->creator(), printer->printerName(), printer->copyCount()});
+        printer->setCreator(QStringLiteral("impressão %1").arg(seen.size()));
+    });
+    TMemoPrint doc;
+    doc.SetTitle("VALE");
+    doc.AddLine("PASTEL");
+    const qsizetype caixaBefore = caixa->waitForStreams(0, 0).size();
+    const qsizetype cozinhaBefore = cozinha->waitForStreams(0, 0).size();
+
+    TPrnDialogoResult caixaConfig;
+    caixaConfig.PrinterType = tiWindows;
+    caixaConfig.PrinterIndex = 0;
+    caixaConfig.PrinterName = "Caixa";
+    caixaConfig.Copies = 2;
+    TPrnDialogoResult cozinhaConfig = caixaConfig;
+    cozinhaConfig.PrinterIndex = 1;
+    cozinhaConfig.PrinterName = "Cozinha";
+    cozinhaConfig.Copies = 1;
+    doc.Print(caixaConfig);
+    caixaConfig.Copies = 1;
+    doc.Print(caixaConfig);
+    doc.Print(cozinhaConfig);
+    doc.Print(caixaConfig);
+
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0].mark, "");
+    EXPECT_EQ(seen[1].mark, "impressão 1") << "one printer for the same destination";
+    EXPECT_EQ(seen[2].mark, "");
+    EXPECT_EQ(seen[3].mark, "");
+    const QStringList names{seen[0].name, seen[1].name, seen[2].name, seen[3].name};
+    EXPECT_EQ(names, QStringList({"Caixa", "Caixa", "Cozinha", "Caixa"}));
+    EXPECT_EQ(seen[0].copies, 2);
+    EXPECT_EQ(seen[1].copies, 1);
+    EXPECT_EQ(seen[3].copies, 1);
+    EXPECT_GE(caixa->waitForStreams(int(caixaBefore) + 3, 30000).size(), caixaBefore + 3);
+    EXPECT_GE(cozinha->waitForStreams(int(cozinhaBefore) + 1, 30000).size(), cozinhaBefore + 1);
+}
+
+// On the paper of a real job, in the large font: the price stays whole beside what the line
+// leaves of the description.
+TEST_F(CupsPrintTest, ALongDescriptionGivesWayToTheWholePrice)
+{
+    TMemoPrint doc;
+    doc.SetTitle("VALE");
+    doc.AddFont(14);
+    doc.AddPriceLine("CALDO DE CANA 500ML COM LIMAO, GELO E HORTELA DA", "R$ 99.999,99");
+    doc.AddFont(8);
+    TPrnDialogoResult config;
+    config.PrinterType = tiWindows;
+    config.PrinterIndex = 0;
+    const qsizetype before = caixa->waitForStreams(0, 0).size();
+    doc.Print(config);
+    const QList<QByteArray> streams = caixa->waitForStreams(int(before) + 1, 30000);
+    ASSERT_GT(streams.size(), before);
+    const QString text = PdfText(streams.last());
+    EXPECT_TRUE(text.contains(QRegularExpression("^\\s*CALDO DE CANR\\$ 99\\.999,99\\s*$",
+                                                 QRegularExpression::MultilineOption)))
+        << text.toStdString();
 }
 
 } // namespace

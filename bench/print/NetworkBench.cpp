@@ -1,0 +1,195 @@
+#include "AnsweringPrinter.h"
+#include "app/VoucherIssue.h"
+#include "common/AppInfo.h"
+#include "print/PrinterStatus.h"
+#include "print/TClassPrinter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Vouchers to a network receipt printer on loopback that answers its status, each a
+// connection and a print of its own with the status asked before and after it, against
+// the floor: the same bytes and the same status exchange on one connection each, with bare
+// sockets. The two run in alternate blocks so that both see the same machine.
+namespace {
+
+constexpr double kTarget = 1.5;
+constexpr int kBlock = 50;
+
+VoucherSeries Job(int quantity)
+{
+    VoucherSeries vouchers;
+    vouchers.product.produto = QStringLiteral("Pastel de Queijo com Açaí");
+    vouchers.product.precoCurrency = 65000;
+    vouchers.first = 42;
+    vouchers.count = quantity;
+    vouchers.empresa = QStringLiteral("Pastelaria São João");
+    return vouchers;
+}
+
+const VoucherLook WithPrice{QString(), true, QByteArray()};
+
+// The program's folder, its vouchers going to the printer at port.
+class BenchDir
+{
+public:
+    explicit BenchDir(int port)
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        SetAppPathOverride(m_dir.path());
+        SetComputerNameOverride(QStringLiteral("caixa01"));
+        QFile ini(m_dir.filePath(QStringLiteral("Caixa01.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[Config]\r\nPrnTipo=1\r\nPrnImpressora=0\r\nImprPreco=Sim\r\nPrnPorta=tcp://"
+                  "127.0.0.1:" +
+                  QByteArray::number(port) + "\r\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void Acknowledge(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
+bool SendAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent =
+            send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        done += sent;
+    }
+    return true;
+}
+
+bool ReadAnswers(int fd)
+{
+    char answers[3];
+    for (int got = 0; got < 3;) {
+        Acknowledge(fd);
+        const ssize_t n = recv(fd, answers + got, size_t(3 - got), 0);
+        if (n <= 0)
+            return false;
+        got += int(n);
+    }
+    Acknowledge(fd);
+    return true;
+}
+
+// One voucher with bare sockets: connect, status, the voucher's bytes with the second status
+// request behind them in one send, its answer, end.
+bool FloorVoucher(int port, const QByteArray& voucherAndRequests)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    SendAll(fd, PrinterStatus::Requests()) && ReadAnswers(fd) &&
+                    SendAll(fd, voucherAndRequests) && ReadAnswers(fd) &&
+                    shutdown(fd, SHUT_WR) == 0;
+    close(fd);
+    return ok;
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void PrintFigures(const char* what, const QList<double>& values)
+{
+    std::printf("  %-28s median %8.3f  range %8.3f .. %8.3f\n", what, Median(values),
+                *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end()));
+}
+
+} // namespace
+
+// Argument: the vouchers of each side, 1,000 unless given; a multiple of 50.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int vouchers = argc > 1 ? std::max(kBlock, atoi(argv[1]) / kBlock * kBlock) : 1000;
+    AnsweringPrinter printer;
+    if (printer.port() == 0) {
+        std::fprintf(stderr, "no loopback printer\n");
+        return 2;
+    }
+    BenchDir dir(printer.port());
+    TClassPrinter::SetFileOpener([](const QString&) {});
+
+    // The first print writes the driver's defaults to the settings, once in a station's life;
+    // its bytes, less the first status request, are what the floor sends.
+    int printed = 0;
+    IssueVouchers(Job(1), WithPrice, printed);
+    const QByteArray requests = PrinterStatus::Requests();
+    while (printer.connections() < 1)
+        usleep(1000);
+    const QByteArray stream = printer.lastStream();
+    if (printed != 1 || !stream.startsWith(requests) || !stream.endsWith(requests)) {
+        std::fprintf(stderr, "the first voucher did not print with its status exchange\n");
+        return 2;
+    }
+    const QByteArray voucherAndRequests = stream.mid(requests.size());
+
+    QList<double> program, floor, ratios;
+    const int connectionsBefore = printer.connections();
+    const int requestsBefore = printer.requests();
+    QElapsedTimer timer;
+    for (int done = 0; done < vouchers; done += kBlock) {
+        timer.start();
+        IssueVouchers(Job(kBlock), WithPrice, printed);
+        const double mine = double(timer.nsecsElapsed()) / 1e6 / kBlock;
+        if (printed != kBlock) {
+            std::fprintf(stderr, "not every voucher printed\n");
+            return 2;
+        }
+        timer.start();
+        for (int i = 0; i < kBlock; ++i)
+            if (!FloorVoucher(printer.port(), voucherAndRequests)) {
+                std::fprintf(stderr, "the floor's voucher failed\n");
+                return 2;
+            }
+        const double bare = double(timer.nsecsElapsed()) / 1e6 / kBlock;
+        program << mine;
+        floor << bare;
+        ratios << mine / bare;
+    }
+    // Each voucher of both sides: a connection of its own and three requests before and after.
+    while (printer.connections() < connectionsBefore + 2 * vouchers)
+        usleep(1000);
+    const int perVoucher = (printer.requests() - requestsBefore) / (2 * vouchers);
+
+    std::printf("%d vouchers of %lld bytes to a loopback printer answering its status, "
+                "%d requests a voucher, in blocks of %d (ms a voucher)\n",
+                vouchers, qlonglong(voucherAndRequests.size() - requests.size()), perVoucher,
+                kBlock);
+    PrintFigures("program:", program);
+    PrintFigures("bare sockets (floor):", floor);
+    PrintFigures("ratio:", ratios);
+    const double ratio = Median(program) / Median(floor);
+    std::printf("  ratio of the medians: %.2f (target at most %g): %s\n", ratio, kTarget,
+                ratio <= kTarget ? "met" : "MISSED");
+    return ratio <= kTarget ? 0 : 1;
+}

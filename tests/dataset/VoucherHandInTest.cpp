@@ -8,6 +8,7 @@
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherKey.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ protected:
     {
         qsizetype lines = 0;
         for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(Noon)))
-            lines += e.kind == VoucherHandIn::Kind() && e.standing == JournalEvent::Standing::Good;
+            lines += e.kind == JournalKind::Baixa && e.standing == JournalEvent::Standing::Good;
         return lines;
     }
 
@@ -129,7 +130,7 @@ TEST_F(HandInTest, AVoucherIsAcceptedOnceAndThenToldWhenAndWhere)
     EXPECT_EQ(HandInLines(), 1);
     // The Baixa line counts as nothing in money and passes its own check.
     for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(Noon)))
-        if (e.kind == VoucherHandIn::Kind()) {
+        if (e.kind == JournalKind::Baixa) {
             EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.why.toStdString();
             EXPECT_EQ(e.Value(), 0);
             EXPECT_EQ(e.first, 43);

@@ -172,16 +172,32 @@ public:
     }
 
     void TakeAltered(const JournalEvent& e) { m_periods.last().altered << e; }
-    void TakeInterrupted(const JournalEvent& e) { m_periods.last().interrupted << e; }
+    void TakeInterrupted(const JournalEvent& e)
+    {
+        m_periods.last().interrupted << e;
+        m_interruptedAfter = m_issues.size();
+    }
 
     QVector<CashierPeriod> Finish()
     {
         // What no station ever said anything of: a station stopped between its reservation
         // and its print.
-        for (const Issue& issue : std::as_const(m_issues))
-            for (const Range& r : issue.open)
-                Unprinted(m_periods[issue.period], *issue.reserved, r,
-                          UnprintedNumbers::Reason::NoRecord);
+        // Those of issues before a write cut short by a crash may be on paper: their outcome
+        // was that write, and the operator settles them as unconfirmed vouchers.
+        for (qsizetype i = 0; i < m_issues.size(); ++i) {
+            const Issue& issue = m_issues[i];
+            const bool lost = i < m_interruptedAfter;
+            CashierPeriod& period = m_periods[issue.period];
+            for (const Range& r : issue.open) {
+                Unprinted(period, *issue.reserved, r,
+                          lost ? UnprintedNumbers::Reason::Unconfirmed
+                               : UnprintedNumbers::Reason::NoRecord);
+                for (qint64 n = r.first; lost && n <= r.last; ++n)
+                    period.unconfirmed
+                        << UnconfirmedVoucher{Voucher(&issue, *issue.reserved, n),
+                                              QStringLiteral("gravação interrompida")};
+            }
+        }
         QDateTime lastClose;
         for (qsizetype p = 0; p < m_periods.size(); ++p)
             CountHandIns(m_periods[p], p);
@@ -423,6 +439,7 @@ private:
     JournalEvent m_change;                           // the first line of the last reset or close
     QSet<qint32> m_changeIds;
     bool m_inChange = false;
+    qsizetype m_interruptedAfter = 0; // the issues before the last write cut short
     // Every voucher handed in, by its issue, product and number; and per period, per
     // product, how many were handed in during it.
     struct HandedIn

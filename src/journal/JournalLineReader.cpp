@@ -77,7 +77,7 @@ bool SplitLine(QByteArrayView line, Fields& f)
 bool BegunAsALine(QByteArrayView bytes)
 {
     static constexpr std::string_view Pattern = "00/00/0000;00:00:00;";
-    if (bytes.size() < 2)
+    if (bytes.isEmpty())
         return false;
     for (qsizetype i = 0; i < bytes.size() && i < qsizetype(Pattern.size()); ++i) {
         const bool digit = Pattern[size_t(i)] == '0';
@@ -288,7 +288,7 @@ void JournalLineReader::ParseLines(QByteArrayView text, const QString& name, qin
             }
         }
         qsizetype length = (end < 0 ? text.size() : end) - at;
-        if (length > 0 && text[at + length - 1] == '\r')
+        while (length > 0 && text[at + length - 1] == '\r')
             --length;
         const QByteArrayView line = text.sliced(at, length);
         at = end < 0 ? text.size() : end + 1;

@@ -46,7 +46,7 @@ JournalChain ChainAtEndOf(QByteArrayView bytes, bool cutOff)
             break;
         const qsizetype start = newline + 1;
         qsizetype length = lineEnd - start;
-        if (length > 0 && bytes[start + length - 1] == '\r')
+        while (length > 0 && bytes[start + length - 1] == '\r')
             --length;
         if (reader.Parse(bytes.sliced(start, length), parsed) && parsed.line.checked) {
             chain.lastCheck = chain.goodCheck = parsed.line.check;

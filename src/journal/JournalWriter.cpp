@@ -124,7 +124,9 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
         char last = '\n';
         if (m_disk.ReadAt(file.Get(), &last, 1, info.size - 1) != 1)
             FailWrite(path, errno);
-        if (last != '\n')
+        if (last == '\r')
+            bytes = "\n";
+        else if (last != '\n')
             bytes = "\r\n";
         const auto known = m_ends.constFind(path);
         chain = known != m_ends.cend() && SameFile(known->info, info)

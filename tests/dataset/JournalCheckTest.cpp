@@ -186,6 +186,37 @@ TEST_F(CheckedJournal, WhatTheReportTotalsAndNamesForEachAlteredFile)
     }
 }
 
+// The last line torn at every byte, alone at the end or closed off by the next writer: a
+// write interrupted, never an alteration, the totals those of the paper less only the line
+// named, and its vouchers asked about as unconfirmed ones.
+TEST_F(CheckedJournal, ALastLineTornAtAnyByteIsAnInterruptedWrite)
+{
+    const QList<QByteArray> written = Lines();
+    const QByteArray last = written.last() + '\n'; // the last sale's print, voucher 45
+    const QByteArray before = written.mid(0, written.size() - 1).join('\n') + '\n';
+    for (const bool lineAfter : {false, true}) {
+        for (qsizetype cut = 1; cut < last.size(); ++cut) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes, %2").arg(cut).arg(lineAfter).toStdString());
+            QFile file(Path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(before + last.left(cut));
+            file.close();
+            catalogue.Synchronize(); // another run of the program after the power cut
+            if (lineAfter)
+                Sell(PaoDeQueijo, 1);
+            const CashierPeriod period = Period();
+            const bool whole = cut >= last.size() - 2; // only its line end is missing
+            EXPECT_TRUE(period.altered.isEmpty()) << period.altered.value(0).why.toStdString();
+            EXPECT_EQ(period.interrupted.size(), whole ? 0 : 1);
+            EXPECT_EQ(period.amount, (whole ? 49470000 : 37125000) + (lineAfter ? 45000 : 0));
+            if (!whole) {
+                ASSERT_EQ(period.unconfirmed.size(), 1);
+                EXPECT_EQ(period.unconfirmed[0].voucher.number, 45);
+            }
+        }
+    }
+}
+
 // A power cut tears the last line: a write interrupted, named so before and after the next
 // line closes it off, never an alteration; the chain goes on from the last whole line.
 TEST_F(CheckedJournal, ATornLastLineIsAnInterruptedWriteBeforeAndAfterTheNextLine)

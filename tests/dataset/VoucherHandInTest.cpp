@@ -104,6 +104,29 @@ protected:
     int seconds = 0;
 };
 
+// A voucher its printer did not confirm, settled as on paper (found whole, or printed again
+// as the original), is valid at a counter that read it before and at one started after.
+TEST_F(HandInTest, AVoucherSettledAsOnPaperIsValid)
+{
+    for (const bool reissued : {false, true}) {
+        SCOPED_TRACE(reissued);
+        const auto numbers = Issue(2, 0); // the first had begun to print
+        EXPECT_EQ(HandIn(CodeOf(numbers, 1)).verdict, Verdict::NotPrinted) << "not settled yet";
+        catalogue.RecordSettled({numbers.vouchers, numbers.vouchers.first}, reissued);
+        // The counter that read the journal before, or one started after the settlement.
+        VoucherHandIn restarted(dir.file("Produtos.xml"));
+        VoucherHandIn& first = reissued ? restarted : counter;
+        VoucherHandIn& second = reissued ? counter : restarted;
+        const QString code = CodeOf(numbers, 1);
+        EXPECT_EQ(first.HandIn(code, Noon.addSecs(++seconds), "BALCAO").Title().toStdString(),
+                  "FICHA VÁLIDA");
+        EXPECT_EQ(second.HandIn(code, Noon.addSecs(++seconds), "BALCAO2").verdict,
+                  Verdict::AlreadyReceived);
+        EXPECT_EQ(HandIn(CodeOf(numbers, 2)).verdict, Verdict::NotPrinted)
+            << "the one that never began stays unprinted";
+    }
+}
+
 TEST_F(HandInTest, AVoucherIsAcceptedOnceAndThenToldWhenAndWhere)
 {
     const auto numbers = Issue(3, 3);

@@ -422,7 +422,10 @@ TEST_F(CheckedJournal, AReservationRefusedAfterItsLineWasWrittenIsVoided)
         const auto numbers = catalogue.Reserve({0, true, Pastel}, 3);
         EXPECT_EQ(numbers.vouchers.first, step == Step::Sync ? 46 : 49)
             << "the refused numbers print now";
+        const int closed = disk.Count(Step::Close);
         catalogue.RecordOutcome(numbers.vouchers, 3, QString(), false);
+        // Flushed before the next step fails: that failure is this one's only.
+        ASSERT_TRUE(WaitFor([&] { return disk.Count(Step::Close) > closed; }));
         const CashierPeriod period = Period();
         EXPECT_EQ(period.amount, before + 3 * 12345000);
         EXPECT_TRUE(period.unprinted.isEmpty()) << "no refused reservation is listed";

@@ -3,8 +3,8 @@
 #include "app/VoucherIssue.h"
 #include "common/Clock.h"
 #include "dataset/CounterFloors.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +36,7 @@ public:
         e.count = 2;
         for (int i = 0; i < MonthLines; ++i) {
             e.station = QStringLiteral("CAIXA0%1").arg(1 + i % 4);
-            e.kind = i % 2 ? QStringLiteral("Impresso") : QStringLiteral("Reserva");
+            e.kind = i % 2 ? JournalKind::Impresso : JournalKind::Reserva;
             e.product.id = 900000000 + (i / 2) % 40;
             e.first = 1 + i;
             e.last = 2 + i;

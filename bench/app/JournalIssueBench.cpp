@@ -6,8 +6,8 @@
 #include "common/DataFileLink.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/CatalogueStore.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -175,7 +175,7 @@ void RecordOutcomeUnflushed(const QString& catalogue, const ProductCatalogue::Re
     JournalEvent done;
     done.when = ClockNow();
     done.station = ComputerNameCapitalized().toUpper();
-    done.kind = QStringLiteral("Impresso");
+    done.kind = JournalKind::Impresso;
     const VoucherSeries& vouchers = numbers.vouchers;
     done.product = vouchers.product;
     done.first = vouchers.first;
@@ -229,7 +229,7 @@ JournalEvent PrintedLine()
     JournalEvent event;
     event.when = ClockNow();
     event.station = QStringLiteral("CAIXA01");
-    event.kind = QStringLiteral("Impresso");
+    event.kind = JournalKind::Impresso;
     event.product.hasId = true;
     event.product.id = 100000100;
     event.product.produto = QStringLiteral("Pastel de queijo");
@@ -260,7 +260,7 @@ void BM_AppendOneLineUnflushed(benchmark::State& state)
     JournalEvent event;
     event.when = ClockNow();
     event.station = QStringLiteral("CAIXA01");
-    event.kind = QStringLiteral("Impresso");
+    event.kind = JournalKind::Impresso;
     JournalChain chain;
     const QByteArray line = Journal::Line(event, chain);
     for (auto _ : state) {

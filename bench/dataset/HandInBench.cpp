@@ -1,7 +1,7 @@
-#include "dataset/Journal.h"
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherHandIn.h"
 #include "dataset/VoucherKey.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,7 +46,7 @@ Month& TheMonth()
         JournalEvent e;
         e.when = when;
         e.station = QStringLiteral("CAIXA%1").arg(1 + draw() % 4);
-        e.kind = QStringLiteral("Reserva");
+        e.kind = JournalKind::Reserva;
         e.product.hasId = true;
         e.product.id = 100000000 + p * 100;
         e.product.produto = QStringLiteral("Produto nº %1").arg(p);
@@ -56,7 +56,7 @@ Month& TheMonth()
         e.count = count;
         bytes += Journal::Line(e, chain);
         const qint64 issue = chain.lastSequence;
-        e.kind = QStringLiteral("Impresso");
+        e.kind = JournalKind::Impresso;
         bytes += Journal::Line(e, chain);
         lines += 2;
         for (int position = 1; position <= count; ++position)

@@ -1,6 +1,6 @@
 #include "CatalogueGenerator.h"
 #include "common/AtomicFile.h"
-#include "dataset/Journal.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,7 +24,7 @@ JournalEvent Reservation()
     JournalEvent event;
     event.when = QDateTime(QDate(2026, 12, 16), QTime(18, 40, 5));
     event.station = QStringLiteral("CAIXA01");
-    event.kind = QStringLiteral("Reserva");
+    event.kind = JournalKind::Reserva;
     event.product.hasId = true;
     event.product.id = 100000100;
     event.product.produto = QStringLiteral("Pastel de queijo");

@@ -1,5 +1,5 @@
 #include "dataset/CashierPeriod.h"
-#include "dataset/Journal.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,7 +53,7 @@ QByteArray GenerateMonth()
         bytes += Journal::Line(e, chain);
         ++lines;
     };
-    const auto event = [&](const QDateTime& when, int station, const QString& kind, int p) {
+    const auto event = [&](const QDateTime& when, int station, JournalKind kind, int p) {
         JournalEvent e;
         e.when = when;
         e.station = QStringLiteral("CAIXA%1").arg(station + 1, 2, 10, QLatin1Char('0'));
@@ -77,7 +77,7 @@ QByteArray GenerateMonth()
         else if (roll < 6)
             printed = int(draw() % unsigned(issue.count));
         if (printed > 0) {
-            JournalEvent e = event(when, station, QStringLiteral("Impresso"), issue.product);
+            JournalEvent e = event(when, station, JournalKind::Impresso, issue.product);
             e.first = issue.first;
             e.last = issue.first + printed - 1;
             e.count = printed;
@@ -90,16 +90,16 @@ QByteArray GenerateMonth()
             // The voucher that had begun keeps its number.
             const qint64 back = issue.first + printed + 1;
             if (!cancelled && back <= last && product.counter == last) {
-                JournalEvent e = event(when, station, QStringLiteral("Devolvido"), issue.product);
+                JournalEvent e = event(when, station, JournalKind::Devolvido, issue.product);
                 e.first = back;
                 e.last = last;
                 e.count = qint32(last - back + 1);
                 write(e);
                 product.counter = back - 1;
             }
-            JournalEvent e = event(
-                when, station, cancelled ? QStringLiteral("Cancelado") : QStringLiteral("Falha"),
-                issue.product);
+            JournalEvent e =
+                event(when, station, cancelled ? JournalKind::Cancelado : JournalKind::Falha,
+                      issue.product);
             e.first = issue.first + printed;
             e.last = last;
             e.count = qint32(last - e.first + 1);
@@ -108,7 +108,7 @@ QByteArray GenerateMonth()
         }
         issue.product = -1;
     };
-    const auto resetAll = [&](const QDateTime& when, int station, const QString& kind) {
+    const auto resetAll = [&](const QDateTime& when, int station, JournalKind kind) {
         for (int s = 0; s < Stations; ++s)
             if (pending[s].product >= 0)
                 outcome(when, s);
@@ -132,20 +132,20 @@ QByteArray GenerateMonth()
             const QDateTime when(date, QTime(8, 0).addSecs(step++ * 12 * 3600 / perDay));
             const int station = int(draw() % Stations);
             if (resetAt >= 0 && lines >= resetAt && !reset) {
-                resetAll(when, station, CashierPeriods::ResetKind());
+                resetAll(when, station, JournalKind::Zerado);
                 reset = true;
             } else if (pending[station].product >= 0) {
                 outcome(when, station);
             } else if (draw() % 200 == 0) {
                 const int p = int(draw() % ProductCount);
-                JournalEvent e = event(when, station, QStringLiteral("Reimpressão"), p);
+                JournalEvent e = event(when, station, JournalKind::Reimpressao, p);
                 e.first = e.last = qMax<qint64>(products[p].counter, 1);
                 e.count = 1;
                 write(e);
             } else {
                 const int p = int(draw() % ProductCount);
                 const qint32 count = qint32(1 + (draw() % 10 == 0 ? draw() % 5 : 0));
-                JournalEvent e = event(when, station, QStringLiteral("Reserva"), p);
+                JournalEvent e = event(when, station, JournalKind::Reserva, p);
                 e.first = products[p].counter + 1;
                 e.last = products[p].counter + count;
                 e.count = count;
@@ -155,7 +155,7 @@ QByteArray GenerateMonth()
             }
         }
         if (day < days)
-            resetAll(QDateTime(date, QTime(22, 30)), 0, CashierPeriods::CloseKind());
+            resetAll(QDateTime(date, QTime(22, 30)), 0, JournalKind::Fechamento);
     }
     return bytes;
 }

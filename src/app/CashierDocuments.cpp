@@ -134,6 +134,14 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
             document.AddLineL(QStringLiteral("  ") + e.why, true);
         }
     }
+    if (!period.interrupted.isEmpty()) {
+        // A crash cut a write short: what it was to say is for the operator to settle.
+        document.LineTo(lpSingle);
+        document.AddLineL(QStringLiteral("GRAVAÇÃO INTERROMPIDA"), true);
+        document.AddLineL(QStringLiteral("(FORA DO TOTAL)"), true);
+        for (const JournalEvent& e : period.interrupted)
+            document.AddLineL(e.Where().toUpper(), true);
+    }
     if (!period.resets.isEmpty() || period.reprints > 0)
         document.LineTo(lpSingle);
     for (const JournalEvent& reset : period.resets)

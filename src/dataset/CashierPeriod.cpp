@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 #include "dataset/VoucherHandIn.h"
+#include "journal/Journal.h"
+#include "journal/JournalFollower.h"
 
 #include <QHash>
 #include <QSet>
@@ -100,23 +102,23 @@ public:
         const bool continuesChange = m_inChange;
         m_inChange = false;
         CashierPeriod& period = m_periods.last();
-        if (!period.from.isValid() && e.kind != CashierPeriods::CloseKind() &&
-            e.kind != CashierPeriods::CloseSummaryKind())
+        if (!period.from.isValid() && e.kind != JournalKind::Fechamento &&
+            e.kind != JournalKind::Reducao)
             period.from = e.when;
-        const QString& kind = e.kind;
-        if (kind == QLatin1String("Reserva") && e.count > 0 && e.last >= e.first) {
+        const JournalKind kind = e.kind;
+        if (kind == JournalKind::Reserva && e.count > 0 && e.last >= e.first) {
             Issue issue{&e, int(m_periods.size() - 1), {Range{e.first, e.last}}, {}};
             m_issues.append(issue);
             m_issuesOf[Key(e)].append(m_issues.size() - 1);
-        } else if (kind == QLatin1String("Impresso")) {
+        } else if (kind == JournalKind::Impresso) {
             Issue* issue = Find(e);
             Outcome(issue, e);
             AddSale(period, e);
             for (qint64 number = e.first; number <= e.last && number > 0; ++number)
                 period.printed << Voucher(issue, e, number);
-        } else if (kind == QLatin1String("Cancelado") || kind == QLatin1String("Falha")) {
+        } else if (kind == JournalKind::Cancelado || kind == JournalKind::Falha) {
             Issue* issue = Find(e);
-            const bool failed = kind == QLatin1String("Falha");
+            const bool failed = kind == JournalKind::Falha;
             // The numbers given back print again later; they were never used.
             Ranges used;
             if (Range rest{e.first, e.last}; !rest.Empty())
@@ -133,22 +135,21 @@ public:
             // Only the first of a failure's numbers had begun to print.
             if (failed && !used.isEmpty() && used.front().first == e.first && e.first > 0)
                 period.unconfirmed << UnconfirmedVoucher{Voucher(issue, e, e.first), e.detail};
-        } else if (kind == CashierPeriods::ConfirmedKind() ||
-                   kind == CashierPeriods::ReissuedKind()) {
+        } else if (kind == JournalKind::Confirmado || kind == JournalKind::Reemitido) {
             Settle(period, e);
-        } else if (kind == QLatin1String("Devolvido")) {
+        } else if (kind == JournalKind::Devolvido) {
             if (Issue* issue = Find(e)) {
                 issue->givenBack << Range{e.first, e.last};
                 issue->open = Subtract(issue->open, Range{e.first, e.last});
             }
-        } else if (kind == CashierPeriods::ResetKind()) {
+        } else if (kind == JournalKind::Zerado) {
             if (!SameChangeContinued(continuesChange, e))
                 period.resets << e;
-        } else if (kind == u"Reimpressão") {
+        } else if (kind == JournalKind::Reimpressao) {
             period.reprints += qMax(e.count, 0);
-        } else if (kind == QLatin1String("Reduzido")) {
+        } else if (kind == JournalKind::Reduzido) {
             Reduce(period, e);
-        } else if (kind == CashierPeriods::CloseSummaryKind()) {
+        } else if (kind == JournalKind::Reducao) {
             // Written with the close, right after its lines: it belongs to the period it
             // ended.
             CashierPeriod& closed = m_periods.size() > 1 ? m_periods[m_periods.size() - 2] : period;
@@ -159,9 +160,9 @@ public:
                     Journal::ParseMoneyText(QStringView(e.detail).sliced(
                                                 total + CashierPeriods::GrandTotalLabel().size()))
                         .value_or(0);
-        } else if (kind == VoucherHandIn::Kind()) {
+        } else if (kind == JournalKind::Baixa) {
             HandIn(e);
-        } else if (kind == CashierPeriods::CloseKind()) {
+        } else if (kind == JournalKind::Fechamento) {
             if (SameChangeContinued(continuesChange, e))
                 return;
             period.to = e.when;
@@ -171,15 +172,32 @@ public:
     }
 
     void TakeAltered(const JournalEvent& e) { m_periods.last().altered << e; }
+    void TakeInterrupted(const JournalEvent& e)
+    {
+        m_periods.last().interrupted << e;
+        m_interruptedAfter = m_issues.size();
+    }
 
     QVector<CashierPeriod> Finish()
     {
         // What no station ever said anything of: a station stopped between its reservation
         // and its print.
-        for (const Issue& issue : std::as_const(m_issues))
-            for (const Range& r : issue.open)
-                Unprinted(m_periods[issue.period], *issue.reserved, r,
-                          UnprintedNumbers::Reason::NoRecord);
+        // Those of issues before a write cut short by a crash may be on paper: their outcome
+        // was that write, and the operator settles them as unconfirmed vouchers.
+        for (qsizetype i = 0; i < m_issues.size(); ++i) {
+            const Issue& issue = m_issues[i];
+            const bool lost = i < m_interruptedAfter;
+            CashierPeriod& period = m_periods[issue.period];
+            for (const Range& r : issue.open) {
+                Unprinted(period, *issue.reserved, r,
+                          lost ? UnprintedNumbers::Reason::Unconfirmed
+                               : UnprintedNumbers::Reason::NoRecord);
+                for (qint64 n = r.first; lost && n <= r.last; ++n)
+                    period.unconfirmed
+                        << UnconfirmedVoucher{Voucher(&issue, *issue.reserved, n),
+                                              QStringLiteral("gravação interrompida")};
+            }
+        }
         QDateTime lastClose;
         for (qsizetype p = 0; p < m_periods.size(); ++p)
             CountHandIns(m_periods[p], p);
@@ -356,7 +374,7 @@ private:
             v.series.first = settled->series.first;
             v.series.count = settled->series.count;
             // Found on paper: a second copy prints the time it printed.
-            if (e.kind == CashierPeriods::ConfirmedKind())
+            if (e.kind == JournalKind::Confirmado)
                 v.series.when = settled->series.when;
         }
         period.printed << v;
@@ -421,6 +439,7 @@ private:
     JournalEvent m_change;                           // the first line of the last reset or close
     QSet<qint32> m_changeIds;
     bool m_inChange = false;
+    qsizetype m_interruptedAfter = 0; // the issues before the last write cut short
     // Every voucher handed in, by its issue, product and number; and per period, per
     // product, how many were handed in during it.
     struct HandedIn
@@ -438,36 +457,9 @@ private:
     QVector<QHash<QString, qint64>> m_receivedIn;
 };
 
-bool HasClose(const QVector<JournalEvent>& events)
+bool IsClose(JournalKind kind)
 {
-    return std::any_of(events.begin(), events.end(),
-                       [](const JournalEvent& e) { return e.kind == CashierPeriods::CloseKind(); });
-}
-
-// The journal of months back from now's month, oldest first; stops going back at the first
-// month that holds a close when untilClose.
-QVector<JournalEvent> ReadMonths(const QString& folder, const QDateTime& now, int months,
-                                 bool untilClose)
-{
-    QVector<QVector<JournalEvent>> found;
-    QDate month(now.date().year(), now.date().month(), 1);
-    for (int i = 0; i < months; ++i, month = month.addMonths(-1)) {
-        QVector<JournalEvent> events = Journal::Read(Journal::FileFor(folder, month));
-        const bool close = untilClose && HasClose(events);
-        found.prepend(std::move(events));
-        if (close)
-            break;
-    }
-    if (found.size() == 1)
-        return std::move(found.first());
-    QVector<JournalEvent> all;
-    qsizetype size = 0;
-    for (const QVector<JournalEvent>& events : std::as_const(found))
-        size += events.size();
-    all.reserve(size);
-    for (QVector<JournalEvent>& events : found)
-        std::move(events.begin(), events.end(), std::back_inserter(all));
-    return all;
+    return kind == JournalKind::Fechamento;
 }
 
 } // namespace
@@ -509,39 +501,41 @@ QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDa
             builder.Take(e);
         else if (e.standing == JournalEvent::Standing::Altered)
             builder.TakeAltered(e);
+        else if (e.standing == JournalEvent::Standing::Interrupted)
+            builder.TakeInterrupted(e);
     }
     return builder.Finish();
 }
 
-QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months)
+QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months,
+                                 JournalDisk& disk)
 {
-    return ReadMonths(folder, now, months, true);
+    return JournalFollower(disk, {IsClose, months}, folder).Update(now).events;
 }
 
-CashierPeriod Current(const QString& folder, const QDateTime& now)
+CashierPeriod Current(const QString& folder, const QDateTime& now, JournalDisk& disk)
 {
     // A month's journal is long; this month's last two closes are all it takes when it has
     // them, and only the lines after them are made into events.
     QVector<JournalEvent> events =
-        Journal::ReadLastRuns(Journal::FileFor(folder, now.date()), CloseKind(), 2);
-    if (!HasClose(events))
-        events = ReadRecent(folder, now);
+        JournalFollower(disk, {IsClose, 12, 0, 2}, folder).Update(now).events;
     // The period open now, and the one before it for an issue under way across its close;
     // the earlier periods of the month are not needed.
     qsizetype start = events.size();
     for (int closes = 0; start > 0 && closes < 2;) {
         --start;
-        if (events[start].kind == CloseKind() &&
-            (start == 0 || events[start - 1].kind != CloseKind()))
+        if (IsClose(events[start].kind) && (start == 0 || !IsClose(events[start - 1].kind)))
             ++closes;
     }
     QVector<CashierPeriod> periods = FromEvents(start > 0 ? events.mid(start) : events, now);
     return std::move(periods.last());
 }
 
-QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months)
+QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months,
+                                   JournalDisk& disk)
 {
-    QVector<CashierPeriod> periods = FromEvents(ReadMonths(folder, now, months, false), now);
+    QVector<CashierPeriod> periods =
+        FromEvents(JournalFollower(disk, {{}, months}, folder).Update(now).events, now);
     std::reverse(periods.begin(), periods.end());
     return periods;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "dataset/Journal.h"
+#include "dataset/PrintedVoucher.h"
+#include "journal/JournalDisk.h"
+#include "journal/JournalEvent.h"
+#include "journal/RealJournalDisk.h"
 
 #include <QDateTime>
 #include <QString>
@@ -58,6 +61,9 @@ struct CashierPeriod
     QVector<JournalEvent> reductions;
     // Lines that are not as a station wrote them, with where they are and why: in no total.
     QVector<JournalEvent> altered;
+    // Last lines of a file cut short by a crash while they were written: in no total, and
+    // what the issue before them came to is for the operator to settle.
+    QVector<JournalEvent> interrupted;
     // The close that ended the period, from its "Redução" line: its running number and the
     // grand total of every printed voucher up to it.
     qint64 closeNumber = 0;
@@ -84,38 +90,17 @@ namespace CashierPeriods {
 QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now);
 // The journal of folder from the month that holds the close before now's period, at most
 // months back, to now's month, in order.
-QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months = 12);
+QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months = 12,
+                                 JournalDisk& disk = RealJournalDisk::Instance());
 // The period open now.
-CashierPeriod Current(const QString& folder, const QDateTime& now);
+CashierPeriod Current(const QString& folder, const QDateTime& now,
+                      JournalDisk& disk = RealJournalDisk::Instance());
 // The period open now, then every closed period of the last months, newest first.
-QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months = 12);
-// The kind of the line that gives a close its running number and grand total.
-inline QString CloseSummaryKind()
-{
-    return QStringLiteral("Redução");
-}
-// In that line's detail, what stands before the grand total.
+QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months = 12,
+                                   JournalDisk& disk = RealJournalDisk::Instance());
+// In the detail of a close's "Redução" line, what stands before the grand total.
 inline QString GrandTotalLabel()
 {
     return QStringLiteral("TOTAL GERAL ");
-}
-// The event kind that ends a period, and the one of a counter reset.
-inline QString CloseKind()
-{
-    return QStringLiteral("Fechamento");
-}
-inline QString ResetKind()
-{
-    return QStringLiteral("Zerado");
-}
-// The kinds that settle an unconfirmed voucher: found whole on paper, or printed again as
-// the original. Both are sales.
-inline QString ConfirmedKind()
-{
-    return QStringLiteral("Confirmado");
-}
-inline QString ReissuedKind()
-{
-    return QStringLiteral("Reemitido");
 }
 } // namespace CashierPeriods

@@ -5,9 +5,22 @@
 #include "common/Clock.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/ProdutoText.h"
+#include "journal/Journal.h"
+#include "journal/JournalUndo.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+CatalogueStore::CatalogueStore(TProductDataSet& rows, JournalDisk& disk)
+    : m_rows(rows), m_disk(disk), m_journal(disk), m_floors(QString(), disk)
+{
+    m_journal.SetWarningHandler([this](const QString& message) {
+        if (m_warn)
+            m_warn(message);
+        else
+            throw JournalNotFlushed(message);
+    });
+}
 
 void CatalogueStore::Open(const QString& fileName)
 {
@@ -17,6 +30,7 @@ void CatalogueStore::Open(const QString& fileName)
     m_stamp = FileStamp::Unknown();
     m_sawFile = false;
     m_floors.SetFolder(QFileInfo(fileName).absolutePath());
+    m_journal.SetFolder(QFileInfo(fileName).absolutePath());
     m_rows.Close();
     try {
         CatalogueFile file = ReadCatalogueFile(fileName);
@@ -105,7 +119,7 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
             events += journal();
         if (!events.isEmpty()) {
             try {
-                m_lastSequence = Journal::Append(JournalFile(events.first().when), events);
+                m_lastSequence = m_journal.Append(events);
             } catch (const JournalNotFlushed&) {
                 // In the file but maybe not on disk: the change is not made, so say so.
                 VoidEvents(events);
@@ -169,7 +183,7 @@ QVector<JournalEvent> CatalogueStore::RaiseToFloors()
         JournalEvent event;
         event.when = now;
         event.station = ComputerNameCapitalized().toUpper();
-        event.kind = CounterFloors::RaisedKind();
+        event.kind = JournalKind::Elevado;
         event.product.hasId = true;
         event.product.id = record.id;
         event.product.produto = ProdutoToText(record.produto);
@@ -200,7 +214,7 @@ void CatalogueStore::Record(const QVector<JournalEvent>& events)
     try {
         const CatalogueLock lock(m_fileName);
         WritePending();
-        Journal::Append(JournalFile(events.first().when), events, false);
+        m_journal.Append(events, false);
     } catch (const JournalNotFlushed&) {
         // The lines are in the file; their flush is the system's now.
     } catch (const AppError&) {
@@ -214,7 +228,7 @@ void CatalogueStore::WritePending()
     if (m_pending.isEmpty())
         return;
     try {
-        Journal::Append(JournalFile(m_pending.first().when), m_pending, false);
+        m_journal.Append(m_pending, false);
     } catch (const JournalNotFlushed&) {
     }
     m_pending.clear();
@@ -222,22 +236,20 @@ void CatalogueStore::WritePending()
 
 void CatalogueStore::Close()
 {
-    if (m_pending.isEmpty() || !m_readable)
-        return;
-    const CatalogueLock lock(m_fileName);
-    WritePending();
+    if (!m_pending.isEmpty() && m_readable) {
+        const CatalogueLock lock(m_fileName);
+        WritePending();
+    }
+    m_journal.Close();
 }
 
-void CatalogueStore::VoidEvents(QVector<JournalEvent> events) const
+void CatalogueStore::VoidEvents(QVector<JournalEvent> events)
 {
-    // The change those lines record did not happen; a reader that finds no such line reads
-    // its numbers as used and not printed, never as printed.
-    for (JournalEvent& event : events) {
-        event.detail = QStringLiteral("não gravado: %1").arg(event.kind);
-        event.kind = QStringLiteral("Desfeito");
-    }
+    // The change those lines record did not happen.
+    for (JournalEvent& event : events)
+        event = JournalUndo::Of(event);
     try {
-        Journal::Append(JournalFile(events.first().when), events);
+        m_journal.Append(events);
     } catch (const AppError&) {
     }
 }

@@ -2,8 +2,10 @@
 
 #include "dataset/CatalogueFile.h"
 #include "dataset/CounterFloors.h"
-#include "dataset/Journal.h"
+#include "dataset/PrintedVoucher.h"
 #include "dataset/TProductDataSet.h"
+#include "journal/JournalWriter.h"
+#include "journal/RealJournalDisk.h"
 
 #include <QString>
 #include <functional>
@@ -16,7 +18,7 @@
 class CatalogueStore
 {
 public:
-    explicit CatalogueStore(TProductDataSet& rows) : m_rows(rows) {}
+    explicit CatalogueStore(TProductDataSet& rows, JournalDisk& disk = RealJournalDisk::Instance());
 
     // Loads fileName into the rows, or starts empty when it does not exist. A file that
     // cannot be read raises its error; the store then refuses every change, so that the
@@ -40,10 +42,12 @@ public:
                      const std::function<QVector<JournalEvent>()>& journal = {});
     // Appends events that change nothing in the catalogue (what came of an issue, a second
     // copy) under the lock, without reading the catalogue; they reach the disk within a
-    // second, off this thread. Events that cannot be written are kept and written first by
-    // the next transaction or record, or by Close; the error is still raised.
+    // second, off this thread, and a failure there is raised or told by the next change or
+    // record, or by Close. Events that cannot be written are kept and written first by the
+    // next transaction or record, or by Close; the error is still raised.
     void Record(const QVector<JournalEvent>& events);
-    // Writes what Record could not, at the end of the run; raises when it still cannot.
+    // Writes what Record could not, at the end of the run, and waits until every line is on
+    // disk; raises when it still cannot.
     void Close();
     // The journal of the month of when, beside the catalogue.
     QString JournalFile(const QDateTime& when) const;
@@ -57,9 +61,10 @@ public:
     {
         m_warn = std::move(handler);
     }
+    JournalDisk& Disk() const { return m_disk; }
 
 private:
-    void VoidEvents(QVector<JournalEvent> events) const;
+    void VoidEvents(QVector<JournalEvent> events);
     // Raises AppError, keeping the events, when they cannot be written.
     void WritePending();
     QVector<JournalEvent> RaiseToFloors();
@@ -72,6 +77,8 @@ private:
     quint64 m_generation = NoGeneration;
     // A catalogue file was read or written here in this run.
     bool m_sawFile = false;
+    JournalDisk& m_disk;
+    JournalWriter m_journal;
     CounterFloors m_floors;
     std::function<void(const QString&)> m_warn;
     QVector<JournalEvent> m_pending; // in the order they happened

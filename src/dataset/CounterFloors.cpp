@@ -1,7 +1,6 @@
 #include "dataset/CounterFloors.h"
 
 #include "common/Seams.h"
-#include "dataset/CashierPeriod.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,10 +12,6 @@ constexpr qint64 LargestCounter = std::numeric_limits<qint32>::max();
 bool g_off = false;
 const bool g_seam = RegisterSeam([] { g_off = false; });
 
-bool EndsEveryCounter(const JournalEvent& event)
-{
-    return event.kind == CashierPeriods::ResetKind() || event.kind == CashierPeriods::CloseKind();
-}
 } // namespace
 
 void CounterFloors::SetOffForBenchmark(bool off)
@@ -29,61 +24,32 @@ bool CounterFloors::Off()
     return g_off;
 }
 
+CounterFloors::CounterFloors(QString folder, JournalDisk& disk)
+    : m_follower(disk, {JournalKinds::EndsCounters, MonthsBack}, std::move(folder))
+{}
+
 void CounterFloors::SetFolder(const QString& folder)
 {
-    if (folder == m_folder)
+    if (folder == m_follower.Folder())
         return;
-    m_folder = folder;
-    m_tails.clear();
-    m_lineOf.clear();
-    m_floors.clear();
-    m_raised = 0;
+    m_follower.SetFolder(folder);
+    Clear();
 }
 
-void CounterFloors::ReadFromStart(const QDateTime& now)
+void CounterFloors::Clear()
 {
-    m_tails.clear();
     m_lineOf.clear();
     m_floors.clear();
     m_raised = 0;
-    // Back from now's month to the one that holds the last reset or close; the floors then
-    // follow the months forward.
-    QVector<QVector<JournalEvent>> months;
-    const QDate thisMonth(now.date().year(), now.date().month(), 1);
-    for (int back = 0; back < MonthsBack; ++back) {
-        JournalTail tail{Journal::FileFor(m_folder, thisMonth.addMonths(-back))};
-        Journal::NewLines lines = Journal::ReadNew(tail);
-        m_tails.prepend(tail);
-        const bool hasReset =
-            std::any_of(lines.events.cbegin(), lines.events.cend(), EndsEveryCounter);
-        months.prepend(std::move(lines.events));
-        if (hasReset)
-            break;
-    }
-    for (const QVector<JournalEvent>& events : months)
-        for (const JournalEvent& event : events)
-            Take(event);
 }
 
 void CounterFloors::Update(const QDateTime& now)
 {
-    const QString current = Journal::FileFor(m_folder, now.date());
-    if (m_tails.isEmpty()) {
-        ReadFromStart(now);
-        return;
-    }
-    if (m_tails.last().path != current)
-        m_tails.append(JournalTail{current});
-    for (JournalTail& tail : m_tails) {
-        Journal::NewLines lines = Journal::ReadNew(tail);
-        // A file saved over by an editor may differ anywhere: start again.
-        if (lines.restarted) {
-            ReadFromStart(now);
-            return;
-        }
-        for (const JournalEvent& event : lines.events)
-            Take(event);
-    }
+    JournalFollower::News news = m_follower.Update(now);
+    if (news.restarted)
+        Clear();
+    for (const JournalEvent& event : std::as_const(news.events))
+        Take(event);
 }
 
 qint64& CounterFloors::FloorOf(qint32 id)
@@ -109,7 +75,7 @@ void CounterFloors::Take(const JournalEvent& e)
     // station's word.
     if (e.standing != JournalEvent::Standing::Good)
         return;
-    if (EndsEveryCounter(e)) {
+    if (JournalKinds::EndsCounters(e.kind)) {
         // The Ids stay linked: a copy from before the reset may still be restored.
         m_floors.fill(0);
         m_raised = 0;
@@ -117,8 +83,8 @@ void CounterFloors::Take(const JournalEvent& e)
     }
     if (!e.product.hasId)
         return;
-    const QString& kind = e.kind;
-    if (kind == SavedKind()) {
+    const JournalKind kind = e.kind;
+    if (kind == JournalKind::Alterado) {
         if (e.previousId && e.previousId != e.product.id) {
             FloorOf(e.previousId);
             m_lineOf.insert(e.product.id, m_lineOf.value(e.previousId));
@@ -129,11 +95,11 @@ void CounterFloors::Take(const JournalEvent& e)
         }
         return;
     }
-    if (kind == QLatin1String("Reserva") || kind == RaisedKind()) {
+    if (kind == JournalKind::Reserva || kind == JournalKind::Elevado) {
         if (e.last <= 0 || e.last > LargestCounter)
             return;
         SetFloor(e.product.id, std::max(FloorOf(e.product.id), e.last));
-    } else if (kind == QLatin1String("Reduzido") || kind == QLatin1String("Devolvido")) {
+    } else if (kind == JournalKind::Reduzido || kind == JournalKind::Devolvido) {
         // The journal itself says these numbers go out again.
         SetFloor(e.product.id, std::clamp<qint64>(e.first - 1, 0, LargestCounter));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "dataset/Journal.h"
+#include "journal/JournalFollower.h"
+#include "journal/RealJournalDisk.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,11 +14,13 @@
 // fastest place to read it; a file restored from an old copy is measured against this.
 // A product saved with a new Id keeps its floor under the new one.
 //
-// The months' files are read once; each later update reads only what was appended since.
+// A fold over the journal's follower, which reads back to the last reset or close once and
+// then only what was appended since.
 class CounterFloors
 {
 public:
-    explicit CounterFloors(QString folder = QString()) : m_folder(std::move(folder)) {}
+    explicit CounterFloors(QString folder = QString(),
+                           JournalDisk& disk = RealJournalDisk::Instance());
 
     void SetFolder(const QString& folder);
     // Brings the floors up to the journal as it stands at now; raises AppError when a file
@@ -38,19 +41,14 @@ public:
 
     // How many months back the first reading looks for the last reset or close.
     static constexpr int MonthsBack = 12;
-    // The event of a counter raised to its floor.
-    static QString RaisedKind() { return QStringLiteral("Elevado"); }
-    // The event of a product saved on page "Cadastro".
-    static QString SavedKind() { return QStringLiteral("Alterado"); }
 
 private:
-    void ReadFromStart(const QDateTime& now);
+    void Clear();
     void Take(const JournalEvent& event);
     qint64& FloorOf(qint32 id);
     void SetFloor(qint32 id, qint64 floor);
 
-    QString m_folder;
-    QVector<JournalTail> m_tails; // oldest month first
+    JournalFollower m_follower;
     // Each product's Ids, the old ones too, lead to one floor: a copy of the catalogue
     // restored from before a save still names the product by its old Id.
     QHash<qint32, int> m_lineOf;

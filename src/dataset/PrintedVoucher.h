@@ -1,18 +1,9 @@
 #pragma once
 
+#include "journal/VoucherProduct.h"
+
 #include <QDateTime>
 #include <QString>
-
-// A product as its vouchers and the journal name it: its Id (none for a row saved without
-// one), its description and its price.
-struct VoucherProduct
-{
-    bool hasId = false;
-    qint32 id = 0;
-    QString produto;
-    qint64 precoCurrency = 0; // ten-thousandths
-    bool operator==(const VoucherProduct&) const = default;
-};
 
 // The vouchers of one issue, numbers first .. Last(), as they are taken, printed, recorded and
 // printed again: one value from the reservation to the journal, the periods and the reprint.

@@ -6,11 +6,13 @@
 #include "common/TextUtils.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/ProdutoText.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-ProductCatalogue::ProductCatalogue(QObject* parent) : QObject(parent)
+ProductCatalogue::ProductCatalogue(QObject* parent, JournalDisk& disk)
+    : QObject(parent), m_store(m_data, disk)
 {
     m_store.SetWarningHandler([this](const QString& message) { emit warning(message); });
     // Within this process the loaded product is followed by identity, Ids can repeat in
@@ -78,7 +80,7 @@ void ProductCatalogue::Transaction(const std::function<void()>& change,
         journal);
 }
 
-JournalEvent ProductCatalogue::Event(const QString& kind) const
+JournalEvent ProductCatalogue::Event(JournalKind kind) const
 {
     JournalEvent event;
     event.when = ClockNow();
@@ -87,7 +89,7 @@ JournalEvent ProductCatalogue::Event(const QString& kind) const
     return event;
 }
 
-JournalEvent ProductCatalogue::Event(const QString& kind, const VoucherProduct& product) const
+JournalEvent ProductCatalogue::Event(JournalKind kind, const VoucherProduct& product) const
 {
     JournalEvent event = Event(kind);
     event.product = product;
@@ -101,7 +103,7 @@ void ProductCatalogue::RecordOutcome(const VoucherSeries& vouchers, int printed,
         return;
     QVector<JournalEvent> events;
     if (printed > 0) {
-        JournalEvent done = Event(QStringLiteral("Impresso"), vouchers.product);
+        JournalEvent done = Event(JournalKind::Impresso, vouchers.product);
         done.first = vouchers.first;
         done.last = vouchers.Number(printed);
         done.count = printed;
@@ -110,8 +112,8 @@ void ProductCatalogue::RecordOutcome(const VoucherSeries& vouchers, int printed,
         events << done;
     }
     if (printed < vouchers.count) {
-        JournalEvent rest = Event(cancelled ? QStringLiteral("Cancelado") : QStringLiteral("Falha"),
-                                  vouchers.product);
+        JournalEvent rest =
+            Event(cancelled ? JournalKind::Cancelado : JournalKind::Falha, vouchers.product);
         rest.first = vouchers.Number(printed + 1);
         rest.last = vouchers.Last();
         rest.count = vouchers.count - printed;
@@ -136,7 +138,7 @@ void ProductCatalogue::RecordOutcome(const VoucherSeries& vouchers, int printed,
 
 void ProductCatalogue::RecordReprint(const PrintedVoucher& voucher)
 {
-    JournalEvent event = Event(QStringLiteral("Reimpressão"), voucher.series.product);
+    JournalEvent event = Event(JournalKind::Reimpressao, voucher.series.product);
     event.first = event.last = voucher.number;
     event.count = 1;
     event.empresa = voucher.series.empresa;
@@ -146,8 +148,7 @@ void ProductCatalogue::RecordReprint(const PrintedVoucher& voucher)
 void ProductCatalogue::RecordSettled(const PrintedVoucher& voucher, bool reissued)
 {
     JournalEvent event =
-        Event(reissued ? CashierPeriods::ReissuedKind() : CashierPeriods::ConfirmedKind(),
-              voucher.series.product);
+        Event(reissued ? JournalKind::Reemitido : JournalKind::Confirmado, voucher.series.product);
     const QString here = event.station;
     // The sale of the station that issued it, whichever settles it.
     event.station = voucher.series.station;
@@ -223,7 +224,7 @@ qint32 ProductCatalogue::SaveProduct(const QString& description, double price, Q
     int row = -1;
     // The product as it was, so that the journal follows its numbers to the new Id and
     // keeps the change of price.
-    JournalEvent saved = Event(CounterFloors::SavedKind());
+    JournalEvent saved = Event(JournalKind::Alterado);
     Transaction(
         [&] {
             if (m_loadedGone)
@@ -285,7 +286,7 @@ void ProductCatalogue::DeleteRecord(const RowRef& product)
     });
 }
 
-void ProductCatalogue::ResetCounters(const QString& kind)
+void ProductCatalogue::ResetCounters(JournalKind kind)
 {
     QVector<JournalEvent> events;
     Transaction(
@@ -305,7 +306,7 @@ void ProductCatalogue::ResetCounters(const QString& kind)
             // Even a catalogue without products has its reset or close on record.
             if (events.isEmpty())
                 events << Event(kind);
-            if (kind == CashierPeriods::CloseKind())
+            if (kind == JournalKind::Fechamento)
                 events << CloseSummary();
             m_data.First();
             while (!m_data.Eof()) {
@@ -323,8 +324,8 @@ JournalEvent ProductCatalogue::CloseSummary() const
     // Newest first: the period closed now, then the closed ones back to the last numbered.
     qint64 number = 0;
     qint64 total = 0;
-    for (const CashierPeriod& period :
-         CashierPeriods::NewestFirst(QFileInfo(m_store.FileName()).absolutePath(), ClockNow())) {
+    for (const CashierPeriod& period : CashierPeriods::NewestFirst(
+             QFileInfo(m_store.FileName()).absolutePath(), ClockNow(), 12, m_store.Disk())) {
         if (period.closed && period.closeNumber > 0) {
             number = period.closeNumber;
             total += period.grandTotal;
@@ -332,7 +333,7 @@ JournalEvent ProductCatalogue::CloseSummary() const
         }
         total += period.amount;
     }
-    JournalEvent summary = Event(CashierPeriods::CloseSummaryKind());
+    JournalEvent summary = Event(JournalKind::Reducao);
     summary.first = summary.last = number + 1;
     summary.detail = QStringLiteral("FECHAMENTO DE CAIXA Nº %1; %2%3")
                          .arg(StrZero(number + 1, 4), CashierPeriods::GrandTotalLabel(),
@@ -366,8 +367,7 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
             if (count == 0)
                 return events;
             JournalEvent event =
-                Event(count > 0 ? QStringLiteral("Reserva") : QStringLiteral("Reduzido"),
-                      vouchers.product);
+                Event(count > 0 ? JournalKind::Reserva : JournalKind::Reduzido, vouchers.product);
             event.first = count > 0 ? vouchers.first : vouchers.first + count;
             event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
             event.count = count;
@@ -407,7 +407,7 @@ void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
             if (!givenBack)
                 return events;
             const VoucherSeries& vouchers = reservation.vouchers;
-            JournalEvent event = Event(QStringLiteral("Devolvido"), vouchers.product);
+            JournalEvent event = Event(JournalKind::Devolvido, vouchers.product);
             event.first = vouchers.Number(printed + 1);
             event.last = vouchers.Last();
             event.count = vouchers.count - printed;

@@ -16,7 +16,9 @@ class ProductCatalogue : public QObject
 public:
     using RowRef = TProductDataSet::RowRef;
 
-    explicit ProductCatalogue(QObject* parent = nullptr);
+    // The journal is reached through disk.
+    explicit ProductCatalogue(QObject* parent = nullptr,
+                              JournalDisk& disk = RealJournalDisk::Instance());
     ~ProductCatalogue() override;
 
     // Loads fileName, or starts empty when it does not exist. A file that cannot be read
@@ -63,10 +65,10 @@ public:
     void DeleteCurrent() { DeleteRecord(m_data.RefAt(m_data.RecNo())); }
     // Sets every counter to 0; the journal keeps what each stood at, under kind ("Zerado",
     // or "Fechamento" when the day is closed).
-    void ResetCounters(const QString& kind = QStringLiteral("Zerado"));
+    void ResetCounters(JournalKind kind = JournalKind::Zerado);
     // Ends the cashier's period: the counters go to 0 as a reset does, recorded as a close
     // with its running number and the grand total of every voucher printed up to it.
-    void CloseDay() { ResetCounters(QStringLiteral("Fechamento")); }
+    void CloseDay() { ResetCounters(JournalKind::Fechamento); }
 
     // The numbers of one issue, taken from the file's counter and written back raised by
     // count before any of them prints: vouchers names them with the fresh row's description
@@ -107,9 +109,9 @@ signals:
 private:
     void Transaction(const std::function<void()>& change,
                      const std::function<QVector<JournalEvent>()>& journal = {});
-    JournalEvent Event(const QString& kind) const;
+    JournalEvent Event(JournalKind kind) const;
     JournalEvent CloseSummary() const;
-    JournalEvent Event(const QString& kind, const VoucherProduct& product) const;
+    JournalEvent Event(JournalKind kind, const VoucherProduct& product) const;
     // Sets fields of the record in edit or insert state and posts it.
     void PostEdit(const std::function<void()>& setFields);
     // The row of product now; raises when another station deleted or changed it.
@@ -117,7 +119,7 @@ private:
     qint32 UniqueId(qint32 wanted, int exceptRow) const;
 
     TProductDataSet m_data;
-    CatalogueStore m_store{m_data};
+    CatalogueStore m_store;
     RowRef m_loaded;
     // The loaded product was deleted or changed by another station.
     bool m_loadedGone = false;

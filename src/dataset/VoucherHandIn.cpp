@@ -2,9 +2,9 @@
 
 #include "common/AppError.h"
 #include "common/TextUtils.h"
-#include "dataset/CashierPeriod.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/VoucherKey.h"
+#include "journal/JournalUndo.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -71,8 +71,15 @@ QString HandInAnswer::Detail() const
     return QString();
 }
 
-VoucherHandIn::VoucherHandIn(QString catalogueFile)
-    : m_catalogueFile(std::move(catalogueFile)), m_folder(QFileInfo(m_catalogueFile).absolutePath())
+VoucherHandIn::VoucherHandIn(QString catalogueFile, JournalDisk& disk)
+    : m_catalogueFile(std::move(catalogueFile)),
+      m_folder(QFileInfo(m_catalogueFile).absolutePath()),
+      // Back to the month of the last close, and the month before at least: a voucher sold
+      // before a close may still be handed in after it.
+      m_follower(disk,
+                 {[](JournalKind kind) { return kind == JournalKind::Fechamento; }, MonthsBack, 1},
+                 m_folder),
+      m_writer(disk, m_folder)
 {}
 
 QString VoucherHandIn::DetailOf(const VoucherCode& code)
@@ -90,7 +97,6 @@ std::optional<VoucherCode> VoucherHandIn::CodeOf(const JournalEvent& handIn)
 
 void VoucherHandIn::Clear()
 {
-    m_tails.clear();
     m_issues.clear();
     m_bySequence.clear();
     m_byProduct.clear();
@@ -98,48 +104,13 @@ void VoucherHandIn::Clear()
     m_received.clear();
 }
 
-void VoucherHandIn::ReadFromStart(const QDateTime& now)
-{
-    Clear();
-    // Back to the month of the last close, and the month before at least: a voucher sold
-    // before a close may still be handed in after it.
-    QVector<QVector<JournalEvent>> months;
-    const QDate thisMonth(now.date().year(), now.date().month(), 1);
-    for (int back = 0; back < MonthsBack; ++back) {
-        JournalTail tail{Journal::FileFor(m_folder, thisMonth.addMonths(-back))};
-        Journal::NewLines lines = Journal::ReadNew(tail);
-        m_tails.prepend(tail);
-        const bool closed =
-            std::any_of(lines.events.cbegin(), lines.events.cend(), [](const JournalEvent& e) {
-                return e.kind == CashierPeriods::CloseKind();
-            });
-        months.prepend(std::move(lines.events));
-        if (closed && back >= 1)
-            break;
-    }
-    for (const QVector<JournalEvent>& events : std::as_const(months))
-        for (const JournalEvent& event : events)
-            Take(event);
-}
-
 void VoucherHandIn::Update(const QDateTime& now)
 {
-    if (m_tails.isEmpty()) {
-        ReadFromStart(now);
-        return;
-    }
-    const QString current = Journal::FileFor(m_folder, now.date());
-    if (m_tails.last().path != current)
-        m_tails.append(JournalTail{current});
-    for (JournalTail& tail : m_tails) {
-        Journal::NewLines lines = Journal::ReadNew(tail);
-        if (lines.restarted) {
-            ReadFromStart(now);
-            return;
-        }
-        for (const JournalEvent& event : std::as_const(lines.events))
-            Take(event);
-    }
+    JournalFollower::News news = m_follower.Update(now);
+    if (news.restarted)
+        Clear();
+    for (const JournalEvent& event : std::as_const(news.events))
+        Take(event);
 }
 
 VoucherHandIn::Issue* VoucherHandIn::IssueOf(const JournalEvent& e)
@@ -174,8 +145,8 @@ void VoucherHandIn::Take(const JournalEvent& e)
 {
     if (e.standing != JournalEvent::Standing::Good || !e.product.hasId)
         return;
-    const QString& kind = e.kind;
-    if (kind == u"Reserva") {
+    const JournalKind kind = e.kind;
+    if (kind == JournalKind::Reserva) {
         if (e.sequence <= 0 || e.count <= 0)
             return;
         Issue issue;
@@ -190,15 +161,16 @@ void VoucherHandIn::Take(const JournalEvent& e)
         m_bySequence[e.sequence].append(index);
         m_byProduct[qMakePair(e.station, e.product.id)].append(index);
         m_byId[e.product.id].append(index);
-    } else if (kind == u"Impresso") {
+    } else if (e.IsSale()) {
+        // Printed whole, found whole on paper or printed again: on paper either way.
         Mark(e, Printed);
-    } else if (kind == u"Cancelado") {
+    } else if (kind == JournalKind::Cancelado) {
         Mark(e, Cancelled);
-    } else if (kind == u"Falha") {
+    } else if (kind == JournalKind::Falha) {
         Mark(e, Unconfirmed);
-    } else if (kind == u"Devolvido") {
+    } else if (kind == JournalKind::Devolvido) {
         Mark(e, GivenBack);
-    } else if (kind == u"Reduzido") {
+    } else if (kind == JournalKind::Reduzido) {
         // The lowered numbers print again: the vouchers printed with them before are void.
         for (const int index : m_byId.value(e.product.id)) {
             Issue& issue = m_issues[index];
@@ -207,7 +179,7 @@ void VoucherHandIn::Take(const JournalEvent& e)
                  n <= std::min(e.last, vouchers.Last()); ++n)
                 issue.state[qsizetype(n - vouchers.first)] = Reduced;
         }
-    } else if (kind == Kind()) {
+    } else if (kind == JournalKind::Baixa) {
         const std::optional<VoucherCode> code = CodeOf(e);
         const ReceiptKey key{code ? code->issue : 0, code ? code->position : 0, e.product.id};
         // The first hand-in stands.
@@ -268,21 +240,17 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
     JournalEvent event;
     event.when = now;
     event.station = station;
-    event.kind = Kind();
+    event.kind = JournalKind::Baixa;
     event.product = vouchers.product;
     event.first = event.last = answer.number;
     event.count = 1;
     event.detail = DetailOf(*code);
-    const QString file = Journal::FileFor(m_folder, now.date());
     try {
-        Journal::Append(file, {event});
+        m_writer.Append({event});
     } catch (const JournalNotFlushed&) {
         // In the file but maybe not on disk: not recorded, so the voucher is taken again.
-        JournalEvent undo = event;
-        undo.detail = QStringLiteral("não gravado: ") + event.kind;
-        undo.kind = QStringLiteral("Desfeito");
         try {
-            Journal::Append(file, {undo});
+            m_writer.Append({JournalUndo::Of(event)});
         } catch (const AppError&) {
         }
         throw;

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "dataset/Journal.h"
+#include "dataset/PrintedVoucher.h"
 #include "dataset/VoucherCode.h"
+#include "journal/JournalFollower.h"
+#include "journal/JournalNotFlushed.h"
+#include "journal/JournalWriter.h"
+#include "journal/RealJournalDisk.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -43,7 +47,7 @@ class VoucherHandIn
 {
 public:
     // The catalogue file names the shared folder, its lock and its key.
-    explicit VoucherHandIn(QString catalogueFile);
+    explicit VoucherHandIn(QString catalogueFile, JournalDisk& disk = RealJournalDisk::Instance());
 
     // Takes one scanned or typed code at now, recording a valid one for station. Raises
     // AppError when the key, the lock or the journal cannot be had; nothing is recorded then.
@@ -53,7 +57,6 @@ public:
     void Prepare(const QDateTime& now);
 
     QString CatalogueFile() const { return m_catalogueFile; }
-    static QString Kind() { return QStringLiteral("Baixa"); }
     // The detail of a hand-in's line, which names the code; and the code it names.
     static QString DetailOf(const VoucherCode& code);
     static std::optional<VoucherCode> CodeOf(const JournalEvent& handIn);
@@ -85,7 +88,6 @@ private:
     }
 
     void Update(const QDateTime& now);
-    void ReadFromStart(const QDateTime& now);
     void Clear();
     void Take(const JournalEvent& e);
     Issue* IssueOf(const JournalEvent& outcome);
@@ -94,7 +96,8 @@ private:
     QString m_catalogueFile;
     QString m_folder;
     QByteArray m_key;
-    QVector<JournalTail> m_tails; // oldest month first
+    JournalFollower m_follower;
+    JournalWriter m_writer;
     QVector<Issue> m_issues;
     QHash<qint64, QVector<int>> m_bySequence;
     // A station's issues of a product, newest last: where an outcome line belongs.

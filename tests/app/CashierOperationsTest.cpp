@@ -2,8 +2,8 @@
 
 #include "TempAppDir.h"
 #include "common/Clock.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
 #include "print/TPrintInterrupted.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ struct Station
     {
         QVector<JournalEvent> reprints;
         for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(ClockNow())))
-            if (e.kind == u"Reimpressão")
+            if (e.kind == JournalKind::Reimpressao)
                 reprints << e;
         return reprints;
     }

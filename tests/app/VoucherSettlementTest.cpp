@@ -5,8 +5,8 @@
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "dataset/CashierPeriod.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintNotStarted.h"
@@ -41,9 +41,9 @@ protected:
     }
     void TearDown() override { SetFixedClock(QDateTime()); }
     QString Journal() const { return catalogue.JournalFile(ClockNow()); }
-    QStringList Kinds() const
+    QVector<JournalKind> Kinds() const
     {
-        QStringList kinds;
+        QVector<JournalKind> kinds;
         for (const JournalEvent& e : Journal::Read(Journal()))
             kinds << e.kind;
         return kinds;
@@ -95,7 +95,8 @@ TEST_F(VoucherSettlementTest, EachAnswerRecordsWhatCameOut)
                                        "A ficha 00042 de PASTEL saiu inteira no papel?\n"
                                        "Sim: ela conta como vendida.\n"
                                        "Não: ela é impressa de novo, com o mesmo número."));
-    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha", "Confirmado"}));
+    EXPECT_EQ(Kinds(), (QVector<JournalKind>{JournalKind::Reserva, JournalKind::Falha,
+                                             JournalKind::Confirmado}));
     EXPECT_EQ(Journal::Read(Journal()).last().empresa, QStringLiteral("Cantina"));
 }
 
@@ -111,7 +112,8 @@ TEST_F(VoucherSettlementTest, APrintAgainNotConfirmedIsAskedAboutAgain)
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Impressora sem papel.\n\n")))
         << asked[1].toStdString();
-    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha", "Reemitido"}));
+    EXPECT_EQ(Kinds(), (QVector<JournalKind>{JournalKind::Reserva, JournalKind::Falha,
+                                             JournalKind::Reemitido}));
 }
 
 // Whatever does not end with the voucher on paper leaves it unconfirmed, to be settled later.
@@ -144,7 +146,7 @@ TEST_F(VoucherSettlementTest, ItStaysUnconfirmedUnlessTheOperatorSettlesIt)
         }
     }
     EXPECT_EQ(prints, 1);
-    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha"}));
+    EXPECT_EQ(Kinds(), (QVector<JournalKind>{JournalKind::Reserva, JournalKind::Falha}));
 }
 
 // Anything else thrown while vouchers print (memory running out, the toolkit) stops the issue

@@ -3,8 +3,9 @@
 #include "TempAppDir.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
+#include "journal/JournalUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ const QDateTime Evening(QDate(2026, 12, 16), QTime(18, 40));
 class Day
 {
 public:
-    Day& Line(const QString& kind, const QString& station, qint32 id, qint64 price, qint64 first,
+    Day& Line(JournalKind kind, const QString& station, qint32 id, qint64 price, qint64 first,
               qint64 last, const QString& detail = QString())
     {
         JournalEvent e;
@@ -37,22 +38,22 @@ public:
     }
     // One issue of a station: reserved, then printed of them, then the rest as kind.
     Day& Issue(const QString& station, qint32 id, qint64 price, qint64 first, int count,
-               int printed, const QString& rest = QString(), int givenBack = 0)
+               int printed, JournalKind rest = JournalKind::Unknown, int givenBack = 0)
     {
         const qint64 last = first + count - 1;
-        Line("Reserva", station, id, price, first, last);
+        Line(JournalKind::Reserva, station, id, price, first, last);
         if (givenBack > 0)
-            Line("Devolvido", station, id, price, last - givenBack + 1, last);
+            Line(JournalKind::Devolvido, station, id, price, last - givenBack + 1, last);
         if (printed > 0)
-            Line("Impresso", station, id, price, first, first + printed - 1);
-        if (printed < count && !rest.isEmpty())
+            Line(JournalKind::Impresso, station, id, price, first, first + printed - 1);
+        if (printed < count && rest != JournalKind::Unknown)
             Line(rest, station, id, price, first + printed, last, "motivo");
         return *this;
     }
     QVector<CashierPeriod> Periods() const
     {
         QVector<JournalEvent> read = events;
-        Journal::SettleUndos(read);
+        JournalUndo::Settle(read);
         return CashierPeriods::FromEvents(read, Evening);
     }
 
@@ -90,23 +91,23 @@ TEST(CashierPeriod, OnlyVouchersOnPaperAreInTheAmountsAndTheRestIsListedApart)
     const Case cases[] = {
         {"three printed", Day().Issue("CAIXA01", 1, 42500, 42, 3, 3), 3, 127500, {}},
         {"cancelled in the destination dialog",
-         Day().Issue("CAIXA01", 1, 42500, 42, 2, 0, "Cancelado"),
+         Day().Issue("CAIXA01", 1, 42500, 42, 2, 0, JournalKind::Cancelado),
          0,
          0,
          {{Reason::Cancelled, 42, 43}}},
         {"a printer that failed on the second of three: the begun one is kept, the last given "
          "back",
-         Day().Issue("CAIXA01", 1, 42500, 42, 3, 1, "Falha", 1),
+         Day().Issue("CAIXA01", 1, 42500, 42, 3, 1, JournalKind::Falha, 1),
          1,
          42500,
          {{Reason::Unconfirmed, 43, 43}}},
         {"stopped by the operator after the first: the rest given back",
-         Day().Issue("CAIXA01", 1, 42500, 42, 3, 1, "Cancelado", 2),
+         Day().Issue("CAIXA01", 1, 42500, 42, 3, 1, JournalKind::Cancelado, 2),
          1,
          42500,
          {}},
         {"a printer refused at once: everything given back, nothing used",
-         Day().Issue("CAIXA01", 1, 42500, 42, 2, 0, "Falha", 2),
+         Day().Issue("CAIXA01", 1, 42500, 42, 2, 0, JournalKind::Falha, 2),
          0,
          0,
          {}},
@@ -116,14 +117,15 @@ TEST(CashierPeriod, OnlyVouchersOnPaperAreInTheAmountsAndTheRestIsListedApart)
          0,
          {{Reason::NoRecord, 42, 43}}},
         {"killed after giving some back but before saying what printed",
-         Day().Issue("CAIXA01", 1, 42500, 42, 3, 0, QString(), 1),
+         Day().Issue("CAIXA01", 1, 42500, 42, 3, 0, JournalKind::Unknown, 1),
          0,
          0,
          {{Reason::NoRecord, 42, 43}}},
         {"a reservation whose catalogue write failed is no reservation",
          Day()
-             .Line("Reserva", "CAIXA01", 1, 42500, 42, 43)
-             .Line("Desfeito", "CAIXA01", 1, 42500, 42, 43, QStringLiteral("não gravado: Reserva")),
+             .Line(JournalKind::Reserva, "CAIXA01", 1, 42500, 42, 43)
+             .Line(JournalKind::Desfeito, "CAIXA01", 1, 42500, 42, 43,
+                   QStringLiteral("não gravado: Reserva")),
          0,
          0,
          {}},
@@ -166,15 +168,15 @@ TEST(CashierPeriod, AResetKeepsThePeriodAndACloseEndsIt)
 {
     Day day;
     day.Issue("CAIXA01", 1, 42500, 42, 2, 2)
-        .Line("Zerado", "CAIXA01", 1, 42500, 0, 43)
+        .Line(JournalKind::Zerado, "CAIXA01", 1, 42500, 0, 43)
         .Issue("CAIXA02", 1, 42500, 1, 1, 1)
         // An issue under way when another station closes ends in the next period.
-        .Line("Reserva", "CAIXA02", 1, 42500, 2, 3)
-        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 3)
-        .Line("Fechamento", "CAIXA01", 2, 30000, 0, 0);
+        .Line(JournalKind::Reserva, "CAIXA02", 1, 42500, 2, 3)
+        .Line(JournalKind::Fechamento, "CAIXA01", 1, 42500, 0, 3)
+        .Line(JournalKind::Fechamento, "CAIXA01", 2, 30000, 0, 0);
     day.events.last().when = day.events[day.events.size() - 2].when; // one close, two lines
     const QDateTime closedAt = day.events.last().when;
-    day.Line("Impresso", "CAIXA02", 1, 42500, 2, 3);
+    day.Line(JournalKind::Impresso, "CAIXA02", 1, 42500, 2, 3);
     const QVector<CashierPeriod> periods = day.Periods();
     ASSERT_EQ(periods.size(), 2);
     EXPECT_TRUE(periods[0].closed);
@@ -191,11 +193,11 @@ TEST(CashierPeriod, AResetKeepsThePeriodAndACloseEndsIt)
 
     // Two closes by one station within one second, a sale between them.
     Day quick;
-    quick.Line("Fechamento", "CAIXA01", 1, 42500, 0, 2)
-        .Line("Fechamento", "CAIXA01", 2, 30000, 0, 0)
+    quick.Line(JournalKind::Fechamento, "CAIXA01", 1, 42500, 0, 2)
+        .Line(JournalKind::Fechamento, "CAIXA01", 2, 30000, 0, 0)
         .Issue("CAIXA01", 1, 42500, 1, 1, 1)
-        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 1)
-        .Line("Fechamento", "CAIXA01", 2, 30000, 0, 0);
+        .Line(JournalKind::Fechamento, "CAIXA01", 1, 42500, 0, 1)
+        .Line(JournalKind::Fechamento, "CAIXA01", 2, 30000, 0, 0);
     for (JournalEvent& e : quick.events)
         e.when = Morning;
     const QVector<CashierPeriod> three = quick.Periods();
@@ -205,7 +207,7 @@ TEST(CashierPeriod, AResetKeepsThePeriodAndACloseEndsIt)
     EXPECT_EQ(three[2].vouchers, 0);
 
     Day closedOnly;
-    closedOnly.Line("Fechamento", "CAIXA01", 0, 0, 0, 0);
+    closedOnly.Line(JournalKind::Fechamento, "CAIXA01", 0, 0, 0, 0);
     const QVector<CashierPeriod> empty = closedOnly.Periods();
     ASSERT_EQ(empty.size(), 2);
     EXPECT_EQ(empty[1].from, closedOnly.events[0].when) << "an empty period runs from the close";
@@ -224,13 +226,13 @@ TEST(CashierPeriod, TheOpenPeriodIsTheSameWhenOnlyItsEndOfTheMonthIsRead)
     TempAppDir dir;
     Day month;
     month.Issue("CAIXA01", 1, 42500, 1, 2, 2)
-        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 2)
+        .Line(JournalKind::Fechamento, "CAIXA01", 1, 42500, 0, 2)
         .Issue("CAIXA01", 1, 42500, 1, 1, 1)
-        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 1)
-        .Line("Reserva", "CAIXA02", 1, 42500, 1, 3) // under way across the close
-        .Line("Fechamento", "CAIXA01", 1, 42500, 0, 3)
-        .Line("Impresso", "CAIXA02", 1, 42500, 1, 3)
-        .Issue("CAIXA01", 1, 42500, 4, 1, 0, "Cancelado");
+        .Line(JournalKind::Fechamento, "CAIXA01", 1, 42500, 0, 1)
+        .Line(JournalKind::Reserva, "CAIXA02", 1, 42500, 1, 3) // under way across the close
+        .Line(JournalKind::Fechamento, "CAIXA01", 1, 42500, 0, 3)
+        .Line(JournalKind::Impresso, "CAIXA02", 1, 42500, 1, 3)
+        .Issue("CAIXA01", 1, 42500, 4, 1, 0, JournalKind::Cancelado);
     Journal::Append(Journal::FileFor(dir.path(), Morning.date()), month.events);
     const CashierPeriod current = CashierPeriods::Current(dir.path(), Evening);
     const CashierPeriod whole = month.Periods().last();
@@ -298,9 +300,9 @@ TEST(CashierPeriod, SecondCopiesAndAReductionAreOnTheReportAndReusedNumbersCount
 {
     Day day;
     day.Issue("CAIXA01", 1, 65000, 42, 3, 3)
-        .Line("Reimpressão", "CAIXA01", 1, 65000, 43, 43)
-        .Line("Reimpressão", "CAIXA02", 1, 65000, 44, 44);
-    day.Line("Reduzido", "CAIXA01", 1, 65000, 43, 44);
+        .Line(JournalKind::Reimpressao, "CAIXA01", 1, 65000, 43, 43)
+        .Line(JournalKind::Reimpressao, "CAIXA02", 1, 65000, 44, 44);
+    day.Line(JournalKind::Reduzido, "CAIXA01", 1, 65000, 43, 44);
     day.events.last().count = -2;
     day.Issue("CAIXA02", 1, 65000, 43, 2, 2);
     const CashierPeriod period = day.Periods().last();
@@ -319,9 +321,11 @@ TEST(CashierPeriod, SecondCopiesAndAReductionAreOnTheReportAndReusedNumbersCount
 TEST(CashierPeriod, AnUnconfirmedVoucherCountsOnceTheOperatorHasSettledIt)
 {
     // 42 printed, 43 begun and not confirmed, 44 given back.
-    const auto failed = [] { return Day().Issue("CAIXA01", 1, 42500, 42, 3, 1, "Falha", 1); };
+    const auto failed = [] {
+        return Day().Issue("CAIXA01", 1, 42500, 42, 3, 1, JournalKind::Falha, 1);
+    };
     Day reduced = failed();
-    reduced.Line("Reduzido", "CAIXA01", 1, 42500, 43, 43);
+    reduced.Line(JournalKind::Reduzido, "CAIXA01", 1, 42500, 43, 43);
     reduced.events.last().count = -1;
     struct Case
     {
@@ -334,29 +338,31 @@ TEST(CashierPeriod, AnUnconfirmedVoucherCountsOnceTheOperatorHasSettledIt)
     const Case cases[] = {
         {"not yet settled", failed(), 1, {{Reason::Unconfirmed, 43, 43}}, {43}},
         {"found whole on paper",
-         failed().Line("Confirmado", "CAIXA01", 1, 42500, 43, 43),
+         failed().Line(JournalKind::Confirmado, "CAIXA01", 1, 42500, 43, 43),
          2,
          {},
          {}},
         {"printed again as the original",
-         failed().Line("Reemitido", "CAIXA01", 1, 42500, 43, 43),
+         failed().Line(JournalKind::Reemitido, "CAIXA01", 1, 42500, 43, 43),
          2,
          {},
          {}},
         {"another station's line is its own sale and settles nothing of this one",
-         failed().Line("Confirmado", "CAIXA02", 1, 42500, 43, 43),
+         failed().Line(JournalKind::Confirmado, "CAIXA02", 1, 42500, 43, 43),
          2,
          {{Reason::Unconfirmed, 43, 43}},
          {43}},
         {"the give-back failed: only the begun one may be on paper",
          Day()
-             .Issue("CAIXA01", 1, 42500, 42, 3, 1, "Falha")
-             .Line("Confirmado", "CAIXA01", 1, 42500, 43, 43),
+             .Issue("CAIXA01", 1, 42500, 42, 3, 1, JournalKind::Falha)
+             .Line(JournalKind::Confirmado, "CAIXA01", 1, 42500, 43, 43),
          2,
          {{Reason::Unconfirmed, 44, 44}},
          {}},
         {"the same number printed after a reset is another voucher",
-         failed().Line("Zerado", "CAIXA01", 0, 0, 0, 0).Issue("CAIXA01", 1, 42500, 43, 1, 1),
+         failed()
+             .Line(JournalKind::Zerado, "CAIXA01", 0, 0, 0, 0)
+             .Issue("CAIXA01", 1, 42500, 43, 1, 1),
          2,
          {{Reason::Unconfirmed, 43, 43}},
          {43}},
@@ -376,8 +382,8 @@ TEST(CashierPeriod, AnUnconfirmedVoucherCountsOnceTheOperatorHasSettledIt)
 
     // A second copy of a voucher found on paper prints the time it was sent; one printed again
     // prints its own. Both keep their place in the issue.
-    for (const QString& kind : {QStringLiteral("Confirmado"), QStringLiteral("Reemitido")}) {
-        SCOPED_TRACE(kind.toStdString());
+    for (const JournalKind kind : {JournalKind::Confirmado, JournalKind::Reemitido}) {
+        SCOPED_TRACE(JournalKinds::Spelling(kind).toStdString());
         Day day = failed();
         const QDateTime sent = day.events.last().when; // the failure's line
         day.Line(kind, "CAIXA01", 1, 42500, 43, 43);
@@ -387,7 +393,7 @@ TEST(CashierPeriod, AnUnconfirmedVoucherCountsOnceTheOperatorHasSettledIt)
         EXPECT_EQ(v.number, 43);
         EXPECT_EQ(v.Position(), 2);
         EXPECT_EQ(v.series.count, 3);
-        EXPECT_EQ(v.series.when, kind == u"Confirmado" ? sent : day.events.last().when);
+        EXPECT_EQ(v.series.when, kind == JournalKind::Confirmado ? sent : day.events.last().when);
     }
 }
 

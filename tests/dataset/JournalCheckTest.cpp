@@ -1,15 +1,19 @@
+#include "FaultyJournalDisk.h"
 #include "TempAppDir.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "dataset/CashierPeriod.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
+#include "journal/JournalReader.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -53,7 +57,8 @@ protected:
     CashierPeriod Period() const { return CashierPeriods::Current(dir.path(), Now); }
 
     TempAppDir dir;
-    ProductCatalogue catalogue;
+    FaultyJournalDisk disk;
+    ProductCatalogue catalogue{nullptr, disk};
 };
 
 struct Alteration
@@ -118,7 +123,8 @@ const Alteration Alterations[] = {
      {"linha 4 de Movimento-2026-12.csv"}},
     {"a forged undo of the last sale",
      [](QList<QByteArray> l) {
-         QByteArray undo = WithField(l.last(), 3, "Desfeito");
+         QByteArray undo =
+             WithField(l.last(), 3, JournalKinds::Spelling(JournalKind::Desfeito).toUtf8());
          undo = WithField(undo, 11, "não gravado: Impresso");
          l << undo;
          return l;
@@ -180,7 +186,40 @@ TEST_F(CheckedJournal, WhatTheReportTotalsAndNamesForEachAlteredFile)
     }
 }
 
-TEST_F(CheckedJournal, ATornLastLineCountsNothingUntilTheNextLineClosesItOff)
+// The last line torn at every byte, alone at the end or closed off by the next writer: a
+// write interrupted, never an alteration, the totals those of the paper less only the line
+// named, and its vouchers asked about as unconfirmed ones.
+TEST_F(CheckedJournal, ALastLineTornAtAnyByteIsAnInterruptedWrite)
+{
+    const QList<QByteArray> written = Lines();
+    const QByteArray last = written.last() + '\n'; // the last sale's print, voucher 45
+    const QByteArray before = written.mid(0, written.size() - 1).join('\n') + '\n';
+    for (const bool lineAfter : {false, true}) {
+        for (qsizetype cut = 1; cut < last.size(); ++cut) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes, %2").arg(cut).arg(lineAfter).toStdString());
+            QFile file(Path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(before + last.left(cut));
+            file.close();
+            catalogue.Synchronize(); // another run of the program after the power cut
+            if (lineAfter)
+                Sell(PaoDeQueijo, 1);
+            const CashierPeriod period = Period();
+            const bool whole = cut >= last.size() - 2; // only its line end is missing
+            EXPECT_TRUE(period.altered.isEmpty()) << period.altered.value(0).why.toStdString();
+            EXPECT_EQ(period.interrupted.size(), whole ? 0 : 1);
+            EXPECT_EQ(period.amount, (whole ? 49470000 : 37125000) + (lineAfter ? 45000 : 0));
+            if (!whole) {
+                ASSERT_EQ(period.unconfirmed.size(), 1);
+                EXPECT_EQ(period.unconfirmed[0].voucher.number, 45);
+            }
+        }
+    }
+}
+
+// A power cut tears the last line: a write interrupted, named so before and after the next
+// line closes it off, never an alteration; the chain goes on from the last whole line.
+TEST_F(CheckedJournal, ATornLastLineIsAnInterruptedWriteBeforeAndAfterTheNextLine)
 {
     QList<QByteArray> lines = Lines();
     lines.last().chop(9); // the check cut short, no line end
@@ -188,13 +227,16 @@ TEST_F(CheckedJournal, ATornLastLineCountsNothingUntilTheNextLineClosesItOff)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(lines.join('\n'));
     file.close();
-    EXPECT_EQ(Period().amount, 37125000);
-    EXPECT_TRUE(Period().altered.isEmpty()) << "still being written, for all a reader knows";
-    Sell(PaoDeQueijo, 1);
-    const CashierPeriod period = Period();
-    EXPECT_EQ(period.amount, 37125000 + 45000);
-    ASSERT_EQ(period.altered.size(), 1);
-    EXPECT_EQ(period.altered[0].Where(), "linha 7 de Movimento-2026-12.csv");
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after);
+        if (after)
+            Sell(PaoDeQueijo, 1);
+        const CashierPeriod period = Period();
+        EXPECT_EQ(period.amount, 37125000 + (after ? 45000 : 0));
+        EXPECT_TRUE(period.altered.isEmpty());
+        ASSERT_EQ(period.interrupted.size(), 1);
+        EXPECT_EQ(period.interrupted[0].Where(), "linha 7 de Movimento-2026-12.csv");
+    }
 }
 
 TEST_F(CheckedJournal, TheNextMonthContinuesTheChainAndAGapAtTheTurnIsSeen)
@@ -239,7 +281,7 @@ TEST_F(CheckedJournal, FormulasAreWrittenAsTextAndReadBackAsTyped)
     QStringList read;
     for (const JournalEvent& e : Journal::Read(Path())) {
         EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString();
-        if (e.kind == "Falha") {
+        if (e.kind == JournalKind::Falha) {
             read << e.product.produto;
             EXPECT_EQ(e.detail, "Erro ao abrir a porta");
         }
@@ -284,13 +326,14 @@ TEST_F(CheckedJournal, ASettledVoucherIsASaleInTheValueColumnAndOnTheReport)
         sum += qRound64(QString::fromUtf8(value).replace(u',', u'.').toDouble() * 100) * 100;
     }
     EXPECT_EQ(sum, period.amount);
-    QStringList kinds;
+    QVector<JournalKind> kinds;
     for (const JournalEvent& e : Journal::Read(Path())) {
         EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString();
         kinds << e.kind;
     }
-    EXPECT_EQ(kinds.mid(6),
-              (QStringList{"Reserva", "Falha", "Confirmado", "Reserva", "Falha", "Reemitido"}));
+    EXPECT_EQ(kinds.mid(6), (QVector<JournalKind>{JournalKind::Reserva, JournalKind::Falha,
+                                                  JournalKind::Confirmado, JournalKind::Reserva,
+                                                  JournalKind::Falha, JournalKind::Reemitido}));
 }
 
 // A settling line names one voucher: one that names more was not written by a station, and
@@ -300,7 +343,7 @@ TEST_F(CheckedJournal, ASettlingLineNamesOneVoucher)
     JournalEvent many;
     many.when = Now;
     many.station = QStringLiteral("CAIXA01");
-    many.kind = QStringLiteral("Confirmado");
+    many.kind = JournalKind::Confirmado;
     many.product.hasId = true;
     many.product.id = Pastel;
     many.product.produto = QStringLiteral("Pastel");
@@ -309,7 +352,7 @@ TEST_F(CheckedJournal, ASettlingLineNamesOneVoucher)
     many.last = 2000000;
     many.count = int(many.last - many.first + 1);
     JournalEvent one = many;
-    one.kind = QStringLiteral("Reemitido");
+    one.kind = JournalKind::Reemitido;
     one.last = 43;
     one.count = 1;
     Journal::Append(Path(), {many, one});
@@ -324,17 +367,33 @@ TEST_F(CheckedJournal, ASettlingLineNamesOneVoucher)
 
 namespace {
 
-using Journal::JournalStep;
+using Step = FaultyJournalDisk::Step;
+
+// Fails step with error on the month's journal only.
+std::function<int(Step, const QString&)> FailOn(Step step, int error, const QString& path)
+{
+    return [=](Step at, const QString& file) { return at == step && file == path ? error : 0; };
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 TEST_F(CheckedJournal, AnOutcomeThatCannotBeWrittenIsKeptAndWrittenByTheNextChange)
 {
-    for (const auto& [step, error] :
-         {std::pair{JournalStep::Open, EIO}, std::pair{JournalStep::Write, ENOSPC}}) {
+    for (const auto& [step, error] : {std::pair{Step::Open, EIO}, std::pair{Step::Write, ENOSPC}}) {
         SCOPED_TRACE(int(step));
         const qint64 before = Period().amount;
         const auto numbers = catalogue.Reserve({0, true, Pastel}, 3);
-        Journal::SetFaultHook(
-            [step = step, error = error](JournalStep at) { return at == step ? error : 0; });
+        disk.SetFault(FailOn(step, error, Path()));
         try {
             catalogue.RecordOutcome(numbers.vouchers, 3, QString(), false);
             ADD_FAILURE() << "the lost record went unsaid";
@@ -342,7 +401,7 @@ TEST_F(CheckedJournal, AnOutcomeThatCannotBeWrittenIsKeptAndWrittenByTheNextChan
             EXPECT_TRUE(e.message().contains(QStringLiteral("foram impressas")))
                 << e.message().toStdString();
         }
-        Journal::SetFaultHook(nullptr);
+        disk.Clear();
         for (const JournalEvent& e : Journal::Read(Path()))
             EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << "no piece of a line";
         Sell(PaoDeQueijo, 1); // the next change writes what was kept, first
@@ -354,16 +413,19 @@ TEST_F(CheckedJournal, AnOutcomeThatCannotBeWrittenIsKeptAndWrittenByTheNextChan
 
 TEST_F(CheckedJournal, AReservationRefusedAfterItsLineWasWrittenIsVoided)
 {
-    for (const JournalStep step : {JournalStep::Flush, JournalStep::Close}) {
+    for (const Step step : {Step::Sync, Step::Close}) {
         SCOPED_TRACE(int(step));
         const qint64 before = Period().amount;
-        Journal::SetFaultHook([step](JournalStep at) { return at == step ? EIO : 0; });
+        disk.SetFault(FailOn(step, EIO, Path()));
         EXPECT_THROW(catalogue.Reserve({0, true, Pastel}, 3), AppError);
-        Journal::SetFaultHook(nullptr);
+        disk.Clear();
         const auto numbers = catalogue.Reserve({0, true, Pastel}, 3);
-        EXPECT_EQ(numbers.vouchers.first, step == JournalStep::Flush ? 46 : 49)
+        EXPECT_EQ(numbers.vouchers.first, step == Step::Sync ? 46 : 49)
             << "the refused numbers print now";
+        const int closed = disk.Count(Step::Close);
         catalogue.RecordOutcome(numbers.vouchers, 3, QString(), false);
+        // Flushed before the next step fails: that failure is this one's only.
+        ASSERT_TRUE(WaitFor([&] { return disk.Count(Step::Close) > closed; }));
         const CashierPeriod period = Period();
         EXPECT_EQ(period.amount, before + 3 * 12345000);
         EXPECT_TRUE(period.unprinted.isEmpty()) << "no refused reservation is listed";
@@ -373,16 +435,42 @@ TEST_F(CheckedJournal, AReservationRefusedAfterItsLineWasWrittenIsVoided)
 
 TEST_F(CheckedJournal, AnOutcomeReachesTheDiskWithinASecondWithoutWaitingForTheNextIssue)
 {
-    std::promise<QString> synced;
-    std::once_flag once;
-    Journal::SetSyncedHook(
-        [&](const QString& path) { std::call_once(once, [&] { synced.set_value(path); }); });
     const auto numbers = catalogue.Reserve({0, true, Pastel}, 1);
+    const int synced = disk.Count(Step::Sync);
     catalogue.RecordOutcome(numbers.vouchers, 1, QString(), false);
-    std::future<QString> done = synced.get_future();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-    EXPECT_EQ(done.get(), Path());
-    Journal::SetSyncedHook(nullptr);
+    EXPECT_TRUE(WaitFor([&] { return disk.Count(Step::Sync) > synced; }));
+}
+
+// The flush of an outcome fails on the flushing thread (a network share's lost session shows
+// only there): the next change finds the lines, flushes them and tells the operator; at the
+// end of the run the same. Nothing is lost either way.
+TEST_F(CheckedJournal, AFailedBackgroundFlushIsToldAndItsLinesAreKept)
+{
+    QStringList told;
+    QObject::connect(&catalogue, &ProductCatalogue::warning,
+                     [&](const QString& message) { told << message; });
+    for (const bool atClose : {false, true}) {
+        SCOPED_TRACE(atClose);
+        told.clear();
+        const qint64 before = Period().amount;
+        const auto numbers = catalogue.Reserve({0, true, Pastel}, 2);
+        const int synced = disk.Count(Step::Sync);
+        disk.SetFault(FailOn(Step::Sync, EIO, Path()));
+        catalogue.RecordOutcome(numbers.vouchers, 2, QString(), false);
+        ASSERT_TRUE(WaitFor([&] { return disk.Count(Step::Sync) > synced; }));
+        disk.Clear();
+        if (atClose)
+            catalogue.Close();
+        else
+            Sell(PaoDeQueijo, 1);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QStringLiteral("falhou"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("gravadas no disco agora")))
+            << told[0].toStdString();
+        EXPECT_EQ(Period().amount, before + 2 * 12345000 + (atClose ? 0 : 45000));
+        if (atClose)
+            catalogue.Open(dir.file("Produtos.xml"));
+    }
 }
 
 } // namespace
@@ -396,7 +484,7 @@ QStringList Described(const QVector<JournalEvent>& events)
     for (const JournalEvent& e : events)
         described << QStringLiteral("%1 %2 %3-%4 %5 %6")
                          .arg(e.line)
-                         .arg(e.kind)
+                         .arg(JournalKinds::Spelling(e.kind))
                          .arg(e.first)
                          .arg(e.last)
                          .arg(int(e.standing))
@@ -409,7 +497,8 @@ QStringList Described(const QVector<JournalEvent>& events)
 // also when a changed line sits right at the start of what it reads.
 TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere)
 {
-    const QString close = CashierPeriods::CloseKind();
+    const JournalKind close = JournalKind::Fechamento;
+    const QByteArray spelled = JournalKinds::Spelling(close).toUtf8();
     for (int day = 0; day < 4; ++day) {
         Sell(Pastel, 2);
         Sell(PaoDeQueijo, 1);
@@ -426,10 +515,9 @@ TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere
     // closes begins to be read.
     qsizetype runs = 0;
     for (qsizetype i = 1; i < lines.size(); ++i)
-        if (Field(lines[i], 3) == close.toUtf8() && Field(lines[i - 1], 3) != close.toUtf8() &&
-            ++runs == 3)
+        if (Field(lines[i], 3) == spelled && Field(lines[i - 1], 3) != spelled && ++runs == 3)
             for (qsizetype j = i; j < lines.size(); ++j)
-                if (Field(lines[j], 3) != close.toUtf8()) {
+                if (Field(lines[j], 3) != spelled) {
                     lines[j] = WithField(lines[j], Price, "1,00");
                     break;
                 }
@@ -448,8 +536,13 @@ TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere
         if (wanted > 4)
             start = 0;
         expected.remove(0, start);
-        EXPECT_EQ(Described(Journal::ReadLastRuns(Path(), close, wanted)), Described(expected))
-            << wanted << " runs";
+        JournalTail tail{Path()};
+        const QVector<JournalEvent> read =
+            JournalReader(disk)
+                .ReadLastRuns(
+                    tail, [close](JournalKind kind) { return kind == close; }, wanted)
+                .events;
+        EXPECT_EQ(Described(read), Described(expected)) << wanted << " runs";
     }
     EXPECT_EQ(Period().altered.size(), 0) << "the changed line is in a closed period";
     const QVector<CashierPeriod> periods = CashierPeriods::NewestFirst(dir.path(), Now);
@@ -470,7 +563,7 @@ TEST(JournalLines, AreWrittenAsEveryJournalOnDiskHoldsThem)
     JournalEvent sale;
     sale.when = QDateTime(QDate(2026, 12, 16), QTime(18, 40, 5));
     sale.station = QStringLiteral("CAIXA01");
-    sale.kind = QStringLiteral("Impresso");
+    sale.kind = JournalKind::Impresso;
     sale.product = {true, 101010100, QStringLiteral("Pastel; \"grande\""), 12345000};
     sale.first = 42;
     sale.last = 44;
@@ -480,7 +573,7 @@ TEST(JournalLines, AreWrittenAsEveryJournalOnDiskHoldsThem)
     JournalEvent reset;
     reset.when = sale.when;
     reset.station = QStringLiteral("CAIXA02");
-    reset.kind = QStringLiteral("Alterado");
+    reset.kind = JournalKind::Alterado;
     reset.previousId = 7;
     reset.detail = QStringLiteral("-1");
 

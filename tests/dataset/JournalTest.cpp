@@ -1,4 +1,4 @@
-#include "dataset/Journal.h"
+#include "journal/Journal.h"
 
 #include "TempAppDir.h"
 #include "Unprivileged.h"
@@ -18,7 +18,7 @@ JournalEvent Sample(const QString& produto, const QString& detail)
     JournalEvent e;
     e.when = QDateTime(QDate(2026, 12, 16), QTime(8, 2, 5));
     e.station = QStringLiteral("CAIXA01");
-    e.kind = QStringLiteral("Impresso");
+    e.kind = JournalKind::Impresso;
     e.product.hasId = true;
     e.product.id = 101010100;
     e.product.produto = produto;
@@ -120,8 +120,10 @@ TEST(Journal, ALineTornByAPowerCutIsNamedAndTheNextStandsAlone)
         EXPECT_EQ(good(read), good(before) + 1);
         EXPECT_EQ(read.last().product.produto, "Coxinha");
         EXPECT_EQ(read.last().standing, JournalEvent::Standing::Good);
-        ASSERT_EQ(read.size(), before.size() + 2) << "the torn line is named";
-        EXPECT_EQ(read[read.size() - 2].standing, JournalEvent::Standing::Altered);
+        ASSERT_EQ(read.size(), before.size() + 1) << "the torn line is named once";
+        EXPECT_EQ(read[read.size() - 2].standing, JournalEvent::Standing::Interrupted);
+        EXPECT_EQ(before.last().standing, JournalEvent::Standing::Interrupted)
+            << "named also before the next line closes it off";
     }
 }
 
@@ -163,12 +165,12 @@ TEST(Journal, AReservationWhoseRecordCannotBeKeptIsNotMade)
     catalogue.RecordOutcome(numbers.vouchers, 1, QStringLiteral("papel acabou"), false);
     const QVector<JournalEvent> read = Journal::Read(journal);
     ASSERT_EQ(read.size(), 3);
-    EXPECT_EQ(read[0].kind, "Reserva");
+    EXPECT_EQ(read[0].kind, JournalKind::Reserva);
     EXPECT_EQ(read[0].first, 42);
     EXPECT_EQ(read[0].last, 43);
-    EXPECT_EQ(read[1].kind, "Impresso");
+    EXPECT_EQ(read[1].kind, JournalKind::Impresso);
     EXPECT_EQ(read[1].last, 42);
-    EXPECT_EQ(read[2].kind, "Falha");
+    EXPECT_EQ(read[2].kind, JournalKind::Falha);
     EXPECT_EQ(read[2].first, 43);
     EXPECT_EQ(read[2].detail, "papel acabou");
     EXPECT_EQ(read[2].product.produto, "Pastel");

@@ -8,6 +8,7 @@
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherKey.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ protected:
     {
         qsizetype lines = 0;
         for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(Noon)))
-            lines += e.kind == VoucherHandIn::Kind() && e.standing == JournalEvent::Standing::Good;
+            lines += e.kind == JournalKind::Baixa && e.standing == JournalEvent::Standing::Good;
         return lines;
     }
 
@@ -102,6 +103,29 @@ protected:
     VoucherHandIn counter{dir.file("Produtos.xml")};
     int seconds = 0;
 };
+
+// A voucher its printer did not confirm, settled as on paper (found whole, or printed again
+// as the original), is valid at a counter that read it before and at one started after.
+TEST_F(HandInTest, AVoucherSettledAsOnPaperIsValid)
+{
+    for (const bool reissued : {false, true}) {
+        SCOPED_TRACE(reissued);
+        const auto numbers = Issue(2, 0); // the first had begun to print
+        EXPECT_EQ(HandIn(CodeOf(numbers, 1)).verdict, Verdict::NotPrinted) << "not settled yet";
+        catalogue.RecordSettled({numbers.vouchers, numbers.vouchers.first}, reissued);
+        // The counter that read the journal before, or one started after the settlement.
+        VoucherHandIn restarted(dir.file("Produtos.xml"));
+        VoucherHandIn& first = reissued ? restarted : counter;
+        VoucherHandIn& second = reissued ? counter : restarted;
+        const QString code = CodeOf(numbers, 1);
+        EXPECT_EQ(first.HandIn(code, Noon.addSecs(++seconds), "BALCAO").Title().toStdString(),
+                  "FICHA VÁLIDA");
+        EXPECT_EQ(second.HandIn(code, Noon.addSecs(++seconds), "BALCAO2").verdict,
+                  Verdict::AlreadyReceived);
+        EXPECT_EQ(HandIn(CodeOf(numbers, 2)).verdict, Verdict::NotPrinted)
+            << "the one that never began stays unprinted";
+    }
+}
 
 TEST_F(HandInTest, AVoucherIsAcceptedOnceAndThenToldWhenAndWhere)
 {
@@ -129,7 +153,7 @@ TEST_F(HandInTest, AVoucherIsAcceptedOnceAndThenToldWhenAndWhere)
     EXPECT_EQ(HandInLines(), 1);
     // The Baixa line counts as nothing in money and passes its own check.
     for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(Noon)))
-        if (e.kind == VoucherHandIn::Kind()) {
+        if (e.kind == JournalKind::Baixa) {
             EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.why.toStdString();
             EXPECT_EQ(e.Value(), 0);
             EXPECT_EQ(e.first, 43);

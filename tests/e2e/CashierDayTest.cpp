@@ -6,7 +6,7 @@
 #include "common/CodePage.h"
 #include "common/widgets/MessDlgs.h"
 #include "common/widgets/TMessageForm.h"
-#include "dataset/Journal.h"
+#include "journal/Journal.h"
 #include "printui/PrnDialogo.h"
 
 #include <QAction>
@@ -161,7 +161,7 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
     const QVector<JournalEvent> journal =
         Journal::Read(Journal::FileFor(dir.path(), QDate(2026, 12, 16)));
     ASSERT_FALSE(journal.isEmpty());
-    EXPECT_EQ(journal.last().kind, QStringLiteral("Reimpressão"));
+    EXPECT_EQ(journal.last().kind, JournalKind::Reimpressao);
     EXPECT_EQ(journal.last().first, 43);
 
     // The closed day's report printed again, then the next close carries the grand total.

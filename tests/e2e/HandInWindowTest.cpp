@@ -4,10 +4,10 @@
 #include "app/TFrmBaixa.h"
 #include "app/VoucherIssue.h"
 #include "common/Clock.h"
-#include "dataset/Journal.h"
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherHandIn.h"
 #include "dataset/VoucherKey.h"
+#include "journal/Journal.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
 #include "printui/PrnDialogo.h"
@@ -57,7 +57,7 @@ protected:
     {
         qsizetype lines = 0;
         for (const JournalEvent& e : Journal::Read(Frm().Catalogue().JournalFile(ClockNow())))
-            lines += e.kind == VoucherHandIn::Kind();
+            lines += e.kind == JournalKind::Baixa;
         return lines;
     }
     // Opens "Baixa de Fichas", runs scans in it and closes it.

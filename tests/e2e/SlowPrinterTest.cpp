@@ -6,7 +6,7 @@
 #include "app/TFrmReimprimir.h"
 #include "common/CodePage.h"
 #include "dataset/CashierPeriod.h"
-#include "dataset/Journal.h"
+#include "journal/Journal.h"
 #include "print/PrintingService.h"
 #include "printui/PrnDialogo.h"
 #include "printui/TFrmPrnDialogo.h"
@@ -299,7 +299,8 @@ TEST_F(SilentPrinterTest, ASecondIssueTriedWhileTheFirstAsksThePrinterStartsNoth
     for (const QByteArray& line : journal.readAll().split('\n'))
         if (line.count(';') > 4)
             events << QString::fromUtf8(line.split(';').value(3));
-    EXPECT_EQ(events, (QStringList{"Evento", "Reserva", "Impresso"}));
+    EXPECT_EQ(events, (QStringList{"Evento", JournalKinds::Spelling(JournalKind::Reserva),
+                                   JournalKinds::Spelling(JournalKind::Impresso)}));
 }
 
 // The saved destination is an installed printer that has since been removed: the issue is

@@ -7,7 +7,7 @@
 #include "common/widgets/MessDlgs.h"
 #include "common/widgets/TMessageForm.h"
 #include "dataset/CashierPeriod.h"
-#include "dataset/Journal.h"
+#include "journal/Journal.h"
 #include "print/TStatusRequests.h"
 #include "printui/PrnDialogo.h"
 
@@ -85,9 +85,9 @@ protected:
                     return text.split(QStringLiteral("\r\n"));
         return {};
     }
-    QStringList Kinds()
+    QVector<JournalKind> Kinds()
     {
-        QStringList kinds;
+        QVector<JournalKind> kinds;
         for (const JournalEvent& e :
              Journal::Read(Journal::FileFor(dir.path(), QDate(2026, 12, 15))))
             kinds << e.kind;
@@ -114,7 +114,8 @@ TEST_F(UnconfirmedVoucherTest, SimCountsTheVoucherAsSold)
     EXPECT_TRUE(noDefault) << "no answer preselected";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(Vouchers().size(), 1) << "nothing printed again";
-    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha", "Confirmado"}));
+    EXPECT_EQ(Kinds(), (QVector<JournalKind>{JournalKind::Reserva, JournalKind::Falha,
+                                             JournalKind::Confirmado}));
     EXPECT_TRUE(Frm().PopupMenu()->findChild<QAction*>("ReimprimirUltimaFicha1")->isEnabled());
 
     const QStringList report = Report();
@@ -145,7 +146,8 @@ TEST_F(UnconfirmedVoucherTest, NaoPrintsItAgainWithItsNumberAndItCountsOnce)
         EXPECT_TRUE(voucher.contains(QStringLiteral("VALE N°: 00042 - 001/001")));
         EXPECT_FALSE(voucher.contains(QStringLiteral("2ª VIA"))) << "never reached paper";
     }
-    EXPECT_EQ(Kinds(), (QStringList{"Reserva", "Falha", "Reemitido"}));
+    EXPECT_EQ(Kinds(), (QVector<JournalKind>{JournalKind::Reserva, JournalKind::Falha,
+                                             JournalKind::Reemitido}));
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 42) << "no number taken for it";
 
     const QStringList report = Report();

@@ -3,7 +3,7 @@
 #include "common/CodePage.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/CatalogueFile.h"
-#include "dataset/Journal.h"
+#include "journal/Journal.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -206,27 +206,27 @@ JournalStory ReadStory(const QVector<JournalEvent>& events)
             story.stretches[r.id].used[r.stretch] << n;
     };
     for (const JournalEvent& e : events) {
-        const QString& kind = e.kind;
-        if (kind == "Reserva") {
+        const JournalKind kind = e.kind;
+        if (kind == JournalKind::Reserva) {
             open[e.station] = {e.product.id, int(story.stretches[e.product.id].used.size() - 1),
                                e.first, e.last, 0};
-        } else if (kind == "Devolvido") {
+        } else if (kind == JournalKind::Devolvido) {
             EXPECT_EQ(e.last, open[e.station].last) << "the end of an issue goes back";
             open[e.station].givenBackFrom = e.first;
-        } else if (kind == "Impresso") {
+        } else if (kind == JournalKind::Impresso) {
             use(e.station, e.first, e.last);
             for (qint64 n = e.first; n <= e.last; ++n)
                 story.printed[e.station] << Printed{e.product.id, n};
-        } else if (kind == "Cancelado" || kind == "Falha") {
+        } else if (kind == JournalKind::Cancelado || kind == JournalKind::Falha) {
             use(e.station, e.first, e.last);
-        } else if (kind == "Zerado" || kind == "Fechamento") {
+        } else if (kind == JournalKind::Zerado || kind == JournalKind::Fechamento) {
             // One line per product, so each line ends that product's stretch.
             story.stretches[e.product.id].counterAtReset << e.last;
             story.stretches[e.product.id].used << QList<qint64>();
-        } else if (kind == CashierPeriods::CloseSummaryKind()) {
+        } else if (kind == JournalKind::Reducao) {
             // A close's number and grand total: no voucher.
         } else {
-            ADD_FAILURE() << "unexpected event " << kind.toStdString();
+            ADD_FAILURE() << "unexpected event " << JournalKinds::Spelling(kind).toStdString();
         }
     }
     return story;

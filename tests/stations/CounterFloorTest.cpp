@@ -5,8 +5,8 @@
 #include "dataset/CatalogueFile.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/CounterFloors.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,7 @@ protected:
                 return record.contador;
         return -1;
     }
-    QVector<JournalEvent> Journaled(const QString& kind) const
+    QVector<JournalEvent> Journaled(JournalKind kind) const
     {
         QVector<JournalEvent> found;
         for (const JournalEvent& e : Journal::Read(Journal::FileFor(dir.path(), ClockNow().date())))
@@ -90,7 +90,7 @@ TEST_F(CounterFloor, AnOldCopyRestoredAfterTheProductWasSavedAnewGivesNoNumberTw
     ASSERT_NE(newId, PastelId);
     EXPECT_EQ(a->Reserve(Product(newId), 4).vouchers.first, 47);
 
-    const QVector<JournalEvent> saved = Journaled(CounterFloors::SavedKind());
+    const QVector<JournalEvent> saved = Journaled(JournalKind::Alterado);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].previousId, PastelId);
     EXPECT_EQ(saved[0].product.id, newId);
@@ -105,7 +105,7 @@ TEST_F(CounterFloor, AnOldCopyRestoredAfterTheProductWasSavedAnewGivesNoNumberTw
         const qint64 first = s.Reserve(Product(PastelId), 1).vouchers.first;
         EXPECT_GT(first, 50) << "50 was the last number the journal shows";
     }
-    const QVector<JournalEvent> raised = Journaled(CounterFloors::RaisedKind());
+    const QVector<JournalEvent> raised = Journaled(JournalKind::Elevado);
     ASSERT_EQ(raised.size(), 1) << "raised once, by the first station to see the old file";
     EXPECT_EQ(raised[0].product.id, PastelId);
     EXPECT_EQ(raised[0].first, 44);
@@ -128,7 +128,7 @@ TEST_F(CounterFloor, AResetOrAReductionInTheJournalLowersTheFloor)
     EXPECT_EQ(a->Reserve(Product(PastelId), 1).vouchers.first, 1);
     Restore(beforeReset);
     EXPECT_EQ(a->Reserve(Product(PastelId), 1).vouchers.first, 48) << "no floor lowers a counter";
-    EXPECT_TRUE(Journaled(CounterFloors::RaisedKind()).isEmpty());
+    EXPECT_TRUE(Journaled(JournalKind::Elevado).isEmpty());
 }
 
 TEST_F(CounterFloor, BothFilesDeletedByHandRefuseEveryStationThatHadReadTheCatalogue)
@@ -168,7 +168,7 @@ TEST_F(CounterFloor, AFolderThatCannotBeFlushedAfterTheNewFileIsInPlaceKeepsTheC
     QSignalSpy warned(a.get(), &ProductCatalogue::warning);
     SetAtomicFaultHook([](AtomicStep step) { return step == AtomicStep::SyncFolder; });
     EXPECT_EQ(a->Reserve(Product(PastelId), 3).vouchers.first, 42);
-    a->ResetCounters(QStringLiteral("Fechamento"));
+    a->ResetCounters(JournalKind::Fechamento);
     SetAtomicFaultHook(nullptr);
 
     EXPECT_EQ(CounterOnDisk(File(), PastelId), 0) << "the close stands on disk";
@@ -176,9 +176,9 @@ TEST_F(CounterFloor, AFolderThatCannotBeFlushedAfterTheNewFileIsInPlaceKeepsTheC
     ASSERT_EQ(warned.size(), 2);
     EXPECT_TRUE(warned[0][0].toString().contains(QStringLiteral("pasta não pôde ser gravada")))
         << warned[0][0].toString().toStdString();
-    EXPECT_EQ(Journaled(QStringLiteral("Reserva")).size(), 1);
-    EXPECT_TRUE(Journaled(QStringLiteral("Desfeito")).isEmpty()) << "nothing was undone";
-    EXPECT_FALSE(Journaled(QStringLiteral("Fechamento")).isEmpty());
+    EXPECT_EQ(Journaled(JournalKind::Reserva).size(), 1);
+    EXPECT_TRUE(Journaled(JournalKind::Desfeito).isEmpty()) << "nothing was undone";
+    EXPECT_FALSE(Journaled(JournalKind::Fechamento).isEmpty());
 }
 
 // Three station processes reserve numbers of the pastel and add products while this test,
@@ -276,7 +276,7 @@ TEST_F(StationsAndAHand, AnOldCopyRestoredBetweenStationsRunsRepeatsNoNumberAndI
     run.numbers += after.numbers;
     ASSERT_EQ(run.numbers.size(), 3 * 100);
     ExpectEachNumberOnce(run.numbers);
-    const QVector<JournalEvent> raised = Journaled(CounterFloors::RaisedKind());
+    const QVector<JournalEvent> raised = Journaled(JournalKind::Elevado);
     ASSERT_EQ(raised.size(), 1) << "the raise of the counter is on record, once";
     EXPECT_EQ(raised[0].first, 41);
     EXPECT_EQ(raised[0].last, 41 + 3 * 70);

@@ -1,11 +1,11 @@
 #include "TempAppDir.h"
 #include "common/Clock.h"
 #include "dataset/CatalogueLock.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherHandIn.h"
 #include "dataset/VoucherKey.h"
+#include "journal/Journal.h"
 
 #include <QHash>
 #include <QProcess>
@@ -75,7 +75,7 @@ TEST(HandInStations, TwoCountersAcceptEachVoucherOnce)
 
     QHash<QString, int> lines;
     for (const JournalEvent& e : Journal::Read(catalogue.JournalFile(ClockNow())))
-        if (e.kind == VoucherHandIn::Kind()) {
+        if (e.kind == JournalKind::Baixa) {
             EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.why.toStdString();
             ++lines[e.detail];
         }

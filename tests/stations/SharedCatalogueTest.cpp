@@ -4,8 +4,8 @@
 #include "common/AtomicFile.h"
 #include "dataset/CatalogueFile.h"
 #include "dataset/CatalogueLock.h"
-#include "dataset/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
 
 #include <QFile>
 #include <QMap>
@@ -111,7 +111,7 @@ protected:
         QMap<qint64, int> journaled;
         for (const JournalEvent& event :
              Journal::Read(Journal::FileFor(dir.path(), QDate::currentDate()))) {
-            const int sign = event.kind == "Reserva"                                  ? 1
+            const int sign = event.kind == JournalKind::Reserva                       ? 1
                              : event.detail == QStringLiteral("não gravado: Reserva") ? -1
                                                                                       : 0;
             for (qint64 n = event.first; sign && n <= event.last; ++n)

@@ -1,0 +1,218 @@
+#include "journal/JournalCheck.h"
+
+#include <QtEndian>
+
+namespace {
+
+class Hasher
+{
+public:
+    void Bytes(QByteArrayView bytes)
+    {
+        for (const char c : bytes)
+            Byte(uchar(c));
+        Byte(0xFF); // ends the field, so that "ab","c" differs from "a","bc"
+    }
+    void Number(qint64 value)
+    {
+        const quint64 le = qToLittleEndian(quint64(value));
+        const auto* p = reinterpret_cast<const uchar*>(&le);
+        for (int i = 0; i < 8; ++i)
+            Byte(p[i]);
+    }
+    quint64 Value() const { return m_hash; }
+
+private:
+    void Byte(uchar c)
+    {
+        m_hash ^= c;
+        m_hash *= 1099511628211ULL;
+    }
+    quint64 m_hash = 14695981039346656037ULL;
+};
+
+constexpr quint64 Modulus = 95428956661682176ULL; // 26^12
+// The largest number a counter holds; a line beyond it was not written by a station.
+constexpr qint64 LargestNumber = 2147483647;
+
+void HashField(Hasher& h, const JournalColumn& column, const JournalEvent& e, const LineValues& v,
+               QByteArrayView text)
+{
+    switch (column.form) {
+    case JournalForm::Date:
+        h.Number(v.date);
+        break;
+    case JournalForm::Time:
+        h.Number(v.time);
+        break;
+    case JournalForm::Id:
+        h.Number(e.product.hasId ? e.product.id : 0);
+        break;
+    case JournalForm::Price:
+        h.Number(e.product.hasId ? v.cents : 0);
+        break;
+    case JournalForm::Number:
+        h.Number(column.get(e));
+        break;
+    case JournalForm::Value:
+        h.Number(v.valueCents);
+        break;
+    case JournalForm::Check:
+        break;
+    case JournalForm::Kind:
+    case JournalForm::Text:
+        h.Bytes(text);
+        break;
+    }
+}
+
+} // namespace
+
+namespace JournalCheck {
+
+quint64 ValuesHash(const JournalEvent& e, const LineValues& v,
+                   const std::array<QByteArrayView, JournalLayout::MostColumns>& texts)
+{
+    Hasher h;
+    for (qsizetype c = 0; c < JournalLayout::MostColumns; ++c)
+        HashField(h, JournalLayout::Columns[size_t(c)], e, v, texts[size_t(c)]);
+    return h.Value();
+}
+
+quint64 Mix(quint64 previous, quint64 values)
+{
+    Hasher h;
+    h.Number(qint64(previous));
+    h.Number(qint64(values));
+    return h.Value() % Modulus;
+}
+
+QString Text(quint64 check)
+{
+    QString text(Letters, u'A');
+    for (int i = Letters - 1; i >= 0; --i, check /= 26)
+        text[i] = QChar(u'A' + int(check % 26));
+    return text;
+}
+
+std::optional<quint64> Parse(QByteArrayView text)
+{
+    if (text.size() != Letters)
+        return std::nullopt;
+    quint64 check = 0;
+    for (const char c : text) {
+        if (c < 'A' || c > 'Z')
+            return std::nullopt;
+        check = check * 26 + quint64(c - 'A');
+    }
+    return check;
+}
+
+bool EndsInCheck(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() < Letters + 1 || line[line.size() - Letters - 1] != ';')
+        return false;
+    for (char c : line.last(Letters))
+        if (c < 'A' || c > 'Z')
+            return false;
+    return true;
+}
+
+QString OutOfRange(const JournalEvent& e)
+{
+    const auto inRange = [](qint64 n) { return n >= 0 && n <= LargestNumber; };
+    if (!inRange(e.first) || !inRange(e.last))
+        return QStringLiteral("número fora do limite");
+    if (e.kind == JournalKind::Unknown)
+        return QStringLiteral("evento desconhecido");
+    const qint64 span = e.last - e.first + 1;
+    const QString mismatch = QStringLiteral("números e quantidade não conferem");
+    switch (JournalKinds::Numbers(e.kind)) {
+    case JournalNumbers::Span:
+        if (e.count <= 0 || e.first < 1 || span != e.count)
+            return mismatch;
+        break;
+    case JournalNumbers::One:
+        // One voucher that was not confirmed, settled by the operator.
+        if (e.count != 1 || e.first < 1 || e.last != e.first)
+            return mismatch;
+        break;
+    case JournalNumbers::Lowered:
+        if (e.count >= 0 || span != -qint64(e.count))
+            return mismatch;
+        break;
+    case JournalNumbers::Raised:
+        if (e.count != e.last - e.first)
+            return mismatch;
+        break;
+    case JournalNumbers::Any:
+        break;
+    }
+    if (e.kind == JournalKind::Reduzido ? e.reduced > 0 : e.Value() < 0)
+        return QStringLiteral("valor fora do limite");
+    return QString();
+}
+
+void Follow(ParsedLines& lines, JournalChain& chain)
+{
+    using Standing = JournalEvent::Standing;
+    // Lines cut short wait for the next checked line: passed over by it, they were a write
+    // interrupted; followed by a line that does not hold, they are part of an alteration.
+    QVector<qsizetype> cutShort;
+    const auto settleCutShort = [&](bool interrupted) {
+        for (const qsizetype i : std::as_const(cutShort)) {
+            JournalEvent& e = lines.events[i];
+            e.standing = interrupted ? Standing::Interrupted : Standing::Altered;
+            if (interrupted)
+                e.why = QStringLiteral("gravação interrompida");
+        }
+        cutShort.clear();
+    };
+    for (qsizetype i = 0; i < lines.events.size(); ++i) {
+        JournalEvent& e = lines.events[i];
+        const LineCheck& line = lines.checks[i];
+        if (e.standing == Standing::Altered) {
+            if (line.cutShort)
+                cutShort << i;
+            else
+                settleCutShort(false);
+            continue;
+        }
+        if (const QString why = OutOfRange(e); !why.isEmpty()) {
+            e.standing = Standing::Altered;
+            e.why = why;
+        }
+        if (!line.checked) {
+            settleCutShort(false);
+            // Lines before the checks came first; one after them was put in by hand.
+            if (chain.lastSequence > 0) {
+                e.standing = Standing::Altered;
+                e.why = QStringLiteral("linha sem verificação entre linhas verificadas");
+            }
+            continue;
+        }
+        const bool followsGood = e.sequence == chain.goodSequence + 1 &&
+                                 line.check == Mix(chain.goodCheck, line.valuesHash);
+        const bool followsLast = e.sequence == chain.lastSequence + 1 &&
+                                 line.check == Mix(chain.lastCheck, line.valuesHash);
+        settleCutShort(followsLast);
+        chain.lastCheck = line.check;
+        chain.lastSequence = e.sequence;
+        if (!followsGood && !followsLast) {
+            e.standing = Standing::Altered;
+            e.why = QStringLiteral("verificação não confere (linha alterada, incluída ou "
+                                   "removida)");
+            continue;
+        }
+        if (e.standing == Standing::Good) {
+            chain.goodCheck = line.check;
+            chain.goodSequence = e.sequence;
+        }
+    }
+    // What ends the lines read was the last write.
+    settleCutShort(true);
+}
+
+} // namespace JournalCheck

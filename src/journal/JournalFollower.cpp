@@ -1,0 +1,70 @@
+#include "journal/JournalFollower.h"
+
+#include "journal/JournalMonths.h"
+
+#include <algorithm>
+#include <iterator>
+
+JournalFollower::JournalFollower(JournalDisk& disk, StopRule rule, QString folder)
+    : m_reader(disk), m_rule(std::move(rule)), m_folder(std::move(folder))
+{}
+
+void JournalFollower::SetFolder(const QString& folder)
+{
+    if (folder == m_folder)
+        return;
+    m_folder = folder;
+    m_tails.clear();
+}
+
+JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
+{
+    m_tails.clear();
+    QVector<QVector<JournalEvent>> months;
+    const QDate thisMonth(now.date().year(), now.date().month(), 1);
+    for (int back = 0; back < m_rule.monthsBack; ++back) {
+        JournalTail tail{JournalMonths::FileFor(m_folder, thisMonth.addMonths(-back))};
+        JournalReader::NewLines lines = m_rule.runs > 0 && m_rule.stops
+                                            ? m_reader.ReadLastRuns(tail, m_rule.stops, m_rule.runs)
+                                            : m_reader.ReadNew(tail);
+        m_tails.prepend(tail);
+        const bool stops = m_rule.stops && std::any_of(lines.events.cbegin(), lines.events.cend(),
+                                                       [this](const JournalEvent& e) {
+                                                           return m_rule.stops(e.kind);
+                                                       });
+        months.prepend(std::move(lines.events));
+        if (stops && back >= m_rule.monthsAtLeast)
+            break;
+    }
+    News news;
+    news.restarted = true;
+    if (months.size() == 1) {
+        news.events = std::move(months.first());
+        return news;
+    }
+    qsizetype size = 0;
+    for (const QVector<JournalEvent>& events : std::as_const(months))
+        size += events.size();
+    news.events.reserve(size);
+    for (QVector<JournalEvent>& events : months)
+        std::move(events.begin(), events.end(), std::back_inserter(news.events));
+    return news;
+}
+
+JournalFollower::News JournalFollower::Update(const QDateTime& now)
+{
+    if (m_tails.isEmpty())
+        return ReadFromStop(now);
+    const QString current = JournalMonths::FileFor(m_folder, now.date());
+    if (m_tails.last().path != current)
+        m_tails.append(JournalTail{current});
+    News news;
+    for (JournalTail& tail : m_tails) {
+        JournalReader::NewLines lines = m_reader.ReadNew(tail);
+        // A file saved over by an editor may differ anywhere: start again.
+        if (lines.restarted)
+            return ReadFromStop(now);
+        news.events += std::move(lines.events);
+    }
+    return news;
+}

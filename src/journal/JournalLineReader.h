@@ -1,0 +1,42 @@
+#pragma once
+
+#include "journal/JournalCheck.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+// Reads lines of the journal back into events: the layout written now and the two of the
+// months before the checks, quotes and line ends as a spreadsheet saves them.
+class JournalLineReader
+{
+public:
+    JournalLineReader();
+    ~JournalLineReader();
+
+    struct Parsed
+    {
+        JournalEvent event;
+        LineCheck line;
+    };
+    // False when the line is not a whole line of the journal.
+    bool Parse(QByteArrayView line, Parsed& out);
+    // The kind a checked line records; nullopt for a line that is none.
+    std::optional<JournalKind> CheckedKindOf(QByteArrayView line);
+
+    // The lines of a chunk of a file, appended to lines, the number of its first line in the
+    // file given; expected: room made for so many lines more. A line that is not whole is
+    // altered; one that begins as a line does and ends the chunk or is closed off by the
+    // next writer is cut short. A last line without its line end counts as a line.
+    void ParseLines(QByteArrayView text, const QString& name, qint64 firstLine, qsizetype expected,
+                    ParsedLines& lines);
+    // As ParseLines, a large chunk parsed in two halves at once.
+    static ParsedLines ParseAll(QByteArrayView text, const QString& name, qint64 firstLine);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

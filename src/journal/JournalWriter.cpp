@@ -1,0 +1,263 @@
+#include "journal/JournalWriter.h"
+
+#include "common/AppError.h"
+#include "common/SystemError.h"
+#include "journal/JournalDiskFile.h"
+#include "journal/JournalLine.h"
+#include "journal/JournalMonths.h"
+#include "journal/JournalNotFlushed.h"
+
+#include <QDir>
+#include <cerrno>
+
+namespace {
+
+const QByteArray Bom = "\xEF\xBB\xBF";
+
+[[noreturn]] void FailWrite(const QString& path, int error)
+{
+    throw AppError(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
+                       .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+}
+
+bool SameFile(const JournalDisk::Info& a, const JournalDisk::Info& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedNs == b.modifiedNs;
+}
+
+QString LinesText(qint64 first, qint64 last)
+{
+    return first == last ? QStringLiteral("a linha de sequência %1").arg(first)
+                         : QStringLiteral("as linhas de sequência %1 a %2").arg(first).arg(last);
+}
+
+} // namespace
+
+JournalWriter::JournalWriter(JournalDisk& disk, QString folder)
+    : m_disk(disk), m_reader(disk), m_folder(std::move(folder))
+{}
+
+JournalWriter::~JournalWriter()
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    for (const Batch& batch : std::as_const(m_queue))
+        m_disk.Close(batch.fd);
+}
+
+void JournalWriter::SetFolder(const QString& folder)
+{
+    m_folder = folder;
+    m_ends.clear();
+}
+
+QString JournalWriter::TargetFile(const QDate& day) const
+{
+    QString path = JournalMonths::FileFor(m_folder, day);
+    for (QString next = JournalMonths::Next(path);; next = JournalMonths::Next(next)) {
+        const JournalDiskFile file(m_disk, m_disk.OpenRead(next));
+        if (!file.Valid())
+            return path;
+        path = next;
+    }
+}
+
+qint64 JournalWriter::Append(const QVector<JournalEvent>& events, bool flush)
+{
+    Mend();
+    qint64 last = 0;
+    for (qsizetype from = 0; from < events.size();) {
+        // The events of one month in a row go to one file.
+        const QDate month = events[from].when.date();
+        qsizetype to = from + 1;
+        while (to < events.size() && events[to].when.date().year() == month.year() &&
+               events[to].when.date().month() == month.month())
+            ++to;
+        last = AppendTo(TargetFile(month), events.mid(from, to - from), flush);
+        from = to;
+    }
+    return last;
+}
+
+void JournalWriter::WriteAllOrNothing(int fd, const QByteArray& bytes, qint64 size,
+                                      const QString& path)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const qint64 written = m_disk.Write(fd, data, left);
+        if (written <= 0) {
+            const int error = written == 0 ? EIO : errno;
+            // On failure the file is cut back, so that no piece of a line stays; what stays
+            // when even that fails is closed off by the next append.
+            m_disk.Truncate(fd, size);
+            FailWrite(path, error);
+        }
+        data += written;
+        left -= qsizetype(written);
+    }
+}
+
+qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>& events, bool flush)
+{
+    JournalDiskFile file(m_disk, m_disk.OpenAppend(path));
+    if (!file.Valid())
+        FailWrite(path, errno);
+    JournalDisk::Info info;
+    if (m_disk.Stat(file.Get(), info) != 0)
+        FailWrite(path, errno);
+    if (!info.regular)
+        FailWrite(path, EINVAL);
+    QByteArray bytes;
+    JournalChain chain;
+    if (info.size == 0) {
+        bytes = Bom + JournalLayout::Header();
+        chain = m_reader.ChainBefore(path);
+    } else {
+        // A line torn by a power cut is closed off, so that the next one stands alone.
+        char last = '\n';
+        if (m_disk.ReadAt(file.Get(), &last, 1, info.size - 1) != 1)
+            FailWrite(path, errno);
+        if (last == '\r')
+            bytes = "\n";
+        else if (last != '\n')
+            bytes = "\r\n";
+        const auto known = m_ends.constFind(path);
+        chain = known != m_ends.cend() && SameFile(known->info, info)
+                    ? known->chain
+                    : m_reader.ChainAtEnd(file.Get(), info.size);
+    }
+    const qint64 firstSequence = chain.lastSequence + 1;
+    for (const JournalEvent& event : events)
+        bytes += JournalLine::Of(event, chain);
+    WriteAllOrNothing(file.Get(), bytes, info.size, path);
+    JournalDisk::Info after;
+    if (m_disk.Stat(file.Get(), after) == 0)
+        m_ends.insert(path, KnownEnd{after, chain});
+    else
+        m_ends.remove(path);
+    if (!flush) {
+        // On disk within a moment, without holding up the lock or the window.
+        Batch batch{path, file.Release(), info.size, bytes, firstSequence, chain.lastSequence, 0};
+        {
+            const std::lock_guard<std::mutex> guard(m_mutex);
+            m_queue.push_back(std::move(batch));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Flushing(); });
+        }
+        m_wake.notify_one();
+        return chain.lastSequence;
+    }
+    if (m_disk.Sync(file.Get()) != 0)
+        throw JournalNotFlushed(
+            QStringLiteral("Não foi possível gravar o movimento em %1 no disco: %2")
+                .arg(QDir::toNativeSeparators(path), SystemErrorText(errno)));
+    if (const int error = file.Close())
+        throw JournalNotFlushed(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+    return chain.lastSequence;
+}
+
+void JournalWriter::Flushing()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            break;
+        Batch batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_busy = true;
+        lock.unlock();
+        int error = m_disk.Sync(batch.fd) != 0 ? errno : 0;
+        if (const int closed = m_disk.Close(batch.fd); !error)
+            error = closed;
+        batch.fd = -1;
+        lock.lock();
+        m_busy = false;
+        if (error) {
+            batch.error = error;
+            m_failed.append(std::move(batch));
+        }
+        if (m_queue.empty())
+            m_idle.notify_all();
+    }
+}
+
+void JournalWriter::WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void JournalWriter::Mend()
+{
+    QVector<Batch> failed;
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        failed.swap(m_failed);
+    }
+    QStringList lost;
+    for (Batch& batch : failed) {
+        try {
+            Mend(batch);
+        } catch (const AppError& error) {
+            lost << error.message();
+        }
+    }
+    if (!lost.isEmpty())
+        throw AppError(lost.join(u'\n'));
+}
+
+void JournalWriter::Mend(Batch& batch)
+{
+    const QString where = QDir::toNativeSeparators(batch.path);
+    const QString lines = LinesText(batch.firstSequence, batch.lastSequence);
+    const QString failure = QStringLiteral("A gravação no disco de %1 do movimento %2 falhou: %3")
+                                .arg(lines, where, SystemErrorText(batch.error));
+    const auto lost = [&](int error) {
+        throw AppError(failure + QStringLiteral("; elas não puderam ser gravadas de novo (%1) e "
+                                                "podem faltar no movimento: confira as fichas "
+                                                "dessas linhas.")
+                                     .arg(SystemErrorText(error)));
+    };
+    JournalDiskFile file(m_disk, m_disk.OpenAppend(batch.path));
+    if (!file.Valid())
+        lost(errno);
+    JournalDisk::Info info;
+    if (m_disk.Stat(file.Get(), info) != 0)
+        lost(errno);
+    const qint64 end = batch.offset + batch.bytes.size();
+    const std::optional<QByteArray> there =
+        info.size >= end ? file.ReadAt(batch.offset, batch.bytes.size()) : std::nullopt;
+    QString done;
+    if (there && *there == batch.bytes) {
+        done = QStringLiteral("elas estão no arquivo e foram gravadas no disco agora.");
+    } else if (info.size == batch.offset) {
+        WriteAllOrNothing(file.Get(), batch.bytes, info.size, batch.path);
+        m_ends.remove(batch.path);
+        done = QStringLiteral("elas faltavam no arquivo e foram gravadas de novo.");
+    } else {
+        lost(EIO);
+    }
+    if (m_disk.Sync(file.Get()) != 0)
+        lost(errno);
+    if (const int error = file.Close())
+        lost(error);
+    const QString message = failure + QStringLiteral("; ") + done;
+    if (!m_warn)
+        throw JournalNotFlushed(message);
+    m_warn(message);
+}
+
+void JournalWriter::Close()
+{
+    WaitIdle();
+    Mend();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "journal/JournalCheck.h"
+#include "journal/JournalDisk.h"
+#include "journal/JournalEvent.h"
+#include "journal/JournalReader.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Appends events to the month files of one folder. Owns the chain's end of each file it
+// wrote, known without reading the file again while nobody else wrote to it, and one
+// thread that takes lines appended without waiting to the disk. A flush that fails there is
+// taken up by the next append or by Close: the lines are looked for in the file, flushed or
+// written again, and the operator is told; lines that cannot be had again are named.
+class JournalWriter
+{
+public:
+    explicit JournalWriter(JournalDisk& disk, QString folder = QString());
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    void SetFolder(const QString& folder);
+    // Told of a failed flush whose lines were then had again.
+    void SetWarningHandler(std::function<void(const QString&)> handler)
+    {
+        m_warn = std::move(handler);
+    }
+
+    // Appends events, each to the file of its month (or to a later month's, when that one has
+    // begun: the chain only goes forward), and, with flush, waits until they are on disk;
+    // else the flushing thread takes them there. Raises AppError naming the file, or
+    // JournalNotFlushed when the lines are in the file but their flush failed. A failed write
+    // leaves the file as it was. A new file is made writable by every station's user.
+    // Returns the running number of the last line written (0 for none).
+    qint64 Append(const QVector<JournalEvent>& events, bool flush = true);
+    // Waits until every line appended is on disk; raises as Append does for what could not
+    // be had again.
+    void Close();
+
+private:
+    struct KnownEnd
+    {
+        JournalDisk::Info info;
+        JournalChain chain;
+    };
+    // Lines written and not yet flushed, or whose flush failed.
+    struct Batch
+    {
+        QString path;
+        int fd = -1;
+        qint64 offset = 0;
+        QByteArray bytes;
+        qint64 firstSequence = 0;
+        qint64 lastSequence = 0;
+        int error = 0;
+    };
+
+    QString TargetFile(const QDate& day) const;
+    qint64 AppendTo(const QString& path, const QVector<JournalEvent>& events, bool flush);
+    void WriteAllOrNothing(int fd, const QByteArray& bytes, qint64 size, const QString& path);
+    // Takes up the flushes that failed; raises for lines that cannot be had again.
+    void Mend();
+    void Mend(Batch& batch);
+    void Flushing();
+    void WaitIdle();
+
+    JournalDisk& m_disk;
+    JournalReader m_reader;
+    QString m_folder;
+    QHash<QString, KnownEnd> m_ends;
+    std::function<void(const QString&)> m_warn;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Batch> m_queue;
+    QVector<Batch> m_failed;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};

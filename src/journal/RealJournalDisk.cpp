@@ -1,0 +1,106 @@
+#include "journal/RealJournalDisk.h"
+
+#include "common/DataFileLink.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int OpenShared(const QString& path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+        ::fchmod(fd, 0666); // every station's user writes to it, whatever the umask
+        return fd;
+    }
+    if (errno != EEXIST)
+        return -1;
+    return OpenDataFile(path, flags | O_CLOEXEC);
+}
+
+} // namespace
+
+JournalDisk& RealJournalDisk::Instance()
+{
+    static RealJournalDisk disk;
+    return disk;
+}
+
+int RealJournalDisk::OpenAppend(const QString& path)
+{
+    return OpenShared(path, O_RDWR | O_APPEND);
+}
+
+int RealJournalDisk::OpenUpdate(const QString& path)
+{
+    return OpenShared(path, O_RDWR);
+}
+
+int RealJournalDisk::OpenRead(const QString& path)
+{
+    return OpenDataFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int RealJournalDisk::Stat(int fd, Info& info)
+{
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    info.regular = S_ISREG(st.st_mode);
+    info.device = quint64(st.st_dev);
+    info.inode = quint64(st.st_ino);
+    info.size = qint64(st.st_size);
+    info.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return 0;
+}
+
+qint64 RealJournalDisk::ReadAt(int fd, char* data, qint64 size, qint64 offset)
+{
+    ssize_t n;
+    do
+        n = ::pread(fd, data, size_t(size), off_t(offset));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+qint64 RealJournalDisk::Write(int fd, const char* data, qint64 size)
+{
+    ssize_t n;
+    do
+        n = ::write(fd, data, size_t(size));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+qint64 RealJournalDisk::WriteAt(int fd, const char* data, qint64 size, qint64 offset)
+{
+    ssize_t n;
+    do
+        n = ::pwrite(fd, data, size_t(size), off_t(offset));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int RealJournalDisk::Truncate(int fd, qint64 size)
+{
+    return ::ftruncate(fd, off_t(size));
+}
+
+int RealJournalDisk::Sync(int fd)
+{
+    return ::fdatasync(fd);
+}
+
+int RealJournalDisk::Close(int fd)
+{
+    if (::close(fd) != 0 && errno != EINTR)
+        return errno;
+    return 0;
+}

@@ -43,6 +43,17 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Whether the voucher is on paper, asked so that no hasty key answers it.
+PaperAnswer AskPaper(const QString& question)
+{
+    const std::optional<bool> whole = AskYesNoDeliberately(question);
+    return !whole ? PaperAnswer::Later : *whole ? PaperAnswer::Whole : PaperAnswer::NotOnPaper;
+}
+
+} // namespace
+
 TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     : QWidget(parent), m_frmImprimir(frmImprimir),
       m_operations(m_catalogue, AppPath(),
@@ -447,48 +458,19 @@ void TFrmInicial::GidProdutosKeyDown(int key, Qt::KeyboardModifiers)
 
 void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity)
 {
-    const bool cancelled = ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar;
-    if (quantity == 0)
+    // Lowering the counter gives numbers out again that may already be on paper: asked first,
+    // so that "Não" ends it before anything else is asked.
+    if (quantity < 0 && !ConfirmYesDefaultNo(LowerCounterQuestion(m_catalogue, product, quantity)))
         return;
-    // A setting or device that cannot print stops the issue before it takes numbers.
-    // A printer that says it cannot print stops the issue before it takes numbers too.
-    QString nearEnd;
-    if (!cancelled && quantity > 0) {
-        CheckPrintSetup();
-        nearEnd = CheckPrinterReady();
-    }
-    if (quantity < 0) {
-        // Lowering the counter gives numbers out again that may already be on paper.
-        if (!ConfirmYesDefaultNo(LowerCounterQuestion(m_catalogue, product, quantity)))
-            return;
-    }
-    // A printer port can take seconds a voucher; the window must not freeze meanwhile.
-    const TPrnDialogoResult destination = cancelled ? TPrnDialogoResult() : LoadPrnConfig();
-    PrintWork work;
-    work.subjects << IssueSubject(m_catalogue, product);
-    const VoucherRunner runner = RunnerFor(destination, this, work);
-    const IssueOutcome outcome =
-        IssueProductVouchers(m_catalogue, product, quantity, !cancelled, Look(), runner);
-    m_operations.RememberIssue(outcome);
+    const std::optional<TPrnDialogoResult> destination =
+        ChooseDestination(DestinationFor::Vouchers);
+    const IssueReport report =
+        m_operations.Issue({product, quantity, destination, Look()}, AskPaper);
     m_reimprimir->setEnabled(m_operations.LastVoucher().has_value());
-    if (outcome.unconfirmed) {
-        // The question takes the place of the print's error; the operator sees the paper.
-        const Settlement settled =
-            AskAndSettle(*outcome.unconfirmed, outcome.look, [&runner] { return runner; });
-        if (settled.state != Settlement::State::Unsettled) {
-            PrintedVoucher voucher = outcome.unconfirmed->voucher;
-            voucher.series.when = settled.printedAt;
-            m_operations.RememberVoucher(voucher, outcome.look);
-            m_reimprimir->setEnabled(true);
-        }
-        if (const QString after = AfterUnconfirmedText(outcome); !after.isEmpty())
-            throw AppError(after);
-        return;
-    }
-    if (outcome.error)
-        throw *outcome.error;
-    if (!nearEnd.isEmpty())
-        ShowErrorBox(nearEnd, this);
+    if (report.error)
+        throw *report.error;
+    if (!report.warning.isEmpty())
+        ShowErrorBox(report.warning, this);
     ShowViewerWarning();
 }
 
@@ -523,9 +505,10 @@ void TFrmInicial::DeleteFromGrid()
 
 bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy)
 {
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return false;
-    m_operations.PrintPeriodReport(period, m_editEmpresa->text(), secondCopy);
+    m_operations.PrintPeriodReport(period, m_editEmpresa->text(), *destination, secondCopy);
     ShowViewerWarning();
     return true;
 }
@@ -570,51 +553,38 @@ void TFrmInicial::ReimprimirFichas1Click()
         const UnconfirmedVoucher chosen = list.ChosenUnconfirmed();
         if (chosen.voucher.number <= 0)
             return;
-        AskAndSettle(chosen, look, [this, &chosen]() -> std::optional<VoucherRunner> {
-            if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
-                return std::nullopt;
-            CheckPrintSetup();
-            PrintWork work;
-            work.subjects << UpperCaseAccents(chosen.voucher.series.product.produto);
-            return RunnerFor(LoadPrnConfig(), this, work);
-        });
+        m_operations.Settle(chosen, look, AskPaper,
+                            [] { return ChooseDestination(DestinationFor::Reports); });
         ShowViewerWarning();
         return;
     }
     const QVector<PrintedVoucher> chosen = list.ChosenVouchers();
     if (chosen.isEmpty())
         return;
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.Reprint(chosen, look);
+    m_operations.Reprint(chosen, look, *destination);
     ShowViewerWarning();
-}
-
-Settlement TFrmInicial::AskAndSettle(const UnconfirmedVoucher& print, const VoucherLook& look,
-                                     const std::function<std::optional<VoucherRunner>()>& printer)
-{
-    const auto ask = [](const QString& text) {
-        const std::optional<bool> whole = AskYesNoDeliberately(text);
-        return !whole ? PaperAnswer::Later : *whole ? PaperAnswer::Whole : PaperAnswer::NotOnPaper;
-    };
-    return SettleUnconfirmed(m_catalogue, print, look, {ask, printer});
 }
 
 void TFrmInicial::ReimprimirUltimaFicha1Click()
 {
     if (!m_operations.LastVoucher())
         return;
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.ReprintLast();
+    m_operations.ReprintLast(*destination);
     ShowViewerWarning();
 }
 
 void TFrmInicial::ImprimirPaginaTeste1Click()
 {
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.PrintTestPage(m_editEmpresa->text());
+    m_operations.PrintTestPage(m_editEmpresa->text(), *destination);
     ShowViewerWarning();
 }
 
@@ -630,9 +600,10 @@ void TFrmInicial::BaixadeFichas1Click()
 
 void TFrmInicial::PrintHandInReport()
 {
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.PrintHandInReport(m_editEmpresa->text());
+    m_operations.PrintHandInReport(m_editEmpresa->text(), *destination);
     ShowViewerWarning();
 }
 

@@ -61,7 +61,8 @@ public:
     // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
     void DeleteFromGrid();
     void BtnGravarConfClick();
-    // Prints the vouchers of product, numbered from its counter in the file.
+    // Asks what an issue of quantity vouchers of product needs (the question of a negative
+    // quantity, then the destination), has the operation issue them and shows its outcome.
     void PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity);
     // Shows the file as it is when another station changed it.
     void RefreshCatalogue();
@@ -108,10 +109,6 @@ private:
     void PrintHandInReport();
     // How vouchers print now: the company and price as the window shows them, no code.
     VoucherLook Look() const;
-    // Asks the operator about a voucher its printer did not confirm and records the answer;
-    // look is how it prints again, printer gives the runner for that.
-    Settlement AskAndSettle(const UnconfirmedVoucher& print, const VoucherLook& look,
-                            const std::function<std::optional<VoucherRunner>()>& printer);
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);
 

@@ -24,6 +24,8 @@
 #include "print/TPrintInterrupted.h"
 #include "printui/PrnDialogo.h"
 #include "printui/TFrmPortas.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +37,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabWidget>
@@ -63,8 +66,11 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Manutenção de Fichas - Versão: 1.00"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(587, 366);
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // The first size is the smallest; the grid takes whatever the operator gives more.
+    setMinimumSize(FirstSize);
+    resize(FirstSize);
     setFont(WindowFont());
     // The ports window's test shows behind the progress window, as every print does.
     TFrmPortas::SetTestRunner(
@@ -82,7 +88,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
 
     m_pageControl = new QTabWidget(this);
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
-    m_pageControl->setGeometry(0, 0, 587, 161);
+    m_pageControl->setGeometry(0, 0, FirstSize.width(), PageHeight);
     // 100 pixels wide in all, border included.
     m_pageControl->setStyleSheet(
         QStringLiteral("QTabBar::tab { width: 98px; padding-left: 0px; padding-right: 0px; }"));
@@ -150,8 +156,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
         &m_catalogue, &ProductCatalogue::warning, this,
         [this](const QString& message) { ShowErrorBox(message, this); }, Qt::QueuedConnection);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    RestorePlace();
 }
 
 TFrmInicial::~TFrmInicial()
@@ -246,7 +251,7 @@ void TFrmInicial::BuildGrid()
 {
     m_gidProdutos = new QTableView(this);
     m_gidProdutos->setObjectName(QStringLiteral("GidProdutos"));
-    m_gidProdutos->setGeometry(0, 161, 587, 205);
+    m_gidProdutos->setGeometry(0, PageHeight, FirstSize.width(), FirstSize.height() - PageHeight);
     m_model = new ProductTableModel(m_catalogue.DataSet(), this);
     m_gidProdutos->setModel(m_model);
     m_gidProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -260,7 +265,7 @@ void TFrmInicial::BuildGrid()
     m_gidProdutos->verticalHeader()->setDefaultSectionSize(18);
     m_gidProdutos->verticalHeader()->setMinimumWidth(14);
     m_gidProdutos->setColumnWidth(0, 80);
-    m_gidProdutos->setColumnWidth(1, 260);
+    m_gidProdutos->setColumnWidth(1, DescriptionWidth);
     m_gidProdutos->setColumnWidth(2, 100);
     m_gidProdutos->setColumnWidth(3, 80);
 
@@ -336,6 +341,81 @@ void TFrmInicial::FormCreate()
 void TFrmInicial::FormDestroy()
 {
     m_catalogue.Close();
+    SavePlace();
+}
+
+namespace {
+
+// "x,y,largura,altura".
+QString PlaceText(const QRect& place)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height());
+}
+
+std::optional<QRect> PlaceFrom(const QString& text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+} // namespace
+
+void TFrmInicial::RestorePlace()
+{
+    m_savedPlace = ReadSetting(SettingsKeys::JanelaPrincipal);
+    m_savedMaximized = ReadSetting(SettingsKeys::JanelaMaximizada);
+    const std::optional<QRect> saved = PlaceFrom(m_savedPlace);
+    // A place on a screen that is no longer there, or cut off by a smaller one, opens centred.
+    const QScreen* screen = saved ? QGuiApplication::screenAt(saved->center()) : nullptr;
+    if (saved && screen && screen->availableGeometry().intersects(*saved)) {
+        resize(saved->size().expandedTo(FirstSize));
+        move(saved->topLeft());
+    } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        move(primary->availableGeometry().center() - rect().center());
+    }
+    m_firstPlace = PlaceText(geometry());
+    if (m_savedMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFrmInicial::SavePlace()
+{
+    const bool maximized = isMaximized();
+    const QString place = PlaceText(maximized ? normalGeometry() : geometry());
+    // Nothing is written for a window left as it opened.
+    if (place == (m_savedPlace.isEmpty() ? m_firstPlace : m_savedPlace) &&
+        maximized == m_savedMaximized)
+        return;
+    WriteSetting(SettingsKeys::JanelaPrincipal, place);
+    WriteSetting(SettingsKeys::JanelaMaximizada, maximized);
+    m_savedPlace = place;
+    m_savedMaximized = maximized;
+}
+
+void TFrmInicial::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The tabs keep their height and their fields their places; the grid takes the rest, and
+    // its description column the width gained.
+    m_pageControl->setGeometry(0, 0, width(), PageHeight);
+    m_gidProdutos->setGeometry(0, PageHeight, width(), height() - PageHeight);
+    const int gained = event->size().width() - event->oldSize().width();
+    if (event->oldSize().isValid() && gained != 0)
+        m_gidProdutos->setColumnWidth(
+            1, qMax(DescriptionWidth, m_gidProdutos->columnWidth(1) + gained));
 }
 
 void TFrmInicial::showEvent(QShowEvent* event)

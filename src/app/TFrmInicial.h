@@ -6,6 +6,7 @@
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherHandIn.h"
 
+#include <QSize>
 #include <QVector>
 #include <QWidget>
 #include <memory>
@@ -88,6 +89,11 @@ public:
     QTimer* RefreshTimer() const { return m_refreshTimer; }
 
     static constexpr int RefreshInterval = 2000; // milliseconds
+    // The window's first size, also its smallest; the tabs' height, which stays.
+    static constexpr QSize FirstSize{587, 366};
+    static constexpr int PageHeight = 161;
+    // The description column's width at the first size.
+    static constexpr int DescriptionWidth = 260;
     // "Gravar" needs a description this long.
     static constexpr int MinimumDescription = 6;
 
@@ -95,12 +101,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildCadastroPage();
     void BuildEmpresaPage();
     void BuildGrid();
+    // The place, size and maximized state this station's operator left the window in, or
+    // centred at its first size; saved at the end when the operator changed them.
+    void RestorePlace();
+    void SavePlace();
     void Run(const std::function<void()>& handler);
     // Runs a handler that may print or change the counters, unless one is under way: a key or
     // click that comes meanwhile (from a nested event loop) is dropped, never a second issue.
@@ -123,6 +134,9 @@ private:
     bool m_shown = false;
     bool m_busy = false;
     QString m_refreshError;
+    QString m_firstPlace; // as it opened
+    QString m_savedPlace;
+    bool m_savedMaximized = false;
     QTimer* m_refreshTimer = nullptr;
 
     QTabWidget* m_pageControl = nullptr;

@@ -139,7 +139,9 @@ std::optional<bool> BoolSettingValue(const QString& text)
 {
     static const QStringList yes{QStringLiteral("sim"), QStringLiteral("1"), QStringLiteral("true"),
                                  QStringLiteral("yes")};
-    static const QStringList no{QStringLiteral("não"), QStringLiteral("nao"), QStringLiteral("0"),
+    // "Não" saved by an editor that writes UTF-8 reads as "NÃ£o" from the ANSI file.
+    static const QStringList no{QStringLiteral("não"),   QStringLiteral("nao"),
+                                QStringLiteral("nã£o"),  QStringLiteral("0"),
                                 QStringLiteral("false"), QStringLiteral("no")};
     const QString word = text.trimmed();
     if (yes.contains(word, Qt::CaseInsensitive))

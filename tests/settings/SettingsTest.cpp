@@ -114,9 +114,10 @@ TEST_F(SettingsTest, BooleansTakeTheOperatorsSpellingsAndNameAnyOtherValueOnce)
         QByteArray stored;
         std::optional<bool> meant; // nothing: not a boolean
     } cases[] = {
-        {"Sim", true},  {"n\xE3o", false}, {"NAO", false}, {"1", true},   {"0", false},
-        {"TRUE", true}, {"false", false},  {"Yes", true},  {"no", false}, {" sim ", true},
-        {"talvez", {}}, {"2", {}},         {"-1", {}},     {"s", {}},     {"verdadeiro", {}},
+        {"Sim", true}, {"n\xE3o", false}, {"NAO", false},  {"N\xC3\xA3o", false},
+        {"1", true},   {"0", false},      {"TRUE", true},  {"false", false},
+        {"Yes", true}, {"no", false},     {" sim ", true}, {"talvez", {}},
+        {"2", {}},     {"-1", {}},        {"s", {}},       {"verdadeiro", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());

@@ -412,10 +412,13 @@ void TFrmInicial::resizeEvent(QResizeEvent* event)
     // its description column the width gained.
     m_pageControl->setGeometry(0, 0, width(), PageHeight);
     m_gidProdutos->setGeometry(0, PageHeight, width(), height() - PageHeight);
-    const int gained = event->size().width() - event->oldSize().width();
-    if (event->oldSize().isValid() && gained != 0)
+    // Only what the window gained beyond its first width, so that a column the operator
+    // widened keeps what it was given.
+    const int extra = qMax(0, width() - FirstSize.width());
+    if (extra != m_descriptionExtra)
         m_gidProdutos->setColumnWidth(
-            1, qMax(DescriptionWidth, m_gidProdutos->columnWidth(1) + gained));
+            1, qMax(DescriptionWidth, m_gidProdutos->columnWidth(1) + extra - m_descriptionExtra));
+    m_descriptionExtra = extra;
 }
 
 void TFrmInicial::showEvent(QShowEvent* event)

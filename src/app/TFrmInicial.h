@@ -137,6 +137,7 @@ private:
     QString m_firstPlace; // as it opened
     QString m_savedPlace;
     bool m_savedMaximized = false;
+    int m_descriptionExtra = 0; // the width the description column was given beyond its first
     QTimer* m_refreshTimer = nullptr;
 
     QTabWidget* m_pageControl = nullptr;

@@ -126,20 +126,26 @@ TEST_F(CashierWindowTest, TheWindowGrowsAndComesBackAsItWasLeft)
     const int description = Frm().GidProdutos()->columnWidth(1);
     const QRect gravar = Frm().BtnGravar()->geometry();
 
-    Frm().resize(700, 450);
     Frm().showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([this] { return Frm().width() > 700; }, 5000));
     EXPECT_GT(RowsShown(), rows);
-    EXPECT_GT(Frm().GidProdutos()->columnWidth(1), description);
+    EXPECT_EQ(Frm().GidProdutos()->columnWidth(1), description + Frm().width() - first.width());
     EXPECT_EQ(Frm().BtnGravar()->geometry(), gravar);
     EXPECT_EQ(Frm().GidProdutos()->width(), Frm().width());
 
+    // Left maximized from a size of the operator's own.
+    Frm().showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frm().size() == first; }, 5000));
+    EXPECT_EQ(Frm().GidProdutos()->columnWidth(1), description);
+    Frm().resize(700, 450);
+    Frm().showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Frm().isMaximized(); }, 5000));
     Restart();
     EXPECT_TRUE(Frm().isMaximized());
     EXPECT_GT(RowsShown(), rows);
     Frm().showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Frm().isMaximized(); }, 5000));
-    EXPECT_EQ(Frm().size(), QSize(700, 450));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Frm().size() == QSize(700, 450); }, 5000))
+        << Frm().width() << 'x' << Frm().height();
 
     // Left at its normal size, it opens at that size, not maximized.
     Restart();

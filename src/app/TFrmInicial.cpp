@@ -29,7 +29,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,7 +38,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -156,7 +154,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
         &m_catalogue, &ProductCatalogue::warning, this,
         [this](const QString& message) { ShowErrorBox(message, this); }, Qt::QueuedConnection);
 
-    RestorePlace();
+    m_place.Restore(*this, FirstSize);
 }
 
 TFrmInicial::~TFrmInicial()
@@ -341,68 +339,7 @@ void TFrmInicial::FormCreate()
 void TFrmInicial::FormDestroy()
 {
     m_catalogue.Close();
-    SavePlace();
-}
-
-namespace {
-
-// "x,y,largura,altura".
-QString PlaceText(const QRect& place)
-{
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(place.x())
-        .arg(place.y())
-        .arg(place.width())
-        .arg(place.height());
-}
-
-std::optional<QRect> PlaceFrom(const QString& text)
-{
-    const QStringList parts = text.split(u',');
-    if (parts.size() != 4)
-        return std::nullopt;
-    int numbers[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        numbers[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
-}
-
-} // namespace
-
-void TFrmInicial::RestorePlace()
-{
-    m_savedPlace = ReadSetting(SettingsKeys::JanelaPrincipal);
-    m_savedMaximized = ReadSetting(SettingsKeys::JanelaMaximizada);
-    const std::optional<QRect> saved = PlaceFrom(m_savedPlace);
-    // A place on a screen that is no longer there, or cut off by a smaller one, opens centred.
-    const QScreen* screen = saved ? QGuiApplication::screenAt(saved->center()) : nullptr;
-    if (saved && screen && screen->availableGeometry().intersects(*saved)) {
-        resize(saved->size().expandedTo(FirstSize));
-        move(saved->topLeft());
-    } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        move(primary->availableGeometry().center() - rect().center());
-    }
-    m_firstPlace = PlaceText(geometry());
-    if (m_savedMaximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TFrmInicial::SavePlace()
-{
-    const bool maximized = isMaximized();
-    const QString place = PlaceText(maximized ? normalGeometry() : geometry());
-    // Nothing is written for a window left as it opened.
-    if (place == (m_savedPlace.isEmpty() ? m_firstPlace : m_savedPlace) &&
-        maximized == m_savedMaximized)
-        return;
-    WriteSetting(SettingsKeys::JanelaPrincipal, place);
-    WriteSetting(SettingsKeys::JanelaMaximizada, maximized);
-    m_savedPlace = place;
-    m_savedMaximized = maximized;
+    m_place.Save(*this);
 }
 
 void TFrmInicial::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "app/CashierOperations.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherSettlement.h"
+#include "app/WindowPlace.h"
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherHandIn.h"
 
@@ -108,10 +109,6 @@ private:
     void BuildCadastroPage();
     void BuildEmpresaPage();
     void BuildGrid();
-    // The place, size and maximized state this station's operator left the window in, or
-    // centred at its first size; saved at the end when the operator changed them.
-    void RestorePlace();
-    void SavePlace();
     void Run(const std::function<void()>& handler);
     // Runs a handler that may print or change the counters, unless one is under way: a key or
     // click that comes meanwhile (from a nested event loop) is dropped, never a second issue.
@@ -134,9 +131,7 @@ private:
     bool m_shown = false;
     bool m_busy = false;
     QString m_refreshError;
-    QString m_firstPlace; // as it opened
-    QString m_savedPlace;
-    bool m_savedMaximized = false;
+    WindowPlace m_place;
     int m_descriptionExtra = 0; // the width the description column was given beyond its first
     QTimer* m_refreshTimer = nullptr;
 

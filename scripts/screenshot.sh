@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot of the main window under a virtual display.
 # Needs: xvfb, x11-apps (xwd), imagemagick (convert), and xdotool for the popup menu.
-# Usage: scripts/screenshot.sh BINARY OUT.png [menu|empresa|reprint|portas|destino|progresso]
+# Usage: scripts/screenshot.sh BINARY OUT.png
+#          [menu|empresa|reprint|portas|destino|progresso|maximizada]
 #   menu: right-click on the grid first; empresa: show the "Empresa" page; reprint: open
 #   "Reimprimir Fichas…" on a sample journal of yesterday, the program running as computer
 #   "caixa01" (needs root for unshare); portas: open "Portas da Impressora" from the test
@@ -44,6 +45,8 @@ PRINTER
     ip addr add 192.168.0.50/24 dev lo && { python3 "$1" & echo $! >"$2"; sleep 1; } &&
     exec "$0"' "$work/fichas" "$work/printer.py" "$work/printer.pid" & sleep 3
 else
+  # maximizada: the window as a station left it, maximized, the whole screen captured.
+  [ "${3:-}" = maximizada ] && printf '[Config]\r\nJanelaMaximizada=Sim\r\n' >"$work/Caixa01.ini"
   LANG=pt_BR.UTF-8 DISPLAY=:77 "$work/fichas" & sleep 3
 fi
 if [ "${3:-}" = empresa ]; then
@@ -88,6 +91,8 @@ elif [ "${3:-}" = progresso ]; then
   progress=$(DISPLAY=:77 xdotool search --name 'Imprimindo Fichas' | head -1)
   DISPLAY=:77 xwd -id "$progress" -silent | convert xwd:- "$out"
   sleep 8
+elif [ "${3:-}" = maximizada ]; then
+  DISPLAY=:77 xwd -root -silent | convert xwd:- "$out"
 else
   DISPLAY=:77 xwd -root -silent | convert xwd:- -crop 600x400+100+90 +repage "$out"
 fi

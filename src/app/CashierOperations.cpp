@@ -25,16 +25,65 @@ QVector<CashierPeriod> CashierOperations::RecentPeriods() const
     return CashierPeriods::NewestFirst(m_folder, ClockNow());
 }
 
-int CashierOperations::Run(const PrintWork& work, int count,
+int CashierOperations::Run(const TPrnDialogoResult& destination, const PrintWork& work, int count,
                            const std::function<void(int position)>& printOne)
 {
     // A setting or a destination that cannot print stops it before anything is sent.
-    CheckPrintSetup();
-    return RunOrRaise(m_runnerFor(LoadPrnConfig(), work), count, printOne);
+    CheckPrintSetup(destination);
+    return RunOrRaise(m_runnerFor(destination, work), count, printOne);
+}
+
+IssueReport CashierOperations::Issue(const IssueOrder& order,
+                                     const std::function<PaperAnswer(const QString&)>& ask)
+{
+    IssueReport report;
+    if (order.quantity == 0)
+        return report;
+    const bool print = order.destination && order.quantity > 0;
+    // A setting, a device or a printer that cannot print stops the issue before it takes
+    // numbers.
+    QString nearEnd;
+    if (print) {
+        CheckPrintSetup(*order.destination);
+        nearEnd = CheckPrinterReady(*order.destination);
+    }
+    PrintWork work;
+    work.subjects << IssueSubject(m_catalogue, order.product);
+    const VoucherRunner runner =
+        print ? m_runnerFor(*order.destination, work) : VoucherRunner(RunVouchersHere);
+    report.outcome = IssueProductVouchers(m_catalogue, order.product, order.quantity,
+                                          order.destination, order.look, runner);
+    const IssueOutcome& outcome = report.outcome;
+    RememberIssue(outcome);
+    if (outcome.unconfirmed) {
+        // The question takes the place of the print's error; the operator sees the paper.
+        const PrintRoute route{*order.destination, runner};
+        report.settlement = SettleUnconfirmed(m_catalogue, *outcome.unconfirmed, outcome.look,
+                                              {ask, [&route] { return route; }});
+        const bool settled = report.settlement.state != Settlement::State::Unsettled;
+        if (settled) {
+            PrintedVoucher voucher = outcome.unconfirmed->voucher;
+            voucher.series.when = report.settlement.printedAt;
+            RememberVoucher(voucher, outcome.look);
+        }
+        if (const QString after = AfterUnconfirmedText(outcome, settled); !after.isEmpty())
+            report.error = AppError(after);
+        return report;
+    }
+    if (outcome.error) {
+        // Said after why it stopped: which numbers are on paper and which are to issue again.
+        report.error = outcome.printed < outcome.vouchers.count && !outcome.cancelled
+                           ? AppError(outcome.error->message() + u'\n' +
+                                      IssueStopText(outcome.vouchers, outcome.printed))
+                           : *outcome.error;
+        return report;
+    }
+    report.warning = nearEnd;
+    return report;
 }
 
 void CashierOperations::PrintPeriodReport(const CashierPeriod& period, const QString& empresa,
-                                          bool secondCopy)
+                                          const TPrnDialogoResult& destination, bool secondCopy)
 {
     TMemoPrint document;
     document.SetSignature(false);
@@ -45,10 +94,11 @@ void CashierOperations::PrintPeriodReport(const CashierPeriod& period, const QSt
                                     ? QStringLiteral("Fechamento de Caixa")
                                     : QStringLiteral("Relatório de Fichas")};
     work.part.clear();
-    Run(work, 1, [&document](int) { document.Print(); });
+    Run(destination, work, 1, [&document, &destination](int) { document.Print(destination); });
 }
 
-void CashierOperations::PrintHandInReport(const QString& empresa)
+void CashierOperations::PrintHandInReport(const QString& empresa,
+                                          const TPrnDialogoResult& destination)
 {
     TMemoPrint document;
     document.SetSignature(false);
@@ -57,7 +107,7 @@ void CashierOperations::PrintHandInReport(const QString& empresa)
     work.title = QStringLiteral("Imprimindo Relatório");
     work.subjects = QStringList{QStringLiteral("Relatório da Baixa de Fichas")};
     work.part.clear();
-    Run(work, 1, [&document](int) { document.Print(); });
+    Run(destination, work, 1, [&document, &destination](int) { document.Print(destination); });
 }
 
 std::optional<CashierPeriod> CashierOperations::Close()
@@ -69,16 +119,17 @@ std::optional<CashierPeriod> CashierOperations::Close()
     return periods[1];
 }
 
-void CashierOperations::Reprint(const QVector<PrintedVoucher>& vouchers, const VoucherLook& look)
+void CashierOperations::Reprint(const QVector<PrintedVoucher>& vouchers, const VoucherLook& look,
+                                const TPrnDialogoResult& destination)
 {
     PrintWork work;
     work.title = QStringLiteral("Imprimindo 2ª Via");
     for (const PrintedVoucher& voucher : vouchers)
         work.subjects << UpperCaseAccents(voucher.series.product.produto);
-    CheckPrintSetup();
-    const VoucherRun run =
-        m_runnerFor(LoadPrnConfig(), work)(int(vouchers.size()), [&vouchers, &look](int position) {
-            ReprintVoucher(vouchers[position - 1], look);
+    CheckPrintSetup(destination);
+    const VoucherRun run = m_runnerFor(destination, work)(
+        int(vouchers.size()), [&vouchers, &look, &destination](int position) {
+            ReprintVoucher(vouchers[position - 1], look, destination);
         });
     // Each copy on paper is recorded, also when a later one fails; the one under way when a
     // print was interrupted may be on paper as well.
@@ -100,30 +151,46 @@ void CashierOperations::Reprint(const QVector<PrintedVoucher>& vouchers, const V
         std::rethrow_exception(run.error);
 }
 
-void CashierOperations::PrintTestPage(const QString& empresa)
+void CashierOperations::PrintTestPage(const QString& empresa, const TPrnDialogoResult& destination)
 {
-    const TPrnDialogoResult destination = LoadPrnConfig();
     PrintWork work;
     work.title = QStringLiteral("Imprimindo Página de Teste");
     work.subjects = QStringList{QStringLiteral("Página de Teste")};
     work.part.clear();
     // Asking the printer its state waits for it too.
-    Run(work, 1, [&destination, &empresa](int) {
+    Run(destination, work, 1, [&destination, &empresa](int) {
         TMemoPrint document;
         document.SetSignature(false);
         BuildTestPage(document, empresa, destination, PrinterStatusText(destination));
-        document.Print();
+        document.Print(destination);
     });
 }
 
-void CashierOperations::ReprintLast()
+Settlement
+CashierOperations::Settle(const UnconfirmedVoucher& print, const VoucherLook& look,
+                          const std::function<PaperAnswer(const QString&)>& ask,
+                          const std::function<std::optional<TPrnDialogoResult>()>& choose)
+{
+    const auto route = [this, &print, &choose]() -> std::optional<PrintRoute> {
+        const std::optional<TPrnDialogoResult> destination = choose();
+        if (!destination)
+            return std::nullopt;
+        CheckPrintSetup(*destination);
+        PrintWork work;
+        work.subjects << UpperCaseAccents(print.voucher.series.product.produto);
+        return PrintRoute{*destination, m_runnerFor(*destination, work)};
+    };
+    return SettleUnconfirmed(m_catalogue, print, look, {ask, route});
+}
+
+void CashierOperations::ReprintLast(const TPrnDialogoResult& destination)
 {
     if (!m_lastVoucher)
         return;
     // Copies: the print runs in a loop of its own, where another handler could remember anew.
     const PrintedVoucher voucher = *m_lastVoucher;
     const VoucherLook look = m_lastLook;
-    Reprint({voucher}, look);
+    Reprint({voucher}, look, destination);
 }
 
 void CashierOperations::RememberIssue(const IssueOutcome& outcome)

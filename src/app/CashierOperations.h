@@ -2,6 +2,7 @@
 
 #include "app/PrintProgress.h"
 #include "app/VoucherIssue.h"
+#include "app/VoucherSettlement.h"
 #include "dataset/CashierPeriod.h"
 
 #include <QString>
@@ -11,9 +12,31 @@
 
 class ProductCatalogue;
 
-// The cashier's operations that print and record, below the windows: the reports, the close,
-// the second copies, the test page and the last voucher to copy. Each takes what the operator
-// chose (the destination was asked for and saved before) and prints through the one runner
+// What the operator asked for in one issue: quantity vouchers of product to destination (none
+// when the destination was cancelled: the numbers are used all the same), as look prints them.
+// A negative quantity lowers the counter; the window asked its question before.
+struct IssueOrder
+{
+    ProductCatalogue::RowRef product;
+    qint32 quantity = 0;
+    std::optional<TPrnDialogoResult> destination;
+    VoucherLook look;
+};
+
+// What came of an issue for the operator: the error to say, which names what printed and what
+// did not, or else a warning (the paper near its end); and whether its unconfirmed voucher,
+// asked about, was settled.
+struct IssueReport
+{
+    IssueOutcome outcome;
+    std::optional<AppError> error;
+    QString warning;
+    Settlement settlement;
+};
+
+// The cashier's operations that print and record, below the windows: the issue of vouchers,
+// the reports, the close, the second copies, the test page and the last voucher to copy. Each
+// takes what the operator chose, the destination as a value, and prints through the one runner
 // the window hands in, the printing thread with its progress window; an error is raised as the
 // program's error with the operator's text.
 class CashierOperations
@@ -29,24 +52,37 @@ public:
     // The periods of the last months, the newest first.
     QVector<CashierPeriod> RecentPeriods() const;
 
+    // One issue, every step of it: the print setup and the printer are checked before the
+    // numbers are taken (a refusal raises, nothing taken), the numbers are taken, the vouchers
+    // print, the numbers of those that did not go back, and a voucher its printer did not
+    // confirm is asked about with ask and settled. The last voucher on paper is remembered.
+    IssueReport Issue(const IssueOrder& order,
+                      const std::function<PaperAnswer(const QString& question)>& ask);
+
     // The period's report, its closing report when it is closed with its number; a report
     // printed again says so.
     void PrintPeriodReport(const CashierPeriod& period, const QString& empresa,
-                           bool secondCopy = false);
+                           const TPrnDialogoResult& destination, bool secondCopy = false);
     // The open period's vouchers handed in at the counter.
-    void PrintHandInReport(const QString& empresa);
+    void PrintHandInReport(const QString& empresa, const TPrnDialogoResult& destination);
     // Records the close and the reset of every counter in one step of the journal, then gives
     // the period it closed; its print is the caller's, after the close stands.
     std::optional<CashierPeriod> Close();
     // Prints the second copies as look shows them and records each one printed, also when a
     // later one fails (and the one under way when a print is interrupted).
-    void Reprint(const QVector<PrintedVoucher>& vouchers, const VoucherLook& look);
-    void PrintTestPage(const QString& empresa);
+    void Reprint(const QVector<PrintedVoucher>& vouchers, const VoucherLook& look,
+                 const TPrnDialogoResult& destination);
+    void PrintTestPage(const QString& empresa, const TPrnDialogoResult& destination);
+    // Asks about a voucher its printer did not confirm, as ask does, and records the answer; at
+    // a "Não" it prints again, as look shows it, where choose says (nothing: cancelled).
+    Settlement Settle(const UnconfirmedVoucher& print, const VoucherLook& look,
+                      const std::function<PaperAnswer(const QString& question)>& ask,
+                      const std::function<std::optional<TPrnDialogoResult>()>& choose);
 
     // The last voucher printed in this run, for "Reimprimir Última Ficha".
     const std::optional<PrintedVoucher>& LastVoucher() const { return m_lastVoucher; }
     // Its second copy, as its issue looked.
-    void ReprintLast();
+    void ReprintLast(const TPrnDialogoResult& destination);
     // After an issue: its last voucher printed, which a second copy prints with its time.
     void RememberIssue(const IssueOutcome& outcome);
     // A voucher settled on paper at its series' time, as it looked.
@@ -57,8 +93,9 @@ public:
     }
 
 private:
-    // Checks the print set-up, then runs count prints for the saved destination.
-    int Run(const PrintWork& work, int count, const std::function<void(int position)>& printOne);
+    // Checks the print set-up, then runs count prints for destination.
+    int Run(const TPrnDialogoResult& destination, const PrintWork& work, int count,
+            const std::function<void(int position)>& printOne);
 
     ProductCatalogue& m_catalogue;
     QString m_folder;

@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/Seams.h"
+#include "settings/Settings.h"
 
 #include <QMessageBox>
 
@@ -30,6 +31,9 @@ void RunHandler(QWidget* parent, const std::function<void()>& handler)
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromLocal8Bit(e.what()), parent);
     }
+    // A setting the handler could not read was taken at its default; the operator hears why.
+    for (const QString& warning : TakeSettingsWarnings())
+        ShowErrorBox(warning, parent);
 }
 
 void SetErrorBoxHook(std::function<void(const QString&)> hook)

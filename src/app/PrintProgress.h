@@ -40,6 +40,13 @@ struct PrintWork
 using VoucherRunner =
     std::function<VoucherRun(int count, const std::function<void(int position)>& printOne)>;
 
+// Where prints go, as chosen, and how they run there.
+struct PrintRoute
+{
+    TPrnDialogoResult destination;
+    VoucherRunner runner;
+};
+
 // Runs printOne(position) for the positions 1 to count in order, here and now, until one
 // raises.
 VoucherRun RunVouchersHere(int count, const std::function<void(int position)>& printOne);

@@ -32,6 +32,9 @@ TFrmBaixa::TFrmBaixa(VoucherHandIn& handIn, QString station, std::function<void(
     setObjectName(QStringLiteral("FrmBaixa"));
     setWindowTitle(QStringLiteral("Baixa de Fichas"));
     setFont(WindowFont());
+    // Grows like the main window, from its first size as the smallest.
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setMinimumSize(587, 366);
     resize(587, 366);
     auto* layout = new QVBoxLayout(this);
 

@@ -24,10 +24,11 @@
 #include "print/TPrintInterrupted.h"
 #include "printui/PrnDialogo.h"
 #include "printui/TFrmPortas.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,13 +36,24 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// Whether the voucher is on paper, asked so that no hasty key answers it.
+PaperAnswer AskPaper(const QString& question)
+{
+    const std::optional<bool> whole = AskYesNoDeliberately(question);
+    return !whole ? PaperAnswer::Later : *whole ? PaperAnswer::Whole : PaperAnswer::NotOnPaper;
+}
+
+} // namespace
 
 TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
     : QWidget(parent), m_frmImprimir(frmImprimir),
@@ -52,8 +64,11 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Manutenção de Fichas - Versão: 1.00"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(587, 366);
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // The first size is the smallest; the grid takes whatever the operator gives more.
+    setMinimumSize(FirstSize);
+    resize(FirstSize);
     setFont(WindowFont());
     // The ports window's test shows behind the progress window, as every print does.
     TFrmPortas::SetTestRunner(
@@ -71,7 +86,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
 
     m_pageControl = new QTabWidget(this);
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
-    m_pageControl->setGeometry(0, 0, 587, 161);
+    m_pageControl->setGeometry(0, 0, FirstSize.width(), PageHeight);
     // 100 pixels wide in all, border included.
     m_pageControl->setStyleSheet(
         QStringLiteral("QTabBar::tab { width: 98px; padding-left: 0px; padding-right: 0px; }"));
@@ -139,8 +154,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
         &m_catalogue, &ProductCatalogue::warning, this,
         [this](const QString& message) { ShowErrorBox(message, this); }, Qt::QueuedConnection);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    m_place.Restore(*this, FirstSize);
 }
 
 TFrmInicial::~TFrmInicial()
@@ -235,7 +249,7 @@ void TFrmInicial::BuildGrid()
 {
     m_gidProdutos = new QTableView(this);
     m_gidProdutos->setObjectName(QStringLiteral("GidProdutos"));
-    m_gidProdutos->setGeometry(0, 161, 587, 205);
+    m_gidProdutos->setGeometry(0, PageHeight, FirstSize.width(), FirstSize.height() - PageHeight);
     m_model = new ProductTableModel(m_catalogue.DataSet(), this);
     m_gidProdutos->setModel(m_model);
     m_gidProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -249,7 +263,7 @@ void TFrmInicial::BuildGrid()
     m_gidProdutos->verticalHeader()->setDefaultSectionSize(18);
     m_gidProdutos->verticalHeader()->setMinimumWidth(14);
     m_gidProdutos->setColumnWidth(0, 80);
-    m_gidProdutos->setColumnWidth(1, 260);
+    m_gidProdutos->setColumnWidth(1, DescriptionWidth);
     m_gidProdutos->setColumnWidth(2, 100);
     m_gidProdutos->setColumnWidth(3, 80);
 
@@ -325,6 +339,23 @@ void TFrmInicial::FormCreate()
 void TFrmInicial::FormDestroy()
 {
     m_catalogue.Close();
+    m_place.Save(*this);
+}
+
+void TFrmInicial::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The tabs keep their height and their fields their places; the grid takes the rest, and
+    // its description column the width gained.
+    m_pageControl->setGeometry(0, 0, width(), PageHeight);
+    m_gidProdutos->setGeometry(0, PageHeight, width(), height() - PageHeight);
+    // Only what the window gained beyond its first width, so that a column the operator
+    // widened keeps what it was given.
+    const int extra = qMax(0, width() - FirstSize.width());
+    if (extra != m_descriptionExtra)
+        m_gidProdutos->setColumnWidth(
+            1, qMax(DescriptionWidth, m_gidProdutos->columnWidth(1) + extra - m_descriptionExtra));
+    m_descriptionExtra = extra;
 }
 
 void TFrmInicial::showEvent(QShowEvent* event)
@@ -447,48 +478,19 @@ void TFrmInicial::GidProdutosKeyDown(int key, Qt::KeyboardModifiers)
 
 void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity)
 {
-    const bool cancelled = ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar;
-    if (quantity == 0)
+    // Lowering the counter gives numbers out again that may already be on paper: asked first,
+    // so that "Não" ends it before anything else is asked.
+    if (quantity < 0 && !ConfirmYesDefaultNo(LowerCounterQuestion(m_catalogue, product, quantity)))
         return;
-    // A setting or device that cannot print stops the issue before it takes numbers.
-    // A printer that says it cannot print stops the issue before it takes numbers too.
-    QString nearEnd;
-    if (!cancelled && quantity > 0) {
-        CheckPrintSetup();
-        nearEnd = CheckPrinterReady();
-    }
-    if (quantity < 0) {
-        // Lowering the counter gives numbers out again that may already be on paper.
-        if (!ConfirmYesDefaultNo(LowerCounterQuestion(m_catalogue, product, quantity)))
-            return;
-    }
-    // A printer port can take seconds a voucher; the window must not freeze meanwhile.
-    const TPrnDialogoResult destination = cancelled ? TPrnDialogoResult() : LoadPrnConfig();
-    PrintWork work;
-    work.subjects << IssueSubject(m_catalogue, product);
-    const VoucherRunner runner = RunnerFor(destination, this, work);
-    const IssueOutcome outcome =
-        IssueProductVouchers(m_catalogue, product, quantity, !cancelled, Look(), runner);
-    m_operations.RememberIssue(outcome);
+    const std::optional<TPrnDialogoResult> destination =
+        ChooseDestination(DestinationFor::Vouchers);
+    const IssueReport report =
+        m_operations.Issue({product, quantity, destination, Look()}, AskPaper);
     m_reimprimir->setEnabled(m_operations.LastVoucher().has_value());
-    if (outcome.unconfirmed) {
-        // The question takes the place of the print's error; the operator sees the paper.
-        const Settlement settled =
-            AskAndSettle(*outcome.unconfirmed, outcome.look, [&runner] { return runner; });
-        if (settled.state != Settlement::State::Unsettled) {
-            PrintedVoucher voucher = outcome.unconfirmed->voucher;
-            voucher.series.when = settled.printedAt;
-            m_operations.RememberVoucher(voucher, outcome.look);
-            m_reimprimir->setEnabled(true);
-        }
-        if (const QString after = AfterUnconfirmedText(outcome); !after.isEmpty())
-            throw AppError(after);
-        return;
-    }
-    if (outcome.error)
-        throw *outcome.error;
-    if (!nearEnd.isEmpty())
-        ShowErrorBox(nearEnd, this);
+    if (report.error)
+        throw *report.error;
+    if (!report.warning.isEmpty())
+        ShowErrorBox(report.warning, this);
     ShowViewerWarning();
 }
 
@@ -523,9 +525,10 @@ void TFrmInicial::DeleteFromGrid()
 
 bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy)
 {
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return false;
-    m_operations.PrintPeriodReport(period, m_editEmpresa->text(), secondCopy);
+    m_operations.PrintPeriodReport(period, m_editEmpresa->text(), *destination, secondCopy);
     ShowViewerWarning();
     return true;
 }
@@ -570,51 +573,38 @@ void TFrmInicial::ReimprimirFichas1Click()
         const UnconfirmedVoucher chosen = list.ChosenUnconfirmed();
         if (chosen.voucher.number <= 0)
             return;
-        AskAndSettle(chosen, look, [this, &chosen]() -> std::optional<VoucherRunner> {
-            if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
-                return std::nullopt;
-            CheckPrintSetup();
-            PrintWork work;
-            work.subjects << UpperCaseAccents(chosen.voucher.series.product.produto);
-            return RunnerFor(LoadPrnConfig(), this, work);
-        });
+        m_operations.Settle(chosen, look, AskPaper,
+                            [] { return ChooseDestination(DestinationFor::Reports); });
         ShowViewerWarning();
         return;
     }
     const QVector<PrintedVoucher> chosen = list.ChosenVouchers();
     if (chosen.isEmpty())
         return;
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.Reprint(chosen, look);
+    m_operations.Reprint(chosen, look, *destination);
     ShowViewerWarning();
-}
-
-Settlement TFrmInicial::AskAndSettle(const UnconfirmedVoucher& print, const VoucherLook& look,
-                                     const std::function<std::optional<VoucherRunner>()>& printer)
-{
-    const auto ask = [](const QString& text) {
-        const std::optional<bool> whole = AskYesNoDeliberately(text);
-        return !whole ? PaperAnswer::Later : *whole ? PaperAnswer::Whole : PaperAnswer::NotOnPaper;
-    };
-    return SettleUnconfirmed(m_catalogue, print, look, {ask, printer});
 }
 
 void TFrmInicial::ReimprimirUltimaFicha1Click()
 {
     if (!m_operations.LastVoucher())
         return;
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.ReprintLast();
+    m_operations.ReprintLast(*destination);
     ShowViewerWarning();
 }
 
 void TFrmInicial::ImprimirPaginaTeste1Click()
 {
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.PrintTestPage(m_editEmpresa->text());
+    m_operations.PrintTestPage(m_editEmpresa->text(), *destination);
     ShowViewerWarning();
 }
 
@@ -630,9 +620,10 @@ void TFrmInicial::BaixadeFichas1Click()
 
 void TFrmInicial::PrintHandInReport()
 {
-    if (ShowPrnDialogo(QStringLiteral("Imprimir")).PrinterType == tiCancelar)
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
         return;
-    m_operations.PrintHandInReport(m_editEmpresa->text());
+    m_operations.PrintHandInReport(m_editEmpresa->text(), *destination);
     ShowViewerWarning();
 }
 

@@ -3,9 +3,11 @@
 #include "app/CashierOperations.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherSettlement.h"
+#include "app/WindowPlace.h"
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherHandIn.h"
 
+#include <QSize>
 #include <QVector>
 #include <QWidget>
 #include <memory>
@@ -61,7 +63,8 @@ public:
     // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
     void DeleteFromGrid();
     void BtnGravarConfClick();
-    // Prints the vouchers of product, numbered from its counter in the file.
+    // Asks what an issue of quantity vouchers of product needs (the question of a negative
+    // quantity, then the destination), has the operation issue them and shows its outcome.
     void PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity);
     // Shows the file as it is when another station changed it.
     void RefreshCatalogue();
@@ -87,6 +90,11 @@ public:
     QTimer* RefreshTimer() const { return m_refreshTimer; }
 
     static constexpr int RefreshInterval = 2000; // milliseconds
+    // The window's first size, also its smallest; the tabs' height, which stays.
+    static constexpr QSize FirstSize{587, 366};
+    static constexpr int PageHeight = 161;
+    // The description column's width at the first size.
+    static constexpr int DescriptionWidth = 260;
     // "Gravar" needs a description this long.
     static constexpr int MinimumDescription = 6;
 
@@ -94,6 +102,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -108,10 +117,6 @@ private:
     void PrintHandInReport();
     // How vouchers print now: the company and price as the window shows them, no code.
     VoucherLook Look() const;
-    // Asks the operator about a voucher its printer did not confirm and records the answer;
-    // look is how it prints again, printer gives the runner for that.
-    Settlement AskAndSettle(const UnconfirmedVoucher& print, const VoucherLook& look,
-                            const std::function<std::optional<VoucherRunner>()>& printer);
     // Asks the destination and prints the period's report to it; false when cancelled.
     bool PrintPeriodReport(const CashierPeriod& period, bool secondCopy = false);
 
@@ -126,6 +131,8 @@ private:
     bool m_shown = false;
     bool m_busy = false;
     QString m_refreshError;
+    WindowPlace m_place;
+    int m_descriptionExtra = 0; // the width the description column was given beyond its first
     QTimer* m_refreshTimer = nullptr;
 
     QTabWidget* m_pageControl = nullptr;

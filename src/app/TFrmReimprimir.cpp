@@ -11,9 +11,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+QString ReprintPeriodName(const CashierPeriod& period)
+{
+    if (!period.closed)
+        return QStringLiteral("Caixa aberto: ") + PeriodText(period);
+    return period.closeNumber > 0
+               ? QStringLiteral("Nº %1: ").arg(StrZero(period.closeNumber, 4)) + PeriodText(period)
+               : PeriodText(period);
+}
 
 QVector<PrintedVoucher> ReprintChoices(const QVector<PrintedVoucher>& printed,
                                        const QString& station, bool allStations)
@@ -54,9 +65,7 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
     m_cbxPeriodo = new QComboBox(this);
     m_cbxPeriodo->setObjectName(QStringLiteral("CbxPeriodo"));
     for (const CashierPeriod& period : std::as_const(m_periods))
-        m_cbxPeriodo->addItem(period.closed
-                                  ? PeriodText(period)
-                                  : QStringLiteral("Caixa aberto: ") + PeriodText(period));
+        m_cbxPeriodo->addItem(ReprintPeriodName(period));
     top->addWidget(m_cbxPeriodo, 1);
     layout->addLayout(top);
 
@@ -116,6 +125,34 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
     connect(m_cbxPeriodo, &QComboBox::currentIndexChanged, this, &TFrmReimprimir::Fill);
     m_btnRelatorio->setEnabled(!m_periods.isEmpty());
     Fill();
+    // It grows like the main window; at its first size every column shows whole.
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setMinimumSize(587, 366);
+    resize(FirstSize());
+}
+
+QSize TFrmReimprimir::FirstSize()
+{
+    // No column narrower than it was drawn, none narrower than its title or its cells.
+    const QHeaderView* header = m_lista->horizontalHeader();
+    const QAbstractItemView* cells = m_lista;
+    int columns = 0;
+    for (int column = 0; column < m_lista->columnCount(); ++column) {
+        const int width = std::max({m_lista->columnWidth(column), cells->sizeHintForColumn(column),
+                                    header->sectionSizeHint(column)});
+        if (column + 1 < m_lista->columnCount())
+            m_lista->setColumnWidth(column, width);
+        columns += width;
+    }
+    // The list's frame, a vertical scroll bar and the window's margins around it.
+    const QMargins margins = layout()->contentsMargins();
+    const int around = 2 * m_lista->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) + margins.left() +
+                       margins.right();
+    QSize size(qMax(587, columns + around), 366);
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size;
 }
 
 void TFrmReimprimir::Fill()

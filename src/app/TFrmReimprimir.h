@@ -15,6 +15,10 @@ class QTableWidget;
 QVector<PrintedVoucher> ReprintChoices(const QVector<PrintedVoucher>& printed,
                                        const QString& station, bool allStations);
 
+// A period as the list of periods names it: "Caixa aberto: De …" for the open one, "Nº 0007:
+// De …" for a closed one with its close's number.
+QString ReprintPeriodName(const CashierPeriod& period);
+
 // The unconfirmed vouchers a list shows, in the same order.
 QVector<UnconfirmedVoucher> UnconfirmedChoices(const QVector<UnconfirmedVoucher>& unconfirmed,
                                                const QString& station, bool allStations);
@@ -54,6 +58,9 @@ public:
 
 private:
     void Fill();
+    // Widens the columns to their titles and cells; the smallest 587 × 366 or, wider, the room
+    // every column needs, within the screen.
+    QSize FirstSize();
     // The chosen rows, in order.
     QVector<int> SelectedRows() const;
     void SelectionChanged();

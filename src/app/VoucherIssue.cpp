@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/TextUtils.h"
 #include "dataset/VoucherKey.h"
+#include "print/PrnConfig.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
 #include "settings/Settings.h"
@@ -124,10 +125,17 @@ namespace {
 
 // The voucher at position of vouchers, a print of its own.
 void PrintVoucher(TMemoPrint& document, const VoucherSeries& vouchers, const VoucherLook& look,
-                  int position)
+                  int position, const TPrnDialogoResult& destination)
 {
     BuildVoucher(document, PrintedVoucher{vouchers, vouchers.Number(position)}, look);
-    document.Print();
+    document.Print(destination);
+}
+
+// "00021", "00021 a 00026".
+QString NumbersText(qint64 first, qint64 last)
+{
+    return first == last ? StrZero(first, 5)
+                         : StrZero(first, 5) + QStringLiteral(" a ") + StrZero(last, 5);
 }
 
 } // namespace
@@ -136,33 +144,54 @@ void IssueVouchers(const VoucherSeries& vouchers, const VoucherLook& look, int& 
 {
     TMemoPrint document;
     document.SetSignature(false);
-    const VoucherRun run = RunVouchersHere(
-        vouchers.count, [&](int position) { PrintVoucher(document, vouchers, look, position); });
+    const TPrnDialogoResult destination = LoadPrnConfig();
+    const VoucherRun run = RunVouchersHere(vouchers.count, [&](int position) {
+        PrintVoucher(document, vouchers, look, position, destination);
+    });
     printed = run.printed;
     if (run.error)
         std::rethrow_exception(run.error);
 }
 
-void ReprintVoucher(const PrintedVoucher& voucher, const VoucherLook& look)
+void ReprintVoucher(const PrintedVoucher& voucher, const VoucherLook& look,
+                    const TPrnDialogoResult& destination)
 {
     TMemoPrint document;
     document.SetSignature(false);
     BuildVoucher(document, voucher, look, true);
-    document.Print();
+    document.Print(destination);
 }
 
-QString AfterUnconfirmedText(const IssueOutcome& outcome)
+QString IssueStopText(const VoucherSeries& vouchers, int onPaper, bool unconfirmed)
+{
+    const qint64 first = vouchers.first;
+    const qint64 last = vouchers.Last();
+    const qint64 pending = first + onPaper; // the first number not on paper
+    QStringList parts;
+    if (onPaper <= 0)
+        parts << QStringLiteral("Nenhuma impressa.");
+    else
+        parts << (onPaper == 1 ? QStringLiteral("Impressa: %1.") : QStringLiteral("Impressas: %1."))
+                     .arg(NumbersText(first, pending - 1));
+    qint64 rest = pending;
+    if (unconfirmed && rest <= last) {
+        parts << QStringLiteral("Não confirmada: %1, a conferir em \"Reimprimir Fichas…\".")
+                     .arg(StrZero(rest, 5));
+        ++rest;
+    }
+    if (rest == last)
+        parts << QStringLiteral("Não impressa: %1 — emita-a de novo.").arg(StrZero(rest, 5));
+    else if (rest < last)
+        parts
+            << QStringLiteral("Não impressas: %1 — emita-as de novo.").arg(NumbersText(rest, last));
+    return parts.join(u' ');
+}
+
+QString AfterUnconfirmedText(const IssueOutcome& outcome, bool settled)
 {
     QStringList lines;
-    const qint64 next = outcome.unconfirmed ? outcome.unconfirmed->voucher.number + 1 : 0;
-    const qint64 last = outcome.vouchers.Last();
-    const QString produto = UpperCaseAccents(outcome.vouchers.product.produto);
-    if (outcome.unconfirmed && next == last)
-        lines << QStringLiteral("A ficha %1 de %2 não foi impressa: emita-a de novo.")
-                     .arg(StrZero(next, 5), produto);
-    else if (outcome.unconfirmed && next < last)
-        lines << QStringLiteral("As fichas %1 a %2 de %3 não foram impressas: emita-as de novo.")
-                     .arg(StrZero(next, 5), StrZero(last, 5), produto);
+    if (outcome.unconfirmed && outcome.unconfirmed->voucher.number < outcome.vouchers.Last())
+        lines << IssueStopText(outcome.vouchers, outcome.printed + (settled ? 1 : 0), !settled);
     if (!outcome.besides.isEmpty())
         lines << outcome.besides;
     return lines.join(u'\n');
@@ -172,6 +201,17 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   bool print, const VoucherLook& look, const VoucherRunner& runner)
 {
+    return IssueProductVouchers(catalogue, product, quantity,
+                                print ? std::optional(LoadPrnConfig()) : std::nullopt, look,
+                                runner);
+}
+
+IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
+                                  const ProductCatalogue::RowRef& product, qint32 quantity,
+                                  const std::optional<TPrnDialogoResult>& destination,
+                                  const VoucherLook& look, const VoucherRunner& runner)
+{
+    const bool print = destination.has_value();
     IssueOutcome outcome;
     if (quantity == 0)
         return outcome;
@@ -193,8 +233,10 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     TMemoPrint document;
     document.SetSignature(false);
     const VoucherLook& shown = outcome.look;
-    const VoucherRun run = runner(quantity, [&document, &vouchers, &shown](int position) {
-        PrintVoucher(document, vouchers, shown, position);
+    // The destination as chosen, for every voucher: the settings may change meanwhile.
+    const TPrnDialogoResult to = *destination;
+    const VoucherRun run = runner(quantity, [&document, &vouchers, &shown, &to](int position) {
+        PrintVoucher(document, vouchers, shown, position, to);
     });
     outcome.printed = run.printed;
     outcome.cancelled = run.cancelled;

@@ -55,12 +55,14 @@ QStringList IssueSubject(const ProductCatalogue& catalogue,
 // shows the time its series printed, the first copy now's.
 void BuildVoucher(TMemoPrint& document, const PrintedVoucher& voucher, const VoucherLook& look,
                   bool secondCopy = false);
-// Prints each voucher as a print of its own to the saved destination. printed counts the
-// vouchers whose print completed, also when an error stops the issue and leaves here.
+// Prints each voucher as a print of its own to the saved destination, read once before the
+// first. printed counts the vouchers whose print completed, also when an error stops the issue
+// and leaves here.
 void IssueVouchers(const VoucherSeries& vouchers, const VoucherLook& look, int& printed);
-// Prints a voucher again, marked as the second copy, with the first copy's date and time
-// when known, else now's.
-void ReprintVoucher(const PrintedVoucher& voucher, const VoucherLook& look);
+// Prints a voucher again to destination, marked as the second copy, with the first copy's
+// date and time when known, else now's.
+void ReprintVoucher(const PrintedVoucher& voucher, const VoucherLook& look,
+                    const TPrnDialogoResult& destination);
 
 // What came of one issue: its vouchers and their look as printed, how many of its vouchers were
 // printed, and, when printing stopped, why; the numbers not printed were then given back where
@@ -77,16 +79,25 @@ struct IssueOutcome
     std::optional<UnconfirmedVoucher> unconfirmed;
     QString besides;
 };
-// What the operator is told of an issue once its unconfirmed voucher was asked about: the
-// vouchers after it, which did not print ("As fichas 00005 a 00007 de PASTEL não foram
-// impressas: emita-as de novo."), and what else went wrong. Empty when nothing.
-QString AfterUnconfirmedText(const IssueOutcome& outcome);
+// What printed of vouchers when an issue stopped: the first onPaper of them are on paper, the
+// one after them is still unconfirmed when unconfirmed is true, and the rest did not print.
+// "Impressas: 00021 a 00026. Não impressas: 00027 a 00040 — emita-as de novo."
+QString IssueStopText(const VoucherSeries& vouchers, int onPaper, bool unconfirmed = false);
+// What the operator is told of an issue once its unconfirmed voucher was asked about (settled
+// tells whether it is settled now): what printed and what did not, when any voucher came after
+// it, and what else went wrong. Empty when nothing.
+QString AfterUnconfirmedText(const IssueOutcome& outcome, bool settled);
 // One issue of quantity vouchers of product: the numbers are taken in the shared file before
-// the first voucher prints, then each voucher prints to the saved destination as look
-// shows it, unless print is false (a cancelled destination still uses the numbers; a
-// negative quantity lowers the counter). A failure to take the numbers raises; nothing is
-// printed then. runner runs the prints, by default here; the numbers of vouchers it did not
-// print go back.
+// the first voucher prints, then each voucher prints to destination as look shows it; with no
+// destination (cancelled) the numbers are used all the same, and a negative quantity lowers
+// the counter. A failure to take the numbers raises; nothing is printed then. runner runs the
+// prints, by default here; the numbers of vouchers it did not print go back.
+IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
+                                  const ProductCatalogue::RowRef& product, qint32 quantity,
+                                  const std::optional<TPrnDialogoResult>& destination,
+                                  const VoucherLook& look,
+                                  const VoucherRunner& runner = RunVouchersHere);
+// The same to the saved destination, read once before the numbers are taken, when print.
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   bool print, const VoucherLook& look,

@@ -75,7 +75,7 @@ Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedVouch
     voucher.series.empresa = look.CompanyOf(voucher.series);
     QString cause = print.cause;
     QDateTime sent = voucher.series.when;
-    std::optional<VoucherRunner> runner;
+    std::optional<PrintRoute> route;
     for (;;) {
         switch (steps.ask(QuestionText(voucher, cause))) {
         case PaperAnswer::Later:
@@ -86,16 +86,17 @@ Settlement SettleUnconfirmed(ProductCatalogue& catalogue, const UnconfirmedVouch
         case PaperAnswer::NotOnPaper:
             break;
         }
-        if (!runner)
-            runner = steps.printer();
-        if (!runner)
+        if (!route)
+            route = steps.printer();
+        if (!route)
             return {};
         TMemoPrint document;
         document.SetSignature(false);
         sent = ClockNow();
-        const VoucherRun run = (*runner)(1, [&document, &voucher, &look](int) {
+        const TPrnDialogoResult& to = route->destination;
+        const VoucherRun run = route->runner(1, [&document, &voucher, &look, &to](int) {
             BuildVoucher(document, voucher, look);
-            document.Print();
+            document.Print(to);
         });
         if (!run.error) {
             Record(catalogue, voucher, true);

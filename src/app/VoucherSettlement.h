@@ -27,9 +27,9 @@ struct SettleSteps
 {
     // Asks the question, text being the question with what came before it.
     std::function<PaperAnswer(const QString& text)> ask;
-    // The prints' runner, asked for at the first "Não"; none when the operator cancels the
-    // destination.
-    std::function<std::optional<VoucherRunner>()> printer;
+    // Where it prints again and how, asked for at the first "Não"; none when the operator
+    // cancels the destination.
+    std::function<std::optional<PrintRoute>()> printer;
 };
 
 struct Settlement

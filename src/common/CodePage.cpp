@@ -37,7 +37,8 @@ std::unique_ptr<CodePageTable> BuildTable(int codePage)
 {
     iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage).constData());
     if (cd == iconv_t(-1))
-        throw AppError(QStringLiteral("Code page %1 is not supported").arg(codePage));
+        throw AppError(
+            QStringLiteral("A página de código %1 não é aceita por este sistema.").arg(codePage));
     auto table = std::make_unique<CodePageTable>();
     for (int byte = 255; byte >= 0; --byte) {
         char in = char(byte);
@@ -53,7 +54,8 @@ std::unique_ptr<CodePageTable> BuildTable(int codePage)
             wide = char16_t(uchar(out[0]) | uchar(out[1]) << 8);
         else if (rc != size_t(-1) || errno != EILSEQ) {
             iconv_close(cd);
-            throw AppError(QStringLiteral("Code page %1 is not a single-byte code page").arg(codePage));
+            throw AppError(QStringLiteral("A página de código %1 não é de um byte por caractere.")
+                               .arg(codePage));
         }
         table->toWide[byte] = wide;
         // Descending order leaves the lowest byte for a character that two bytes share.

@@ -115,14 +115,19 @@ QStringList CupsDriverInfo(const QString& printerName)
     if (!dest)
         return {QStringLiteral("Sem informações = 0")};
     // CUPS has no driver version of its own; the version of the printing interface that
-    // serves the driver stands for it.
+    // serves the driver stands for it. A line the service leaves empty says so.
+    const auto line = [](const QString& label, const QString& value) {
+        return label + QStringLiteral(": ") +
+               (value.trimmed().isEmpty() ? QStringLiteral("(não informado)") : value);
+    };
     const QStringList lines{
-        QStringLiteral("Versão: %1").arg(CUPS_VERSION_MAJOR * 100 + CUPS_VERSION_MINOR),
-        DestOption(*cups, dest, "printer-make-and-model"),
-        Environment(),
-        DestOption(*cups, dest, "device-uri"),
-        PpdFileName(*cups, name),
-        QString::fromUtf8(cups->server()),
+        line(QStringLiteral("Versão do CUPS"),
+             QStringLiteral("%1.%2").arg(CUPS_VERSION_MAJOR).arg(CUPS_VERSION_MINOR)),
+        line(QStringLiteral("Modelo"), DestOption(*cups, dest, "printer-make-and-model")),
+        line(QStringLiteral("Sistema"), Environment()),
+        line(QStringLiteral("Endereço"), DestOption(*cups, dest, "device-uri")),
+        line(QStringLiteral("Arquivo PPD"), PpdFileName(*cups, name)),
+        line(QStringLiteral("Servidor"), QString::fromUtf8(cups->server())),
     };
     cups->freeDests(1, dest);
     return lines;

@@ -11,9 +11,9 @@
 QStringList InstalledPrinterNames();
 // Empty when the service has no default printer.
 QString DefaultPrinterName();
-// Six lines describing the printer's driver (a version number, the make and model, the
-// operating system and architecture, the device URI, the PPD file and the server), or
-// the one line "Sem informações = 0" for a name the service does not know.
+// Six lines describing the printer's driver, each with its label ("Versão do CUPS", "Modelo",
+// "Sistema", "Endereço", "Arquivo PPD", "Servidor"), or the one line "Sem informações = 0" for a
+// name the service does not know.
 QStringList PrinterDriverInfo(const QString& printerName);
 
 // Test seams: a set list replaces the service's printers and default; a set function

@@ -26,13 +26,32 @@ int SavedNumber(const QString& key, int fallback)
 
 } // namespace
 
-TPrnDialogoResult LoadPrnConfig()
+const DestinationKeys& DestinationKeysOf(DestinationFor which)
 {
+    static const DestinationKeys vouchers{SettingsKeys::PrnDescricao, SettingsKeys::PrnImpressora,
+                                          SettingsKeys::PrnTipo, SettingsKeys::PrnPorta};
+    static const DestinationKeys reports{SettingsKeys::RelDescricao, SettingsKeys::RelImpressora,
+                                         SettingsKeys::RelTipo, SettingsKeys::RelPorta};
+    return which == DestinationFor::Reports ? reports : vouchers;
+}
+
+const DestinationKeys& SavedDestinationKeys(DestinationFor which)
+{
+    if (which == DestinationFor::Reports && !SettingExists(SettingsKeys::RelTipo))
+        return DestinationKeysOf(DestinationFor::Vouchers);
+    return DestinationKeysOf(which);
+}
+
+TPrnDialogoResult LoadPrnConfig(DestinationFor which)
+{
+    // One look at the file for the four keys.
+    const SettingsReadScope oneChoice;
+    const DestinationKeys& keys = SavedDestinationKeys(which);
     TPrnDialogoResult result;
-    result.PrinterName = ConfigRead(SettingsKeys::PrnDescricao);
-    result.PrinterIndex = SavedNumber(SettingsKeys::PrnImpressora, 0);
-    result.PrinterType = TTipoImpressora(SavedNumber(SettingsKeys::PrnTipo, tiCancelar));
-    result.Port = ConfigRead(SettingsKeys::PrnPorta);
+    result.PrinterName = ConfigRead(keys.descricao);
+    result.PrinterIndex = SavedNumber(keys.impressora, 0);
+    result.PrinterType = TTipoImpressora(SavedNumber(keys.tipo, tiCancelar));
+    result.Port = ConfigRead(keys.porta);
     result.Copies = 1;
     result.NumCol = 0;
     return result;
@@ -40,8 +59,12 @@ TPrnDialogoResult LoadPrnConfig()
 
 void CheckPrintSetup()
 {
+    CheckPrintSetup(LoadPrnConfig());
+}
+
+void CheckPrintSetup(const TPrnDialogoResult& saved)
+{
     CheckSettingRanges();
-    const TPrnDialogoResult saved = LoadPrnConfig();
     if (saved.PrinterType == tiDireta)
         TClassPrinter::CheckPort(saved.Port);
     else if (saved.PrinterType == tiWindows)
@@ -67,7 +90,11 @@ void CheckInstalledPrinter(const TPrnDialogoResult& destination)
 
 QString CheckPrinterReady()
 {
-    const TPrnDialogoResult saved = LoadPrnConfig();
+    return CheckPrinterReady(LoadPrnConfig());
+}
+
+QString CheckPrinterReady(const TPrnDialogoResult& saved)
+{
     if (saved.PrinterType != tiDireta)
         return QString();
     const TStatusReply reply =

@@ -244,6 +244,7 @@ void TMemoPrint::Print()
 
 void TMemoPrint::Print(const TPrnDialogoResult& PrnConfig)
 {
+    const SettingsReadScope onePrint;
     if (PrnConfig.PrinterType == tiCancelar)
         return;
     if (PrnConfig.PrinterType != tiWindows && PrnConfig.PrinterType != tiDireta)

@@ -38,7 +38,7 @@ const bool g_seam = RegisterSeam([] {
 
 bool TStatusRequests::Enabled()
 {
-    return !SettingExists(SettingsKeys::PrnStatus) || ReadSetting(SettingsKeys::PrnStatus, false);
+    return ReadSetting(SettingsKeys::PrnStatus);
 }
 
 TStatusReply TStatusRequests::Ask(TDirectOutput& output, const QString& target, int waitMs,

@@ -35,7 +35,7 @@ public:
         AskAgain
     };
 
-    // PrnStatus: on while the settings do not hold it, else on only when it reads "Sim".
+    // PrnStatus: on unless the settings switch it off ("Não", 0, false, no).
     static bool Enabled();
     // Asks the printer behind output, known by target (its device, address or path), while
     // Enabled(). A printer that does not answer is remembered as silent for the run; one that

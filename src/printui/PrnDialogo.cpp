@@ -12,7 +12,7 @@ const bool g_seam = RegisterSeam([] { g_answer = nullptr; });
 
 } // namespace
 
-TPrnDialogoResult ShowPrnDialogo(const QString& caption)
+TPrnDialogoResult ShowPrnDialogo(const QString& caption, DestinationFor which)
 {
     TPrnDialogoResult result;
     result.PrinterType = tiCancelar;
@@ -24,6 +24,7 @@ TPrnDialogoResult ShowPrnDialogo(const QString& caption)
 
     TFrmPrnDialogo dialog;
     dialog.SetConfirmCaption(caption);
+    dialog.SetPurpose(which);
     if (g_answer)
         QTimer::singleShot(0, &dialog, [&dialog] {
             const bool confirm = g_answer(dialog);
@@ -49,6 +50,15 @@ TPrnDialogoResult ShowPrnDialogo(const QString& caption)
         }
     }
     return result;
+}
+
+std::optional<TPrnDialogoResult> ChooseDestination(DestinationFor which)
+{
+    if (ShowPrnDialogo(QStringLiteral("Imprimir"), which).PrinterType == tiCancelar)
+        return std::nullopt;
+    // Nothing chosen on screen (a saved printer that is gone) leaves the saved choice, which
+    // the print's check then names.
+    return LoadPrnConfig(which);
 }
 
 void SetPrnDialogoAnswerForTesting(std::function<bool(TFrmPrnDialogo&)> answer)

@@ -206,26 +206,25 @@ void TFrmPrnDialogo::FormShow()
 {
     Memo1->clear();
     FillPrinterList();
+    const DestinationKeys& saved = SavedDestinationKeys(FPurpose);
     // The port saved at the last close; a machine without printers that never chose
     // starts on the file, so that it prints somewhere out of the box.
-    const bool firstUseWithoutPrinters =
-        FPrinterCount == 0 && !ConfigKeyExists(SettingsKeys::PrnImpressora);
-    FSavedPort =
-        firstUseWithoutPrinters ? QStringLiteral("FILE") : ConfigRead(SettingsKeys::PrnPorta);
+    const bool firstUseWithoutPrinters = FPrinterCount == 0 && !SettingExists(saved.impressora);
+    FSavedPort = firstUseWithoutPrinters ? QStringLiteral("FILE") : ConfigRead(saved.porta);
     EditImpresorasChange();
     BtnImprimir->setFocus();
 
-    int saved = SavedNumber(SettingsKeys::PrnImpressora, 0);
+    int chosen = SavedNumber(saved.impressora, 0);
     // An installed printer is found by its name: the list closes up when one is removed, and
     // a printer that is gone leaves nothing chosen rather than its neighbour.
-    if (SavedNumber(SettingsKeys::PrnTipo, tiCancelar) == tiWindows) {
-        const QString name = ConfigRead(SettingsKeys::PrnDescricao).trimmed();
+    if (SavedNumber(saved.tipo, tiCancelar) == tiWindows) {
+        const QString name = ConfigRead(saved.descricao).trimmed();
         if (!name.isEmpty())
-            saved = int(GetPrinters().indexOf(name));
-        else if (saved >= FPrinterCount)
-            saved = -1;
+            chosen = int(GetPrinters().indexOf(name));
+        else if (chosen >= FPrinterCount)
+            chosen = -1;
     }
-    EditImpresoras->setCurrentIndex(saved >= 0 && saved < EditImpresoras->count() ? saved : -1);
+    EditImpresoras->setCurrentIndex(chosen >= 0 && chosen < EditImpresoras->count() ? chosen : -1);
     EditPorta->setCurrentIndex(PortIndexOf(FSavedPort));
     EditCopias->setValue(1);
     SetPortListState();
@@ -239,13 +238,13 @@ void TFrmPrnDialogo::FormShow()
 
 void TFrmPrnDialogo::ShowMissingPrinter()
 {
-    TPrnDialogoResult saved = LoadPrnConfig();
+    TPrnDialogoResult saved = LoadPrnConfig(FPurpose);
     if (saved.PrinterType != tiWindows)
         return;
     try {
         CheckInstalledPrinter(saved);
     } catch (const AppError& gone) {
-        Memo1->setPlainText(gone.message());
+        Memo1->setPlainText(PurposeLine() + u'\n' + gone.message());
     }
 }
 
@@ -271,10 +270,11 @@ void TFrmPrnDialogo::FormClose()
     // Nothing chosen (the saved printer is gone): the saved choice stays for when it is back.
     if (EditImpresoras->currentIndex() < 0)
         return;
-    ConfigWrite(SettingsKeys::PrnDescricao, EditImpresoras->currentText());
-    ConfigWrite(SettingsKeys::PrnImpressora, QString::number(EditImpresoras->currentIndex()));
-    ConfigWrite(SettingsKeys::PrnPorta, PortText());
-    ConfigWrite(SettingsKeys::PrnTipo, QString::number(int(PrinterType())));
+    const DestinationKeys& keys = DestinationKeysOf(FPurpose);
+    ConfigWrite(keys.descricao, EditImpresoras->currentText());
+    ConfigWrite(keys.impressora, QString::number(EditImpresoras->currentIndex()));
+    ConfigWrite(keys.porta, PortText());
+    ConfigWrite(keys.tipo, QString::number(int(PrinterType())));
 }
 
 void TFrmPrnDialogo::FillPrinterList()
@@ -297,9 +297,16 @@ void TFrmPrnDialogo::FillPrinterList()
                                            : TituloPadrao + defaultName);
 }
 
+QString TFrmPrnDialogo::PurposeLine() const
+{
+    return FPurpose == DestinationFor::Reports ? QStringLiteral("Destino dos relatórios")
+                                               : QStringLiteral("Destino das fichas");
+}
+
 void TFrmPrnDialogo::ShowDriverInfo()
 {
     Memo1->clear();
+    Memo1->appendPlainText(PurposeLine());
     const QStringList lines = PrinterType() == tiDireta
                                   ? PortInfoLines(PortText())
                                   : PrinterDriverInfo(EditImpresoras->currentText());

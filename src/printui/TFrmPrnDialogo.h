@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print/PrnConfig.h"
 #include "print/TPrnDialogoResult.h"
 
 #include <QDialog>
@@ -15,8 +16,9 @@ class QPushButton;
 class QSpinBox;
 class QStatusBar;
 
-// The operator chooses an installed printer or a port, and the copies. The choice on screen
-// is saved every time the dialog closes, whichever way.
+// The operator chooses an installed printer or a port, and the copies, for the vouchers or for
+// the reports (the first line of the information box says which). The choice on screen is
+// saved every time the dialog closes, whichever way, as that destination's.
 class TFrmPrnDialogo : public QDialog
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     int GetPrinterIndex(const QString& Name) const;
 
     void SetConfirmCaption(const QString& caption);
+    // Before it shows: which destination it opens on and saves.
+    void SetPurpose(DestinationFor which) { FPurpose = which; }
+    DestinationFor Purpose() const { return FPurpose; }
     int Copies() const;
     void SetCopies(int copies);
     QStringList PrinterEntries() const;
@@ -56,6 +61,8 @@ private:
     void EditImpresorasChange();
     void FormClose();
     void FillPrinterList();
+    // "Destino das fichas" or "Destino dos relatórios".
+    QString PurposeLine() const;
     // The driver lines of an installed printer, or where a port entry's port goes.
     void ShowDriverInfo();
     void BtnPortasClick();
@@ -79,6 +86,7 @@ private:
     QPlainTextEdit* Memo1;
     QStatusBar* StatusBar1;
 
+    DestinationFor FPurpose = DestinationFor::Vouchers;
     int FPrinterCount = 0;
     // The port saved at the last close, which a port entry chooses again.
     QString FSavedPort;

@@ -2,12 +2,16 @@
 
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
+#include "common/Seams.h"
 #include "common/TextUtils.h"
 #include "settings/IniText.h"
 #include "settings/SettingsSnapshot.h"
 
 #include <QDir>
+#include <QSet>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -26,7 +30,31 @@ std::optional<QString> CurrentValue(const QString& key)
 
 QString UnableToWrite(const QString& path)
 {
-    return QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("Não foi possível gravar as configurações em %1")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// A print thread reads settings too.
+std::mutex g_warningsMutex;
+QStringList g_warnings;
+QSet<QString> g_warned; // key and value, each said once in the run
+// A run is one test, for the tests.
+const bool g_seam = RegisterSeam([] {
+    const std::lock_guard lock(g_warningsMutex);
+    g_warnings.clear();
+    g_warned.clear();
+});
+
+void WarnUnreadable(const QString& key, const QString& value, bool used)
+{
+    const std::lock_guard lock(g_warningsMutex);
+    if (g_warned.contains(key + u'=' + value))
+        return;
+    g_warned.insert(key + u'=' + value);
+    g_warnings << QStringLiteral("A configuração %1=%2 do arquivo %3 não é Sim nem Não; vale %4 "
+                                 "até ser corrigida.")
+                      .arg(key, value, QDir::toNativeSeparators(ConfigFileName()),
+                           BoolToSimNao(used));
 }
 
 } // namespace
@@ -107,9 +135,37 @@ void SetConfigBool(const QString& key, bool value)
     ConfigWrite(key, BoolToSimNao(value));
 }
 
+std::optional<bool> BoolSettingValue(const QString& text)
+{
+    static const QStringList yes{QStringLiteral("sim"), QStringLiteral("1"), QStringLiteral("true"),
+                                 QStringLiteral("yes")};
+    // "Não" saved by an editor that writes UTF-8 reads as "NÃ£o" from the ANSI file.
+    static const QStringList no{QStringLiteral("não"),   QStringLiteral("nao"),
+                                QStringLiteral("nã£o"),  QStringLiteral("0"),
+                                QStringLiteral("false"), QStringLiteral("no")};
+    const QString word = text.trimmed();
+    if (yes.contains(word, Qt::CaseInsensitive))
+        return true;
+    if (no.contains(word, Qt::CaseInsensitive))
+        return false;
+    return std::nullopt;
+}
+
 bool GetConfigBool(const QString& key, bool defaultValue)
 {
-    return SimNaoToBool(ConfigRead(key)) ? true : defaultValue;
+    const QString text = ConfigRead(key);
+    if (text.trimmed().isEmpty())
+        return defaultValue;
+    if (const std::optional<bool> value = BoolSettingValue(text))
+        return *value;
+    WarnUnreadable(key, text.trimmed(), defaultValue);
+    return defaultValue;
+}
+
+QStringList TakeSettingsWarnings()
+{
+    const std::lock_guard lock(g_warningsMutex);
+    return std::exchange(g_warnings, {});
 }
 
 QString ReadSetting(const TextKey& key)

@@ -3,12 +3,14 @@
 #include "settings/SettingsKeys.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 // One INI file per computer beside the executable. A read sees the file as it is at that
 // moment, hand edits included, but the file is read and parsed again only when it changed
 // (another stamp, or another path). Every write replaces the file at once.
-// Writes raise AppError("Unable to write to <path>").
+// Writes raise AppError naming the file and the system's reason.
 QString ConfigFileName();
 QString ConfigSection(const QString& name);
 bool ConfigKeyExists(const QString& key);
@@ -20,7 +22,13 @@ QString GetConfigStr(const QString& key, const QString& defaultValue);
 void SetConfigInt(const QString& key, int value);
 int GetConfigInt(const QString& key, int defaultValue);
 void SetConfigBool(const QString& key, bool value);
+// Sim/Não, 1/0, true/false and yes/no, in any case; empty gives defaultValue, and so does any
+// other value, which is named once in the run in TakeSettingsWarnings.
 bool GetConfigBool(const QString& key, bool defaultValue);
+// A boolean as an operator writes it (see GetConfigBool); nothing for any other text.
+std::optional<bool> BoolSettingValue(const QString& text);
+// The messages about values a reader could not take, each once in the run; empties the list.
+QStringList TakeSettingsWarnings();
 
 // Empties the current section at the end of the program, as the start set it to "Config".
 void ConfigFinalize();

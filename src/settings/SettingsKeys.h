@@ -90,25 +90,36 @@ inline constexpr BoolKey Negrito{u"Negrito", false};
 inline constexpr IntKey TamFonte{u"TamFonte", 8, 1, 72};
 inline constexpr TextKey Header1{u"Header1"};
 inline constexpr TextKey Header2{u"Header2"};
-// Read with true, so that a stored "Não" cannot switch it off; the driver's first use
-// writes "Não" all the same.
+// The driver's first use writes "Não"; every document of the program sets its own signature.
 inline constexpr BoolKey Assinatura{u"Assinatura", true};
 // Its absence makes the driver write its defaults on first use.
 inline constexpr BoolKey Visualizar{u"Visualizar", false};
 // Whether direct mode asks a network, USB or serial receipt printer its status around each
-// print. Never written by the program; on while absent, and unlike Assinatura a stored value
-// other than "Sim" switches it off (TStatusRequests::Enabled).
+// print. Never written by the program; on unless switched off.
 inline constexpr BoolKey PrnStatus{u"PrnStatus", true};
 // Whether each voucher carries a barcode of its code and the code beneath, for the counter's
 // "Baixa de Fichas". Off unless set: every voucher prints as before.
 inline constexpr BoolKey CodigoFicha{u"CodigoFicha", false};
+// The destination of reports, second copies and the test page, kept apart from the vouchers'
+// (PrnDescricao .. PrnPorta) so that a report sent elsewhere leaves the next sale where it
+// was. Written by the destination dialog as those are; while RelTipo is absent the vouchers'
+// destination stands for it.
+inline constexpr TextKey RelDescricao{u"RelDescricao"};
+inline constexpr IntKey RelImpressora{u"RelImpressora", 0, -1, 999, ZeroReads::AsValue};
+inline constexpr IntKey RelTipo{u"RelTipo", 2, 0, 2, ZeroReads::AsValue};
+inline constexpr TextKey RelPorta{u"RelPorta"};
+// The main window's place and size as this station's operator left it, "x,y,largura,altura"
+// of its normal (not maximized) state; empty or unreadable opens it centred at its first size.
+inline constexpr TextKey JanelaPrincipal{u"JanelaPrincipal"};
+inline constexpr BoolKey JanelaMaximizada{u"JanelaMaximizada", false};
 
 // Every key above, in the order of the file's index.
-inline constexpr std::array<const SettingKey*, 20> All{
-    &Empresa,    &NumCol,     &ImprPreco,     &PrnDescricao, &PrnImpressora,
-    &PrnTipo,    &PrnPorta,   &SepararLinhas, &PularLinhas,  &CorteParcial,
-    &CorteTotal, &NomeFonte,  &Negrito,       &TamFonte,     &Header1,
-    &Header2,    &Assinatura, &Visualizar,    &PrnStatus,    &CodigoFicha,
+inline constexpr std::array<const SettingKey*, 26> All{
+    &Empresa,         &NumCol,           &ImprPreco,    &PrnDescricao,  &PrnImpressora, &PrnTipo,
+    &PrnPorta,        &SepararLinhas,    &PularLinhas,  &CorteParcial,  &CorteTotal,    &NomeFonte,
+    &Negrito,         &TamFonte,         &Header1,      &Header2,       &Assinatura,    &Visualizar,
+    &PrnStatus,       &CodigoFicha,      &RelDescricao, &RelImpressora, &RelTipo,       &RelPorta,
+    &JanelaPrincipal, &JanelaMaximizada,
 };
 
 // Device of a port (text, empty by default, written only by the ports window):

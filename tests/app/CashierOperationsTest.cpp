@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "dataset/ProductCatalogue.h"
 #include "journal/Journal.h"
+#include "print/PrnConfig.h"
 #include "print/TPrintInterrupted.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,8 @@ TEST(CashierOperationsTest, EveryCopyOnPaperIsRecordedWhenALaterOneFails)
     };
     for (const auto& c : cases) {
         Station station([&c](int) { return VoucherRun{1, false, c.error}; });
-        EXPECT_THROW(station.operations.Reprint({Voucher(40), Voucher(41), Voucher(42)}, {}),
+        EXPECT_THROW(station.operations.Reprint({Voucher(40), Voucher(41), Voucher(42)}, {},
+                                                LoadPrnConfig()),
                      AppError)
             << c.name;
         QList<qint64> recorded;
@@ -84,7 +86,7 @@ TEST(CashierOperationsTest, ASecondCopyIsRecordedWithTheCompanyItPrinted)
     SetFixedClock(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30)));
     Station station([](int count) { return VoucherRun{count, false, nullptr}; });
     station.operations.Reprint({Voucher(40), Voucher(41, QStringLiteral("Pastelaria São João"))},
-                               {QStringLiteral("Cantina Nova"), false, {}});
+                               {QStringLiteral("Cantina Nova"), false, {}}, LoadPrnConfig());
     QStringList companies;
     for (const JournalEvent& e : station.Reprints())
         companies << e.empresa;

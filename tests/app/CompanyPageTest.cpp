@@ -64,7 +64,8 @@ TEST_F(CompanyPageTest, AFailedWriteIsShownAndThePageStays)
     QTest::mouseClick(Frm().BtnGravarConf(), Qt::LeftButton);
     SetAtomicFaultHook(nullptr);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith("Unable to write to " + dir.file("Caixa01.ini") + "\n"))
+    EXPECT_TRUE(errors[0].startsWith("Não foi possível gravar as configurações em " +
+                                     dir.file("Caixa01.ini") + "\n"))
         << errors[0].toStdString();
     EXPECT_EQ(Frm().PageControl()->currentWidget(), Frm().TabEmpresa());
 }

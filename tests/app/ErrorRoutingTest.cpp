@@ -221,7 +221,7 @@ TEST_F(IssueErrorTest, AnUnwritableFolderStopsTheIssueAtTheDestinationWithNothin
         Issue("2", "FILE");
     }
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
-    EXPECT_TRUE(errors[0].startsWith("Unable to write to " +
+    EXPECT_TRUE(errors[0].startsWith("Não foi possível gravar as configurações em " +
                                      QDir::toNativeSeparators(dir.file("Caixa01.ini"))))
         << errors[0].toStdString();
     EXPECT_EQ(drivers, 0);
@@ -257,8 +257,10 @@ TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndKeepsItsNumber
         << asked[0].toStdString();
     EXPECT_TRUE(asked[0].contains(QStringLiteral("A ficha %1 de PASTEL saiu inteira no papel?")
                                       .arg(counter + 1, 5, 10, QLatin1Char('0'))));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("As fichas %1 a %2 de PASTEL não foram impressas: "
-                                                 "emita-as de novo.")
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Nenhuma impressa. Não confirmada: %1, a conferir "
+                                                 "em \"Reimprimir Fichas…\". Não impressas: %2 a "
+                                                 "%3 — emita-as de novo.")
+                                      .arg(counter + 1, 5, 10, QLatin1Char('0'))
                                       .arg(counter + 2, 5, 10, QLatin1Char('0'))
                                       .arg(counter + 3, 5, 10, QLatin1Char('0'))});
     EXPECT_EQ(drivers, 1) << "the issue stops at the first voucher";

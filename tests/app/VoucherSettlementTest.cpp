@@ -55,20 +55,20 @@ protected:
             asked << text;
             return answers.isEmpty() ? PaperAnswer::Later : answers.takeFirst();
         };
-        steps.printer = [this]() -> std::optional<VoucherRunner> {
+        steps.printer = [this]() -> std::optional<PrintRoute> {
             ++destinations;
             if (!destination)
                 return std::nullopt;
-            return [this](int count, const std::function<void(int)>&) {
-                ++prints;
-                VoucherRun run;
-                if (!outcomes.empty()) {
-                    run.error = outcomes.front();
-                    outcomes.erase(outcomes.begin());
-                }
-                run.printed = run.error ? 0 : count;
-                return run;
-            };
+            return PrintRoute{{}, [this](int count, const std::function<void(int)>&) {
+                                  ++prints;
+                                  VoucherRun run;
+                                  if (!outcomes.empty()) {
+                                      run.error = outcomes.front();
+                                      outcomes.erase(outcomes.begin());
+                                  }
+                                  run.printed = run.error ? 0 : count;
+                                  return run;
+                              }};
         };
         return SettleUnconfirmed(catalogue, print, look, steps);
     }

@@ -216,7 +216,7 @@ TEST(GradientFill, NeedsTwoColoursAndAnArea)
             GradientFill(painter, image.rect(), false, colours);
             ADD_FAILURE() << colours.size();
         } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), "Please specify at least two colors");
+            EXPECT_EQ(error.message(), "Um degradê precisa de pelo menos duas cores.");
         }
     }
     GradientFill(painter, QRect(1, 1, 0, 0), false, {0x0000FF, 0x00FF00});

@@ -165,7 +165,8 @@ TEST_F(UnconfirmedVoucherTest, AVoucherLeftUnconfirmedIsSettledFromTheReprintWin
     IssueThroughWindows(*this, 0, "2", ChooseCom1);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(errors, QStringList{QStringLiteral(
-                          "A ficha 00043 de PASTEL não foi impressa: emita-a de novo.")});
+                          "Nenhuma impressa. Não confirmada: 00042, a conferir em \"Reimprimir "
+                          "Fichas…\". Não impressa: 00043 — emita-a de novo.")});
     errors.clear();
 
     Restart();

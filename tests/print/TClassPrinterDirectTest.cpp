@@ -810,8 +810,8 @@ TEST_F(DirectPrinterTest, FirstDriverWritesTheSetupOnceAndReadsItAfterwards)
     EXPECT_EQ(later.Header1(), "Cabeçalho");
     EXPECT_EQ(later.Header2(), "");
     EXPECT_FALSE(later.Visualize());
-    // Assinatura is read with a true default, so the stored "Não" does not switch it off.
-    EXPECT_TRUE(later.Signature());
+    // The stored "Não" switches the signature off; every document sets its own anyway.
+    EXPECT_FALSE(later.Signature());
     EXPECT_TRUE(later.SeparateLines());
     EXPECT_EQ(later.Port(), "NONE");
     EXPECT_EQ(later.Title(), "Título");

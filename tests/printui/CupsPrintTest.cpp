@@ -82,9 +82,9 @@ TEST_F(CupsPrintTest, TheDialogListsTheSchedulersPrintersWithTheirDriver)
     SetPrnDialogoAnswerForTesting([&](TFrmPrnDialogo& d) {
         entries = d.PrinterEntries();
         title = d.windowTitle();
-        defaultInfo = d.DriverInfo().split(u'\n');
+        defaultInfo = d.DriverInfo().split(u'\n').mid(1);
         d.ChoosePrinter(3);
-        portInfo = d.DriverInfo().split(u'\n');
+        portInfo = d.DriverInfo().split(u'\n').mid(1);
         d.ChoosePrinter(0);
         return true;
     });
@@ -93,14 +93,17 @@ TEST_F(CupsPrintTest, TheDialogListsTheSchedulersPrintersWithTheirDriver)
                                     "Impressora Paralela (LPTx)"}));
     EXPECT_EQ(title, "Impressora padrão : Cozinha");
     ASSERT_EQ(defaultInfo.size(), 6) << defaultInfo.join('\n').toStdString();
-    EXPECT_TRUE(defaultInfo[0].startsWith("Versão: "));
-    bool number = false;
-    defaultInfo[0].mid(8).toInt(&number);
-    EXPECT_TRUE(number) << defaultInfo[0].toStdString();
-    EXPECT_EQ(defaultInfo[1], "Local Raw Printer");
-    EXPECT_FALSE(defaultInfo[2].isEmpty());
-    EXPECT_EQ(defaultInfo[3], QStringLiteral("socket://127.0.0.1:%1").arg(cozinha->port()));
-    EXPECT_EQ(defaultInfo[5], cupsd->socketPath());
+    // Each line says what it is.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Versão do CUPS: \\d+\\.\\d+$"))
+                    .match(defaultInfo[0])
+                    .hasMatch())
+        << defaultInfo[0].toStdString();
+    EXPECT_EQ(defaultInfo[1], "Modelo: Local Raw Printer");
+    EXPECT_TRUE(defaultInfo[2].startsWith("Sistema: Linux ")) << defaultInfo[2].toStdString();
+    EXPECT_EQ(defaultInfo[3],
+              QStringLiteral("Endereço: socket://127.0.0.1:%1").arg(cozinha->port()));
+    EXPECT_TRUE(defaultInfo[4].startsWith("Arquivo PPD: ")) << defaultInfo[4].toStdString();
+    EXPECT_EQ(defaultInfo[5], "Servidor: " + cupsd->socketPath());
     // A port entry without a saved port has no driver to show, nor a port yet.
     EXPECT_EQ(portInfo, QStringList{"Nenhuma porta escolhida."});
     EXPECT_EQ(r.PrinterType, tiWindows);

@@ -241,7 +241,7 @@ TEST_F(FrmMemoTest, APrintErrorIsShownAndTheViewerStaysOpen)
     EXPECT_EQ(errors[0], "@Erro ao abrir a porta da impressora!\n" + dir.file("missing/lp1") +
                              ": o dispositivo ou arquivo não existe (" + SystemErrorText(ENOENT) +
                              ")");
-    EXPECT_TRUE(errors[1].startsWith("Unable to write to " +
+    EXPECT_TRUE(errors[1].startsWith("Não foi possível gravar as configurações em " +
                                      QDir::toNativeSeparators(dir.file("Caixa01.ini"))))
         << errors[1].toStdString();
     EXPECT_EQ(afterEach, (QStringList{"open", "open"}));

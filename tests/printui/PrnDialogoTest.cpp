@@ -32,6 +32,18 @@ QString Missing(const QString& device)
     return QFileInfo::exists(device) ? QString() : QStringLiteral(" (não existe neste computador)");
 }
 
+// The information box below its first line, which names the destination chosen: the vouchers'
+// unless a test chose the reports'.
+QString DriverLines(const TFrmPrnDialogo& d)
+{
+    const QString info = d.DriverInfo();
+    const QString first = d.Purpose() == DestinationFor::Reports
+                              ? QStringLiteral("Destino dos relatórios")
+                              : QStringLiteral("Destino das fichas");
+    EXPECT_EQ(info.section(u'\n', 0, 0), first);
+    return info.section(u'\n', 1);
+}
+
 // What the dialog shows once it is open.
 struct Screen
 {
@@ -55,7 +67,7 @@ Screen Read(TFrmPrnDialogo& d)
     s.portsEnabled = d.PortListEnabled();
     s.port = d.PortText();
     s.copies = d.Copies();
-    s.driverInfo = d.DriverInfo();
+    s.driverInfo = DriverLines(d);
     s.focus = d.focusWidget() ? d.focusWidget()->objectName() : "";
     s.button = d.findChild<QPushButton*>("BtnImprimir")->text();
     return s;
@@ -279,11 +291,11 @@ TEST_F(PrnDialogoTest, ChangingThePrinterFollowsWithThePortsAndTheDriver)
         QTest::keyClick(printers, Qt::Key_Down);
         EXPECT_EQ(d.PrinterChoice(), 1);
         EXPECT_FALSE(d.PortListEnabled());
-        EXPECT_EQ(d.DriverInfo(), "Versão: 3\ndriver de Cozinha");
+        EXPECT_EQ(DriverLines(d), "Versão: 3\ndriver de Cozinha");
         QTest::keyClick(printers, Qt::Key_Down);
         EXPECT_TRUE(d.PortListEnabled());
         EXPECT_EQ(d.PortText(), "COM4");
-        EXPECT_EQ(d.DriverInfo(), "Porta: COM4\nDestino: /dev/ttyS3" + Missing("/dev/ttyS3") +
+        EXPECT_EQ(DriverLines(d), "Porta: COM4\nDestino: /dev/ttyS3" + Missing("/dev/ttyS3") +
                                       "\nPadrão do sistema para a porta\nVelocidade: a da "
                                       "linha, sem alteração");
         d.ChoosePort(0);
@@ -293,7 +305,7 @@ TEST_F(PrnDialogoTest, ChangingThePrinterFollowsWithThePortsAndTheDriver)
         QTest::keyClick(printers, Qt::Key_Home);
         EXPECT_FALSE(d.PortListEnabled());
         EXPECT_EQ(d.PortText(), "LPT1");
-        EXPECT_EQ(d.DriverInfo(), "Versão: 3\ndriver de Caixa");
+        EXPECT_EQ(DriverLines(d), "Versão: 3\ndriver de Caixa");
         QTest::keyClick(printers, Qt::Key_End);
         QTest::keyClick(d.findChild<QPushButton*>("BtnImprimir"), Qt::Key_Return);
         return false; // not reached: Enter has confirmed
@@ -346,15 +358,15 @@ TEST_F(PrnDialogoTest, ThePortEntryNamesWhereThePortGoes)
         d.ChoosePrinter(3);
         for (const auto& c : cases) {
             d.ChoosePort(PortIndexOf(c.port));
-            EXPECT_EQ(d.DriverInfo(), c.info) << c.port.toStdString();
+            EXPECT_EQ(DriverLines(d), c.info) << c.port.toStdString();
         }
         // The operator's keys on the port list do the same.
         d.ChoosePort(PortIndexOf("COM1"));
         QTest::keyClick(d.findChild<QComboBox*>("EditPorta"), Qt::Key_Down);
-        EXPECT_EQ(d.DriverInfo(), cases[1].info);
+        EXPECT_EQ(DriverLines(d), cases[1].info);
         // An installed printer shows its driver again.
         QTest::keyClick(d.findChild<QComboBox*>("EditImpresoras"), Qt::Key_Home);
-        EXPECT_EQ(d.DriverInfo(), "Versão: 3\ndriver de Caixa");
+        EXPECT_EQ(DriverLines(d), "Versão: 3\ndriver de Caixa");
         return false;
     });
 }
@@ -366,7 +378,7 @@ TEST_F(PrnDialogoTest, PortasOpensThePortsWindowAndTheInfoFollowsItsGravar)
     const TPrnDialogoResult r = Run([&](TFrmPrnDialogo& d) -> bool {
         d.ChoosePrinter(2);
         d.ChoosePort(PortIndexOf("COM1"));
-        EXPECT_TRUE(d.DriverInfo().contains("Padrão do sistema para a porta"));
+        EXPECT_TRUE(DriverLines(d).contains("Padrão do sistema para a porta"));
         QTimer::singleShot(0, &d, [&title] {
             auto* portas = qobject_cast<TFrmPortas*>(QApplication::activeModalWidget());
             if (!portas)
@@ -383,7 +395,7 @@ TEST_F(PrnDialogoTest, PortasOpensThePortsWindowAndTheInfoFollowsItsGravar)
         EXPECT_EQ(d.focusWidget(), portas);
         QTest::keyClick(portas, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible()) << "Enter pressed the focused button, not Imprimir";
-        EXPECT_EQ(d.DriverInfo(), "Porta: COM1\nDestino: tcp://127.0.0.1:9100\n"
+        EXPECT_EQ(DriverLines(d), "Porta: COM1\nDestino: tcp://127.0.0.1:9100\n"
                                   "Impressora de rede\nConfigurada em Portas…");
         return true;
     });
@@ -529,8 +541,8 @@ TEST_F(PrnDialogoTest, AChoiceThatCannotBeSavedIsRaisedAfterTheDialogHasClosed)
          }},
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir("Caixa01.ini"));
-    const QString expected =
-        "Unable to write to " + QDir::toNativeSeparators(dir.file("Caixa01.ini"));
+    const QString expected = "Não foi possível gravar as configurações em " +
+                             QDir::toNativeSeparators(dir.file("Caixa01.ini"));
     for (const auto& c : cases) {
         bool closed = false;
         try {

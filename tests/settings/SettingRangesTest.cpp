@@ -17,8 +17,8 @@ struct Documented
     int max;
 };
 const Documented kDocumented[] = {
-    {"NumCol", 1, 255},         {"PularLinhas", -1, 99}, {"TamFonte", 1, 72},
-    {"PrnImpressora", -1, 999}, {"PrnTipo", 0, 2},
+    {"NumCol", 1, 255}, {"PularLinhas", -1, 99},    {"TamFonte", 1, 72}, {"PrnImpressora", -1, 999},
+    {"PrnTipo", 0, 2},  {"RelImpressora", -1, 999}, {"RelTipo", 0, 2},
 };
 
 class SettingRangesTest : public ::testing::Test

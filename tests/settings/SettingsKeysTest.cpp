@@ -76,6 +76,12 @@ TEST_F(SettingsKeysTest, EveryKeyReadsItsDefaultFromAMissingFile)
         {SettingsKeys::Visualizar, false},
         {SettingsKeys::PrnStatus, true},
         {SettingsKeys::CodigoFicha, false},
+        {SettingsKeys::RelDescricao, QString()},
+        {SettingsKeys::RelImpressora, 0},
+        {SettingsKeys::RelTipo, 2},
+        {SettingsKeys::RelPorta, QString()},
+        {SettingsKeys::JanelaPrincipal, QString()},
+        {SettingsKeys::JanelaMaximizada, false},
     };
     ASSERT_EQ(std::size(cases), SettingsKeys::All.size()) << "a key without a case here";
     for (const auto& c : cases) {
@@ -118,10 +124,11 @@ TEST_F(SettingsKeysTest, TypedReadersFollowTheKeysOwnRule)
         {SettingsKeys::PrnTipo, "x", 2},
         {SettingsKeys::PrnImpressora, "\" 3 \"", 3},
         {SettingsKeys::PrnImpressora, "-1", -1},
-        // A boolean whose default is true cannot be switched off by the file.
-        {SettingsKeys::Assinatura, "N\xE3o", true},
+        // Booleans as an operator writes them; anything else gives the key's default.
+        {SettingsKeys::Assinatura, "N\xE3o", false},
+        {SettingsKeys::Assinatura, "talvez", true},
         {SettingsKeys::Negrito, "sim", true},
-        {SettingsKeys::Negrito, "1", false},
+        {SettingsKeys::Negrito, "1", true},
         {SettingsKeys::Empresa, "", QStringLiteral("QUORVEL'S Software")},
         {SettingsKeys::Empresa, "  Padaria  ", QStringLiteral("Padaria")},
         {SettingsKeys::PrnPorta, "COM1", QStringLiteral("COM1")},

@@ -15,6 +15,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,8 +69,8 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt)
     SetConfigBool("Visualizar", false);
     EXPECT_TRUE(ConfigKeyExists("visualizar"));
     EXPECT_EQ(dir.read("Caixa01.ini"), "[Config]\r\nVisualizar=N\xE3o\r\n");
-    // A boolean cannot be switched off by the file when its default is true.
-    EXPECT_TRUE(GetConfigBool("Visualizar", true));
+    // What is written reads back, whatever the reader's default.
+    EXPECT_FALSE(GetConfigBool("Visualizar", true));
     EXPECT_FALSE(GetConfigBool("Visualizar", false));
 }
 
@@ -94,13 +95,48 @@ TEST_F(SettingsTest, TypedReadersFallBackToTheirDefault)
         {"SIM", 40, true},
         {"N\xE3o", 40, false},
         {"Nao", 40, false},
-        {"true", 40, false},
-        {"1", 1, false},
+        {"true", 40, true},
+        {"1", 1, true},
     };
     for (const auto& c : cases) {
         dir.write("Caixa01.ini", "[Config]\r\nK=" + c.stored + "\r\n");
         EXPECT_EQ(GetConfigInt("K", 40), c.asInt) << c.stored.constData();
         EXPECT_EQ(GetConfigBool("K", false), c.asBool) << c.stored.constData();
+    }
+}
+
+// Every spelling an operator uses for a boolean reads as meant, whatever the reader's default;
+// any other value gives the default and is named once in the run, however often it is read.
+TEST_F(SettingsTest, BooleansTakeTheOperatorsSpellingsAndNameAnyOtherValueOnce)
+{
+    const struct
+    {
+        QByteArray stored;
+        std::optional<bool> meant; // nothing: not a boolean
+    } cases[] = {
+        {"Sim", true}, {"n\xE3o", false}, {"NAO", false},  {"N\xC3\xA3o", false},
+        {"1", true},   {"0", false},      {"TRUE", true},  {"false", false},
+        {"Yes", true}, {"no", false},     {" sim ", true}, {"talvez", {}},
+        {"2", {}},     {"-1", {}},        {"s", {}},       {"verdadeiro", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        dir.write("Caixa01.ini", "[Config]\r\nCodigoFicha=" + c.stored + "\r\n");
+        for (bool fallback : {false, true})
+            EXPECT_EQ(GetConfigBool("CodigoFicha", fallback), c.meant.value_or(fallback));
+        const QStringList warnings = TakeSettingsWarnings();
+        if (c.meant) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+            continue;
+        }
+        // Read twice, named once: with the key, the value, the file and what is used.
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_EQ(warnings[0],
+                  "A configuração CodigoFicha=" + QString::fromLatin1(c.stored.trimmed()) +
+                      " do arquivo " + QDir::toNativeSeparators(dir.file("Caixa01.ini")) +
+                      QStringLiteral(" não é Sim nem Não; vale Não até ser corrigida."));
+        GetConfigBool("CodigoFicha", false);
+        EXPECT_TRUE(TakeSettingsWarnings().isEmpty());
     }
 }
 
@@ -170,9 +206,9 @@ TEST_F(SettingsTest, FailedWriteRaisesAndKeepsTheOldFile)
         ADD_FAILURE() << "no error raised";
     } catch (const AppError& e) {
         // The program's own words, then the cause.
-        EXPECT_EQ(e.message(), "Unable to write to " + dir.file("Caixa01.ini") +
-                                   "\nNão foi possível substituir " + dir.file("Caixa01.ini") +
-                                   ": falha simulada");
+        EXPECT_EQ(e.message(), "Não foi possível gravar as configurações em " +
+                                   dir.file("Caixa01.ini") + "\nNão foi possível substituir " +
+                                   dir.file("Caixa01.ini") + ": falha simulada");
     }
     SetAtomicFaultHook(nullptr);
     EXPECT_EQ(dir.read("Caixa01.ini"), "[Config]\r\nEmpresa=Velha\r\n");
@@ -189,7 +225,7 @@ TEST_F(SettingsTest, UnreachableDirectoryRaisesAndCreatesNothing)
             ADD_FAILURE() << "no error raised";
         } catch (const AppError& e) {
             EXPECT_EQ(e.message().section(u'\n', 0, 0),
-                      "Unable to write to " + base + "/Caixa01.ini");
+                      "Não foi possível gravar as configurações em " + base + "/Caixa01.ini");
             EXPECT_FALSE(e.message().section(u'\n', 1).isEmpty()) << "the cause is given";
         }
     }
@@ -221,7 +257,8 @@ TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndIsNeverWritten)
             SetConfigStr("Empresa", "Nova");
             faults += "the write went through; ";
         } catch (const AppError& e) {
-            if (e.message().section(u'\n', 0, 0) != "Unable to write to " + file)
+            if (e.message().section(u'\n', 0, 0) !=
+                "Não foi possível gravar as configurações em " + file)
                 faults += "wrong message: " + e.message().toStdString();
         }
         return faults;
@@ -279,7 +316,8 @@ TEST_F(SettingsTest, FileThatCannotBeReadWholeGivesDefaultsAndIsNeverWritten)
             SetConfigStr("Empresa", "Nova");
             ADD_FAILURE() << "no error raised";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message().section(u'\n', 0, 0), "Unable to write to " + file);
+            EXPECT_EQ(e.message().section(u'\n', 0, 0),
+                      "Não foi possível gravar as configurações em " + file);
         }
         EXPECT_TRUE(StampOf(file) == before);
     }
@@ -320,7 +358,8 @@ TEST_F(SettingsTest, AnotherUsersLinkIsNeverFollowed)
             SetConfigStr("Empresa", "Nova");
             ADD_FAILURE() << "the write went through";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message().section(u'\n', 0, 0), "Unable to write to " + ConfigFileName());
+            EXPECT_EQ(e.message().section(u'\n', 0, 0),
+                      "Não foi possível gravar as configurações em " + ConfigFileName());
             const QString cause = e.message().section(u'\n', 1);
             EXPECT_TRUE(cause.contains(dir.file(c.named)) &&
                         cause.contains("link simbólico de outro usuário"))

@@ -36,6 +36,7 @@ char Answer(StatusPrinter::Mode mode, int n)
     case Mode::Silent:
     case Mode::StopsMidPrint:
     case Mode::SilentAfterPrint:
+    case Mode::ResetsMidPrint:
         break;
     case Mode::NearEnd:
         paper |= 0x0c;
@@ -150,8 +151,17 @@ void StatusPrinter::run()
                 continue;
             return;
         }
-        if (waiting[0].revents)
-            return;
+        if (waiting[0].revents) {
+            char command = 0;
+            if (read(m_wake[0], &command, 1) != 1 || command != 'o')
+                return;
+            // Switched off: nothing listens at the address any more.
+            std::lock_guard lock(m_mutex);
+            close(m_listener);
+            m_listener = -1;
+            m_switchedOff.notify_all();
+            continue;
+        }
         std::vector<Peer> still;
         for (size_t i = 0; i < peers.size(); ++i)
             if (m_rate > 0 ? pace(peers[i]) : !waiting[first + i].revents || serve(peers[i]))
@@ -184,6 +194,16 @@ bool StatusPrinter::serve(Peer& peer)
     const Mode mode = m_mode;
     for (ssize_t i = 0; i < got; ++i) {
         const char byte = buffer[i];
+        if (mode == Mode::ResetsMidPrint && m_line == Line::Network && peer.matched == 0 &&
+            byte != kDle) {
+            // A close with nothing left to linger on sends the reset.
+            const linger reset{1, 0};
+            setsockopt(peer.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(peer.fd);
+            std::lock_guard lock(m_mutex);
+            m_streams.append(peer.stream);
+            return false;
+        }
         if (mode == Mode::StopsMidPrint && peer.answered >= 3 &&
             peer.stream.size() - peer.requestBytes >= kTakenBeforeJam) {
             // The rest is left unread, the connection open, until the printer goes.
@@ -313,6 +333,15 @@ bool StatusPrinter::pace(Peer& peer)
     if (m_line == Line::Serial)
         tcflow(m_slave, peer.waiting.size() >= kSerialBuffer ? TCOOFF : TCOON);
     return true;
+}
+
+void StatusPrinter::switchOff()
+{
+    const char command = 'o';
+    if (write(m_wake[1], &command, 1) != 1)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_switchedOff.wait_for(lock, std::chrono::seconds(10), [this] { return m_listener == -1; });
 }
 
 QList<QByteArray> StatusPrinter::waitForStreams(int count, int timeoutMs)

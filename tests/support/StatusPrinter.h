@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +36,9 @@ public:
         // Answers on each connection until a print has come on it, then keeps silent on it:
         // the print is taken whole and never confirmed.
         SilentAfterPrint,
+        // Answers the requests before a print, then resets the connection at its first byte:
+        // switched off or restarted mid-voucher.
+        ResetsMidPrint,
     };
     enum class Line
     {
@@ -56,6 +60,8 @@ public:
     QString address() const { return m_address; }
     // What it answers from now on.
     void setMode(Mode mode) { m_mode = mode; }
+    // Network: switched off, it refuses every connection from when this returns.
+    void switchOff();
     // Status requests read so far, in all.
     int requests() const { return m_requests; }
     // Network: waits until count connections have ended (or the timeout passes) and returns
@@ -92,6 +98,7 @@ private:
     QList<QByteArray> m_streams;
     QByteArray m_serialBytes;
     QList<int> m_heldOpen;
+    std::condition_variable m_switchedOff;
     std::thread m_thread;
 };
 

@@ -548,7 +548,7 @@ void DrawSpan(QPainter& canvas, bool vertical, int across, int a, int b)
 void GradientFill(QPainter& canvas, const QRect& rect, bool alongX, const QList<quint32>& colors)
 {
     if (colors.size() < 2)
-        throw AppError(QStringLiteral("Please specify at least two colors"));
+        throw AppError(QStringLiteral("Um degradê precisa de pelo menos duas cores."));
     const int segments = int(colors.size()) - 1;
     const int left = rect.left();
     const int top = rect.top();

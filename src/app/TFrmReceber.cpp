@@ -31,7 +31,7 @@ QFont Larger(QFont font, int points, bool bold)
     return font;
 }
 
-QString Reais(qint64 currency)
+QString MoneyText(qint64 currency)
 {
     return QStringLiteral("R$ ") + FormatMoney(currency);
 }
@@ -79,7 +79,7 @@ TFrmReceber::TFrmReceber(qint64 total, PixCharge pix, QWidget* parent)
     auto* valores = new QVBoxLayout(panelValores);
     valores->setContentsMargins(16, 12, 16, 12);
     m_lblTotal =
-        new QLabel(QStringLiteral("Total da Venda: ") + Reais(m_payment.Total()), panelValores);
+        new QLabel(QStringLiteral("Total da Venda: ") + MoneyText(m_payment.Total()), panelValores);
     m_lblTotal->setObjectName(QStringLiteral("LblTotal"));
     m_lblTotal->setFont(Larger(font(), 14, true));
     valores->addWidget(m_lblTotal);
@@ -91,8 +91,8 @@ TFrmReceber::TFrmReceber(qint64 total, PixCharge pix, QWidget* parent)
         const int row = int(info.method);
         auto* label = new QLabel(QString::fromUtf8(info.label), panelValores);
         label->setFont(Larger(font(), 11, false));
-        TRealEdit* edit =
-            MakeRealEdit(panelValores, EditName(info.method), QRect(0, 0, 150, 28), ".2");
+        TRealEdit* edit = MakeRealEdit(panelValores, EditName(info.method), QRect(0, 0, 150, 28),
+                                       QStringLiteral(".2"));
         edit->setFont(Larger(font(), 12, false));
         edit->setMinimumSize(150, 28);
         label->setBuddy(edit);
@@ -185,6 +185,8 @@ TFrmReceber::TFrmReceber(qint64 total, PixCharge pix, QWidget* parent)
     for (int i = 0; i < PaymentMethodCount; ++i)
         ShowAmount(PaymentMethod(i));
     Refresh();
+    // The style sheet's borders and paddings count in the size.
+    ensurePolished();
     setFixedSize(sizeHint());
 }
 
@@ -228,9 +230,9 @@ void TFrmReceber::Refresh()
     if (typedError != m_typedErrors.cend())
         m_lblSituacao->setText(*typedError);
     else if (m_payment.Due() > 0)
-        m_lblSituacao->setText(QStringLiteral("Falta: ") + Reais(m_payment.Due()));
+        m_lblSituacao->setText(QStringLiteral("Falta: ") + MoneyText(m_payment.Due()));
     else
-        m_lblSituacao->setText(QStringLiteral("Troco: ") + Reais(m_payment.Change()));
+        m_lblSituacao->setText(QStringLiteral("Troco: ") + MoneyText(m_payment.Change()));
 
     const bool pixReady = m_payment.Amount(PaymentMethod::Pix) == 0 || !m_pixPayload.isEmpty();
     m_btnConfirmar->setEnabled(m_payment.Covers() && pixReady &&
@@ -240,6 +242,9 @@ void TFrmReceber::Refresh()
 void TFrmReceber::ShowPix()
 {
     const qint64 amount = m_payment.Amount(PaymentMethod::Pix);
+    if (m_pixShownFor == amount)
+        return;
+    m_pixShownFor = amount;
     m_pixPayload.clear();
     m_editCopiaECola->clear();
     m_imgQrCode->clear();
@@ -274,7 +279,7 @@ void TFrmReceber::Confirm()
     // Only the shop's bank app shows that the money arrived; the cashier looks before the
     // sale is taken. Without a yes the window stays, to wait or to take another method.
     if (pix > 0 &&
-        !AskYesNoDeliberately(QStringLiteral("O PIX de %1 foi recebido?").arg(Reais(pix)))
+        !AskYesNoDeliberately(QStringLiteral("O PIX de %1 foi recebido?").arg(MoneyText(pix)))
              .value_or(false))
         return;
     accept();

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <array>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -63,6 +64,7 @@ private:
     // Why a field's text is no amount; the field then counts as zero.
     std::array<QString, PaymentMethodCount> m_typedErrors;
     QByteArray m_pixPayload;
+    std::optional<qint64> m_pixShownFor; // the PIX amount the code and its text show
     std::array<TRealEdit*, PaymentMethodCount> m_edits{};
     QLabel* m_lblTotal = nullptr;
     QLabel* m_lblSituacao = nullptr;

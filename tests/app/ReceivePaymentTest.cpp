@@ -6,6 +6,7 @@
 #include "payment/PaymentMoney.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -243,6 +244,34 @@ TEST_F(ReceivePaymentTest, ShortOfTheTotalNothingConfirmsAndNoMethodButCashPasse
     });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// Pasting from the field's menu passes its character filter: a text that is no amount counts as
+// nothing and says why, and the sale waits for a number.
+TEST_F(ReceivePaymentTest, PastedTextThatIsNoAmountStopsTheConfirmation)
+{
+    QStringList fieldErrors;
+    TRealEdit::SetErrorHandler([&](QWidget*, const QString& message) { fieldErrors << message; });
+    TFrmReceber dialog(Reais(17), ShopAccount);
+    const int result = ExecWith(dialog, [&] {
+        TRealEdit* cash = dialog.Edit(PaymentMethod::Dinheiro);
+        QApplication::clipboard()->setText(QStringLiteral("20 reais"));
+        cash->paste(); // as the field's context menu does
+        ASSERT_EQ(cash->text(), "20 reais");
+        EXPECT_TRUE(dialog.LblSituacao()->text().contains(QStringLiteral("não é um número")))
+            << dialog.LblSituacao()->text().toStdString();
+        EXPECT_FALSE(dialog.BtnConfirmar()->isEnabled());
+        QTest::keyClick(cash, Qt::Key_Return);
+        ASSERT_TRUE(dialog.isVisible());
+
+        cash->selectAll();
+        QTest::keyClicks(cash, "20");
+        EXPECT_EQ(dialog.LblSituacao()->text(), "Troco: R$ 3,00");
+        QTest::keyClick(cash, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(dialog.Change(), Reais(3));
+    EXPECT_TRUE(fieldErrors.isEmpty());
 }
 
 TEST_F(ReceivePaymentTest, VoltarAndEscapeTakeNothing)

@@ -1,3 +1,4 @@
+#include "QrDecode.h"
 #include "app/TFrmReceber.h"
 #include "common/widgets/MessDlgs.h"
 #include "common/widgets/TMessageForm.h"
@@ -15,7 +16,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <zbar.h>
 
 // Readable failure messages for the window's texts.
 static void PrintTo(const QString& text, std::ostream* os)
@@ -33,34 +33,6 @@ constexpr qint64 Reais(qint64 reais, qint64 cents = 0)
 const PixCharge ShopAccount{QStringLiteral("loja.festa@exemplo.com.br"),
                             QStringLiteral("Cantina da Paróquia São José"),
                             QStringLiteral("São José dos Campos"), std::nullopt, QString()};
-
-// What zbar, the distribution's reader, finds in image: the data of each QR code.
-QByteArrayList Decode(const QImage& image)
-{
-    using namespace zbar; // its C interface, declared in the namespace for C++
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    // zbar takes the rows packed, with no padding at their ends.
-    QByteArray pixels;
-    for (int y = 0; y < gray.height(); ++y)
-        pixels.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t* zimage = zbar_image_create();
-    zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(zimage, unsigned(gray.width()), unsigned(gray.height()));
-    zbar_image_set_data(zimage, pixels.constData(), unsigned(pixels.size()), nullptr);
-    QByteArrayList found;
-    if (zbar_scan_image(scanner, zimage) > 0)
-        for (const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage); symbol;
-             symbol = zbar_symbol_next(symbol))
-            if (zbar_symbol_get_type(symbol) == ZBAR_QRCODE)
-                found.append(QByteArray(zbar_symbol_get_data(symbol),
-                                        int(zbar_symbol_get_data_length(symbol))));
-    zbar_image_destroy(zimage);
-    zbar_image_scanner_destroy(scanner);
-    return found;
-}
 
 // Runs the dialog modally and lets act drive it once it is shown.
 int ExecWith(TFrmReceber& dialog, const std::function<void()>& act)
@@ -162,7 +134,7 @@ TEST_F(ReceivePaymentTest, PixShowsItsCodeForTheAmountAndAsksBeforeConfirming)
         EXPECT_EQ(FieldText(dialog, PaymentMethod::Dinheiro), "10,00")
             << "cash follows what PIX leaves due";
         EXPECT_EQ(dialog.LblSituacao()->text(), "Troco: R$ 0,00");
-        EXPECT_EQ(Decode(dialog.ImgQrCode()->pixmap().toImage()), QByteArrayList{expected});
+        EXPECT_EQ(DecodeQrCodes(dialog.ImgQrCode()->pixmap().toImage()), QByteArrayList{expected});
         EXPECT_EQ(dialog.EditCopiaECola()->toPlainText(), QString::fromLatin1(expected));
         EXPECT_EQ(dialog.PixPayload(), expected);
 
@@ -194,7 +166,7 @@ TEST_F(ReceivePaymentTest, TheCodeFollowsThePixAmount)
         QTest::keyClicks(pix, "12,5");
         PixCharge charge = ShopAccount;
         charge.amount = Reais(12, 50);
-        EXPECT_EQ(Decode(dialog.ImgQrCode()->pixmap().toImage()),
+        EXPECT_EQ(DecodeQrCodes(dialog.ImgQrCode()->pixmap().toImage()),
                   QByteArrayList{BrCode::Payload(charge)});
         pix->selectAll();
         QTest::keyClick(pix, Qt::Key_Backspace);

@@ -1,40 +1,12 @@
 #include "payment/QrCodeImage.h"
 
+#include "QrDecode.h"
 #include "common/AppError.h"
 #include "payment/BrCode.h"
 
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 namespace {
-
-// What zbar, the distribution's reader, finds in image: the data of each QR code.
-QByteArrayList Decode(const QImage& image)
-{
-    using namespace zbar; // its C interface, declared in the namespace for C++
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    // zbar takes the rows packed, with no padding at their ends.
-    QByteArray pixels;
-    for (int y = 0; y < gray.height(); ++y)
-        pixels.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t* zimage = zbar_image_create();
-    zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(zimage, unsigned(gray.width()), unsigned(gray.height()));
-    zbar_image_set_data(zimage, pixels.constData(), unsigned(pixels.size()), nullptr);
-    QByteArrayList found;
-    if (zbar_scan_image(scanner, zimage) > 0)
-        for (const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage); symbol;
-             symbol = zbar_symbol_next(symbol))
-            if (zbar_symbol_get_type(symbol) == ZBAR_QRCODE)
-                found.append(QByteArray(zbar_symbol_get_data(symbol),
-                                        int(zbar_symbol_get_data_length(symbol))));
-    zbar_image_destroy(zimage);
-    zbar_image_scanner_destroy(scanner);
-    return found;
-}
 
 TEST(QrCodeImage, DecodesBackToThePayload)
 {
@@ -49,7 +21,7 @@ TEST(QrCodeImage, DecodesBackToThePayload)
         const QByteArray payload = BrCode::Payload(charge);
         for (const int modulePixels : {2, 5}) {
             const QImage image = QrCodeImage(payload, modulePixels);
-            EXPECT_EQ(Decode(image), QByteArrayList{payload})
+            EXPECT_EQ(DecodeQrCodes(image), QByteArrayList{payload})
                 << payload.constData() << " at " << modulePixels;
         }
     }

@@ -38,6 +38,27 @@ void AddHandIns(TMemoPrint& document, const CashierPeriod& period)
     document.AddLineX(QStringLiteral("TOTAL EM ABERTO"), Count(open), u'.');
 }
 
+// One station's or every station's money, by method; lines that add up to the vouchers'
+// total.
+void AddPayments(TMemoPrint& document, const QString& title, const PeriodPayments& money)
+{
+    document.AddLineL(title, true);
+    const JournalEvent::Payment& paid = money.paid;
+    const std::pair<PaymentMethod, qint64> methods[] = {
+        {PaymentMethod::Dinheiro, paid.cash},
+        {PaymentMethod::Pix, paid.pix},
+        {PaymentMethod::CartaoDebito, paid.debit},
+        {PaymentMethod::CartaoCredito, paid.credit},
+    };
+    for (const auto& [method, amount] : methods)
+        document.AddLineX(QString::fromUtf8(PaymentMethodInfoOf(method).reportName),
+                          FormatMoney(amount), u'.');
+    document.AddLineX(QStringLiteral("SEM FORMA DE PAGAMENTO"), FormatMoney(money.outside), u'.');
+    // Paid for and not on paper: what makes the methods more than the vouchers.
+    if (const qint64 unprinted = money.PaidUnprinted(); unprinted != 0)
+        document.AddLineX(QStringLiteral("PAGAS E NÃO IMPRESSAS"), FormatMoney(-unprinted), u'.');
+}
+
 } // namespace
 
 QString PeriodTime(const QDateTime& when)
@@ -96,6 +117,13 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
     if (closing)
         document.AddLineX(QStringLiteral("TOTAL GERAL"),
                           QStringLiteral("R$ ") + FormatMoney(period.grandTotal), u'.');
+    if (!period.payments.isEmpty()) {
+        document.LineTo(lpSingle);
+        document.AddLineL(QStringLiteral("FORMAS DE PAGAMENTO"), true);
+        for (const PeriodPayments& money : period.payments)
+            AddPayments(document, QStringLiteral("ESTAÇÃO ") + money.station, money);
+        AddPayments(document, QStringLiteral("TODAS AS ESTAÇÕES"), period.AllPayments());
+    }
     if (!period.handIns.isEmpty()) {
         document.LineTo(lpSingle);
         document.AddLineL(QStringLiteral("BAIXA DE FICHAS"), true);
@@ -164,6 +192,30 @@ void BuildHandInReport(TMemoPrint& document, const CashierPeriod& period, const 
     else
         AddHandIns(document, period);
     Finish(document, QStringLiteral("BAIXA"));
+}
+
+void BuildSaleReceipt(TMemoPrint& document, qint64 number, const QDateTime& when,
+                      const SaleItems& items, const SalePayment& payment, const QString& empresa)
+{
+    document.Clear(true);
+    document.SetFooterTime(when);
+    document.SetHead1(QStringLiteral("COMPROVANTE DE VENDA"));
+    document.SetHead2(QStringLiteral("VENDA Nº ") + StrZero(number, 6));
+    document.PrintHead(UpperCaseAccents(empresa));
+    for (const SaleItem& item : items.Items()) {
+        document.AddLineL(UpperCaseAccents(item.produto), true);
+        document.AddLineX(Count(item.quantity) + QStringLiteral(" x ") + FormatMoney(item.price),
+                          FormatMoney(item.Subtotal()), u'.');
+    }
+    document.LineTo(lpSingle);
+    document.AddLineX(QStringLiteral("TOTAL"), QStringLiteral("R$ ") + FormatMoney(items.Total()),
+                      u'.');
+    for (const PaymentMethodInfo& method : PaymentMethods)
+        if (const qint64 amount = payment.Amount(method.method); amount > 0)
+            document.AddLineX(QString::fromUtf8(method.reportName), FormatMoney(amount), u'.');
+    if (payment.Change() > 0)
+        document.AddLineX(QStringLiteral("TROCO"), FormatMoney(payment.Change()), u'.');
+    Finish(document, QStringLiteral("COMPROVANTE"));
 }
 
 void BuildTestPage(TMemoPrint& document, const QString& empresa,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dataset/CashierPeriod.h"
+#include "payment/SaleItems.h"
+#include "payment/SalePayment.h"
 #include "print/TPrnDialogoResult.h"
 
 #include <QString>
@@ -13,6 +15,8 @@ class TMemoPrint;
 // numbers used and not printed, which are in no amount; the resets and reprints. Amounts are
 // exact in ten-thousandths and rounded to cents only as they print. Raises AppError when an
 // amount is beyond what money can hold.
+// When the period had a sale, "FORMAS DE PAGAMENTO" under the totals: per station and in
+// all, what each method took (cash net of change) and the vouchers issued outside a sale.
 // A closed period with its close's number is its closing report ("FECHAMENTO DE CAIXA Nº
 // 0001", with the grand total); a report printed again says so. Lines of the journal that
 // are not as written are named apart, in no total.
@@ -27,6 +31,11 @@ QString PeriodTime(const QDateTime& when);
 QString PeriodText(const CashierPeriod& period);
 // What an unprinted number's reason is called.
 QString UnprintedReasonText(UnprintedNumbers::Reason reason);
+
+// A sale's receipt: its number and time, each item with its quantity, price and subtotal, the
+// total, what each method took, the cash handed over and the change.
+void BuildSaleReceipt(TMemoPrint& document, qint64 number, const QDateTime& when,
+                      const SaleItems& items, const SalePayment& payment, const QString& empresa);
 
 // A page to set a printer up with: what shapes the print, a ruler as wide as the page,
 // the Portuguese letters and a line in the large font.

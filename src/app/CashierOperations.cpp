@@ -33,31 +33,42 @@ int CashierOperations::Run(const TPrnDialogoResult& destination, const PrintWork
     return RunOrRaise(m_runnerFor(destination, work), count, printOne);
 }
 
+QString CashierOperations::CheckBeforeIssue(const TPrnDialogoResult& destination)
+{
+    // A setting, a device or a printer that cannot print stops the issue before it takes
+    // numbers.
+    CheckPrintSetup(destination);
+    return CheckPrinterReady(destination);
+}
+
 IssueReport CashierOperations::Issue(const IssueOrder& order,
                                      const std::function<PaperAnswer(const QString&)>& ask)
 {
-    IssueReport report;
     if (order.quantity == 0)
-        return report;
+        return IssueReport();
     const bool print = order.destination && order.quantity > 0;
-    // A setting, a device or a printer that cannot print stops the issue before it takes
-    // numbers.
-    QString nearEnd;
-    if (print) {
-        CheckPrintSetup(*order.destination);
-        nearEnd = CheckPrinterReady(*order.destination);
-    }
+    const QString nearEnd = print ? CheckBeforeIssue(*order.destination) : QString();
     PrintWork work;
     work.subjects << IssueSubject(m_catalogue, order.product);
     const VoucherRunner runner =
         print ? m_runnerFor(*order.destination, work) : VoucherRunner(RunVouchersHere);
-    report.outcome = IssueProductVouchers(m_catalogue, order.product, order.quantity,
-                                          order.destination, order.look, runner);
-    const IssueOutcome& outcome = report.outcome;
+    const IssueOutcome outcome = IssueProductVouchers(m_catalogue, order.product, order.quantity,
+                                                      order.destination, order.look, runner);
+    return ReportIssue(outcome, order.destination, runner, ask, nearEnd);
+}
+
+IssueReport CashierOperations::ReportIssue(const IssueOutcome& outcome,
+                                           const std::optional<TPrnDialogoResult>& destination,
+                                           const VoucherRunner& runner,
+                                           const std::function<PaperAnswer(const QString&)>& ask,
+                                           const QString& nearEnd)
+{
+    IssueReport report;
+    report.outcome = outcome;
     RememberIssue(outcome);
     if (outcome.unconfirmed) {
         // The question takes the place of the print's error; the operator sees the paper.
-        const PrintRoute route{*order.destination, runner};
+        const PrintRoute route{*destination, runner};
         report.settlement = SettleUnconfirmed(m_catalogue, *outcome.unconfirmed, outcome.look,
                                               {ask, [&route] { return route; }});
         const bool settled = report.settlement.state != Settlement::State::Unsettled;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PrintProgress.h"
+#include "app/SaleOrder.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherSettlement.h"
 #include "dataset/CashierPeriod.h"
@@ -58,6 +59,14 @@ public:
     // confirm is asked about with ask and settled. The last voucher on paper is remembered.
     IssueReport Issue(const IssueOrder& order,
                       const std::function<PaperAnswer(const QString& question)>& ask);
+    // One sale, every step of it: checked as an issue is, then the numbers of every item and
+    // the sale with its payment recorded in one transaction (a refusal raises, nothing taken
+    // or recorded); with cash and openDrawer, a port printer's drawer opens; then each item's
+    // vouchers print as an issue's do, item after item, and the receipt after them when
+    // asked. Once recorded, the money stays: an error names the vouchers on paper and those
+    // to issue again.
+    SaleReport Sell(const SaleOrder& order,
+                    const std::function<PaperAnswer(const QString& question)>& ask);
 
     // The period's report, its closing report when it is closed with its number; a report
     // printed again says so.
@@ -93,6 +102,18 @@ public:
     }
 
 private:
+    // Before any number is taken: the print set-up and the printer; the paper's warning.
+    QString CheckBeforeIssue(const TPrnDialogoResult& destination);
+    // What the operator is told of an issue's outcome: its unconfirmed voucher asked about with
+    // ask and settled, printed again through runner; which numbers printed and which did not;
+    // else nearEnd. The last voucher on paper is remembered.
+    IssueReport ReportIssue(const IssueOutcome& outcome,
+                            const std::optional<TPrnDialogoResult>& destination,
+                            const VoucherRunner& runner,
+                            const std::function<PaperAnswer(const QString& question)>& ask,
+                            const QString& nearEnd);
+    // Opens the drawer of destination's port printer; raises as a print does.
+    void OpenDrawer(const TPrnDialogoResult& destination);
     // Checks the print set-up, then runs count prints for destination.
     int Run(const TPrnDialogoResult& destination, const PrintWork& work, int count,
             const std::function<void(int position)>& printOne);

@@ -206,33 +206,62 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                 runner);
 }
 
+VoucherLook IssueLook(const ProductCatalogue& catalogue, const VoucherLook& look, bool codes)
+{
+    VoucherLook shown = look;
+    shown.codeKey = codes ? VoucherCodeKey(catalogue) : QByteArray();
+    return shown;
+}
+
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   const std::optional<TPrnDialogoResult>& destination,
                                   const VoucherLook& look, const VoucherRunner& runner)
 {
-    const bool print = destination.has_value();
-    IssueOutcome outcome;
     if (quantity == 0)
-        return outcome;
-    outcome.look = look;
-    outcome.look.codeKey = print && quantity > 0 ? VoucherCodeKey(catalogue) : QByteArray();
+        return IssueOutcome();
+    const VoucherLook shown = IssueLook(catalogue, look, destination && quantity > 0);
     // No other station and no crash can give these numbers out again.
     const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    if (quantity < 0) {
+        IssueOutcome outcome;
+        outcome.look = shown;
+        outcome.vouchers = numbers.vouchers;
+        outcome.vouchers.empresa = look.empresa;
+        return outcome;
+    }
+    return PrintReservedVouchers(catalogue, numbers, destination, shown, runner);
+}
+
+IssueOutcome PrintReservedVouchers(ProductCatalogue& catalogue,
+                                   const ProductCatalogue::Reservation& numbers,
+                                   const std::optional<TPrnDialogoResult>& destination,
+                                   const VoucherLook& shown, const VoucherRunner& runner,
+                                   const std::function<void(int onPaper)>& giveBack)
+{
+    const bool print = destination.has_value();
+    IssueOutcome outcome;
+    outcome.look = shown;
     outcome.vouchers = numbers.vouchers;
     // Kept in the journal for their second copies.
-    outcome.vouchers.empresa = look.empresa;
+    outcome.vouchers.empresa = shown.empresa;
     const VoucherSeries& vouchers = outcome.vouchers;
-    if (quantity < 0)
+    const int quantity = vouchers.count;
+    if (quantity <= 0)
         return outcome;
     if (!print) {
         catalogue.RecordOutcome(vouchers, 0, QString(), true);
         return outcome;
     }
+    const auto giveBackFrom = [&](int onPaper) {
+        if (giveBack)
+            giveBack(onPaper);
+        else
+            catalogue.GiveBack(numbers, onPaper);
+    };
     // One document for every voucher, as IssueVouchers prints them.
     TMemoPrint document;
     document.SetSignature(false);
-    const VoucherLook& shown = outcome.look;
     // The destination as chosen, for every voucher: the settings may change meanwhile.
     const TPrnDialogoResult to = *destination;
     const VoucherRun run = runner(quantity, [&document, &vouchers, &shown, &to](int position) {
@@ -248,7 +277,7 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     };
     if (run.cancelled) {
         try {
-            catalogue.GiveBack(numbers, outcome.printed);
+            giveBackFrom(outcome.printed);
         } catch (const AppError& writeError) {
             besides(writeError);
         }
@@ -266,7 +295,7 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
             outcome.unconfirmed = UnconfirmedVoucher{voucher, printError.message()};
         }
         try {
-            catalogue.GiveBack(numbers, outcome.printed + (begun ? 1 : 0));
+            giveBackFrom(outcome.printed + (begun ? 1 : 0));
         } catch (const AppError& writeError) {
             besides(writeError);
         }

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TMemoPrint;
@@ -97,6 +98,17 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const std::optional<TPrnDialogoResult>& destination,
                                   const VoucherLook& look,
                                   const VoucherRunner& runner = RunVouchersHere);
+// The look vouchers print with: look, with the shop's key when they carry codes (raises
+// when the key cannot be had, before any number is taken).
+VoucherLook IssueLook(const ProductCatalogue& catalogue, const VoucherLook& look, bool codes);
+// The print of numbers taken before, as IssueProductVouchers prints them, shown as look (its
+// key read): what did not print goes back through giveBack(onPaper), by default the
+// catalogue's give-back of numbers.
+IssueOutcome PrintReservedVouchers(ProductCatalogue& catalogue,
+                                   const ProductCatalogue::Reservation& numbers,
+                                   const std::optional<TPrnDialogoResult>& destination,
+                                   const VoucherLook& look, const VoucherRunner& runner,
+                                   const std::function<void(int onPaper)>& giveBack = {});
 // The same to the saved destination, read once before the numbers are taken, when print.
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,

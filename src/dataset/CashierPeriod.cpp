@@ -162,6 +162,16 @@ public:
                         .value_or(0);
         } else if (kind == JournalKind::Baixa) {
             HandIn(e);
+        } else if (kind == JournalKind::Venda) {
+            PeriodPayments& station = PaymentsOf(period, e.station);
+            JournalEvent::Payment& paid = station.paid;
+            Add(paid.cash, e.paid.cash);
+            Add(paid.pix, e.paid.pix);
+            Add(paid.debit, e.paid.debit);
+            Add(paid.credit, e.paid.credit);
+            Add(paid.handed, e.paid.handed);
+            Add(paid.change, e.paid.change);
+            m_sold.insert(m_periods.size() - 1);
         } else if (kind == JournalKind::Fechamento) {
             if (SameChangeContinued(continuesChange, e))
                 return;
@@ -201,6 +211,15 @@ public:
         QDateTime lastClose;
         for (qsizetype p = 0; p < m_periods.size(); ++p)
             CountHandIns(m_periods[p], p);
+        for (qsizetype p = 0; p < m_periods.size(); ++p) {
+            CashierPeriod& period = m_periods[p];
+            if (!m_sold.contains(p))
+                period.payments.clear();
+            std::stable_sort(period.payments.begin(), period.payments.end(),
+                             [](const PeriodPayments& a, const PeriodPayments& b) {
+                                 return a.station < b.station;
+                             });
+        }
         for (CashierPeriod& period : m_periods) {
             if (!period.to.isValid())
                 period.to = m_now;
@@ -296,6 +315,8 @@ private:
             const qint64 price = v.series.product.precoCurrency;
             --s.vouchers;
             s.amount -= price;
+            PeriodPayments& money = PaymentsOf(period, v.series.station);
+            (v.series.sale > 0 ? money.salesPrinted : money.outside) -= price;
             --period.vouchers;
             period.amount -= price;
         }
@@ -403,6 +424,10 @@ private:
         PeriodSales& sale = period.sales[*found];
         sale.vouchers += vouchers;
         Add(sale.amount, amount);
+        PeriodPayments& money = PaymentsOf(period, e.station);
+        Add(e.sale > 0 ? money.salesPrinted : money.outside, amount);
+        if (e.sale > 0)
+            m_sold.insert(m_periods.size() - 1);
         period.vouchers += vouchers;
         Add(period.amount, amount);
     }
@@ -422,7 +447,17 @@ private:
         v.series.first = number - position + 1;
         v.series.count = qint32(std::clamp<qint64>(count, 1, 999));
         v.series.issue = issue ? issue->reserved->sequence : 0;
+        v.series.sale = issue ? issue->reserved->sale : e.sale;
         return v;
+    }
+
+    static PeriodPayments& PaymentsOf(CashierPeriod& period, const QString& station)
+    {
+        for (PeriodPayments& p : period.payments)
+            if (p.station == station)
+                return p;
+        period.payments.append(PeriodPayments{station, {}, 0, 0});
+        return period.payments.last();
     }
 
     static void Unprinted(CashierPeriod& period, const JournalEvent& e, const Range& r,
@@ -455,6 +490,7 @@ private:
     }
     QSet<HandedIn> m_handedIn;
     QVector<QHash<QString, qint64>> m_receivedIn;
+    QSet<qsizetype> m_sold; // the periods with a sale
 };
 
 bool IsClose(JournalKind kind)
@@ -480,6 +516,22 @@ qint64 CashierPeriod::StationVouchers(const QString& station) const
         if (s.station == station)
             vouchers += s.vouchers;
     return vouchers;
+}
+
+PeriodPayments CashierPeriod::AllPayments() const
+{
+    PeriodPayments all;
+    for (const PeriodPayments& p : payments) {
+        Add(all.paid.cash, p.paid.cash);
+        Add(all.paid.pix, p.paid.pix);
+        Add(all.paid.debit, p.paid.debit);
+        Add(all.paid.credit, p.paid.credit);
+        Add(all.paid.handed, p.paid.handed);
+        Add(all.paid.change, p.paid.change);
+        Add(all.salesPrinted, p.salesPrinted);
+        Add(all.outside, p.outside);
+    }
+    return all;
 }
 
 qint64 CashierPeriod::StationAmount(const QString& station) const

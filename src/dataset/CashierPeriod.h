@@ -46,6 +46,19 @@ struct PeriodHandIns
     qint64 open = 0;
 };
 
+// One station's money in a period: what its sales took by method, what their vouchers on
+// paper came to, and its vouchers issued outside a sale.
+struct PeriodPayments
+{
+    QString station;
+    JournalEvent::Payment paid;
+    qint64 salesPrinted = 0;
+    qint64 outside = 0;
+    // Paid for and not on paper (a printer that stopped), or on paper and paid for in a
+    // period before.
+    qint64 PaidUnprinted() const { return paid.Total() - salesPrinted; }
+};
+
 // One period of the cashier's day as the journal tells it: from one close ("Fechar o Caixa")
 // to the next, or to now. A counter reset does not end it, so that a reset chosen by
 // mistake loses nothing.
@@ -77,6 +90,11 @@ struct CashierPeriod
     QVector<PeriodHandIns> handIns;
     // Begun and not confirmed, not yet settled: also among unprinted, out of the total.
     QVector<UnconfirmedVoucher> unconfirmed;
+    // By station, in the order of the stations' names; empty when the period had no sale, so
+    // that a shop that does not sell that way sees no such lines.
+    QVector<PeriodPayments> payments;
+    // Every station's, added up.
+    PeriodPayments AllPayments() const;
 
     QStringList Stations() const;
     qint64 StationVouchers(const QString& station) const;

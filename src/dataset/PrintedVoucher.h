@@ -18,6 +18,7 @@ struct VoucherSeries
     QString empresa;
     QDateTime when;   // when they printed; invalid while they print now
     qint64 issue = 0; // the journal's running number of the issue's reservation; 0 when unknown
+    qint64 sale = 0;  // the running number of the sale they were sold in; 0 outside a sale
 
     qint64 Last() const { return first + count - 1; }
     qint64 Number(int position) const { return first + position - 1; }

@@ -12,7 +12,7 @@
 #include <QFileInfo>
 
 ProductCatalogue::ProductCatalogue(QObject* parent, JournalDisk& disk)
-    : QObject(parent), m_store(m_data, disk)
+    : QObject(parent), m_store(m_data, disk), m_sales(QString(), disk)
 {
     m_store.SetWarningHandler([this](const QString& message) { emit warning(message); });
     // Within this process the loaded product is followed by identity, Ids can repeat in
@@ -48,6 +48,7 @@ void ProductCatalogue::Open(const QString& fileName)
 {
     m_loaded = RowRef();
     m_loadedGone = false;
+    m_sales.SetFolder(QFileInfo(fileName).absolutePath());
     m_store.Open(fileName);
 }
 
@@ -109,6 +110,7 @@ void ProductCatalogue::RecordOutcome(const VoucherSeries& vouchers, int printed,
         done.count = printed;
         done.detail = QStringLiteral("%1 de %2").arg(printed).arg(vouchers.count);
         done.empresa = vouchers.empresa;
+        done.sale = vouchers.sale;
         events << done;
     }
     if (printed < vouchers.count) {
@@ -121,6 +123,7 @@ void ProductCatalogue::RecordOutcome(const VoucherSeries& vouchers, int printed,
         rest.detail = failure.startsWith(u'@') ? failure.mid(1) : failure;
         // A voucher that had begun may be printed again as the original.
         rest.empresa = vouchers.empresa;
+        rest.sale = vouchers.sale;
         events << rest;
     }
     try {
@@ -142,6 +145,7 @@ void ProductCatalogue::RecordReprint(const PrintedVoucher& voucher)
     event.first = event.last = voucher.number;
     event.count = 1;
     event.empresa = voucher.series.empresa;
+    event.sale = voucher.series.sale;
     m_store.Record({event});
 }
 
@@ -155,6 +159,7 @@ void ProductCatalogue::RecordSettled(const PrintedVoucher& voucher, bool reissue
     event.first = event.last = voucher.number;
     event.count = 1;
     event.empresa = voucher.series.empresa;
+    event.sale = voucher.series.sale;
     event.detail = reissued ? QStringLiteral("impressa de novo: não tinha saído no papel")
                             : QStringLiteral("confirmada pelo operador");
     if (event.station != here)
@@ -381,36 +386,123 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
 
 void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
 {
-    if (reservation.vouchers.count <= 0 || printed >= reservation.vouchers.count)
+    GiveBack(QVector<Reservation>{reservation}, QVector<int>{printed});
+}
+
+void ProductCatalogue::GiveBack(const QVector<Reservation>& reservations,
+                                const QVector<int>& printed)
+{
+    QVector<qsizetype> back;
+    for (qsizetype i = 0; i < reservations.size(); ++i)
+        if (reservations[i].vouchers.count > 0 && printed[i] < reservations[i].vouchers.count)
+            back << i;
+    if (back.isEmpty())
         return;
-    bool givenBack = false;
+    QVector<qsizetype> givenBack;
     Transaction(
         [&] {
-            // Any write since, even one that left this counter where the reservation put it
-            // (a reset and new issues), may have printed these numbers elsewhere.
-            if (m_store.Generation() != reservation.generation)
-                return;
-            const int row = m_data.Follow(reservation.product);
-            if (row < 0)
-                return;
-            m_data.SetRecNo(row);
-            const VoucherSeries& vouchers = reservation.vouchers;
-            if (m_data.AsInteger(ProductField::Contador) != vouchers.Last())
-                return;
-            m_data.Edit();
-            PostEdit(
-                [&] { m_data.SetAsInteger(ProductField::Contador, vouchers.Number(printed)); });
-            givenBack = true;
+            givenBack.clear();
+            for (const qsizetype i : std::as_const(back)) {
+                const Reservation& reservation = reservations[i];
+                // Any write since, even one that left this counter where the reservation put
+                // it (a reset and new issues), may have printed these numbers elsewhere.
+                if (m_store.Generation() != reservation.generation)
+                    return;
+                const int row = m_data.Follow(reservation.product);
+                if (row < 0)
+                    continue;
+                m_data.SetRecNo(row);
+                const VoucherSeries& vouchers = reservation.vouchers;
+                if (m_data.AsInteger(ProductField::Contador) != vouchers.Last())
+                    continue;
+                m_data.Edit();
+                PostEdit([&] {
+                    m_data.SetAsInteger(ProductField::Contador, vouchers.Number(printed[i]));
+                });
+                givenBack << i;
+            }
         },
         [&] {
             QVector<JournalEvent> events;
-            if (!givenBack)
-                return events;
-            const VoucherSeries& vouchers = reservation.vouchers;
-            JournalEvent event = Event(JournalKind::Devolvido, vouchers.product);
-            event.first = vouchers.Number(printed + 1);
-            event.last = vouchers.Last();
-            event.count = vouchers.count - printed;
-            return events << event;
+            for (const qsizetype i : std::as_const(givenBack)) {
+                const VoucherSeries& vouchers = reservations[i].vouchers;
+                JournalEvent event = Event(JournalKind::Devolvido, vouchers.product);
+                event.first = vouchers.Number(printed[i] + 1);
+                event.last = vouchers.Last();
+                event.count = vouchers.count - printed[i];
+                event.sale = vouchers.sale;
+                events << event;
+            }
+            return events;
         });
+}
+
+ProductCatalogue::SaleReservation ProductCatalogue::ReserveSale(const QVector<SaleLine>& lines,
+                                                                const JournalEvent::Payment& paid,
+                                                                const QString& empresa,
+                                                                const QString& detail)
+{
+    SaleReservation sale;
+    const QString station = ComputerNameCapitalized().toUpper();
+    Transaction(
+        [&] {
+            sale.items.clear();
+            // Under the lock, so that no other station gives the same number.
+            m_sales.Update(ClockNow());
+            sale.number = m_sales.Last() + 1;
+            for (const SaleLine& line : lines) {
+                const int row = RowOf(line.product);
+                m_data.SetRecNo(row);
+                const QString produto = m_data.AsString(ProductField::Produto);
+                // The customer paid what the sale showed; another station's new price is for
+                // the next sale.
+                if (m_data.AsCurrency(ProductField::Preco) != line.price)
+                    throw AppError(QStringLiteral("O preço de %1 foi alterado em outro computador. "
+                                                  "Confira a venda e tente novamente.")
+                                       .arg(UpperCaseAccents(produto)));
+                Reservation numbers;
+                numbers.product = m_data.RefAt(row);
+                VoucherSeries& vouchers = numbers.vouchers;
+                vouchers.count = line.count;
+                vouchers.station = station;
+                vouchers.sale = sale.number;
+                vouchers.product = {numbers.product.hasId, numbers.product.id, produto,
+                                    line.price};
+                const qint32 counter = m_data.AsInteger(ProductField::Contador);
+                vouchers.first = qint64(counter) + 1;
+                m_data.Edit();
+                PostEdit([&] {
+                    m_data.SetAsInteger(ProductField::Contador, qint64(counter) + line.count);
+                });
+                sale.items << numbers;
+            }
+        },
+        [&] {
+            JournalEvent record = Event(JournalKind::Venda);
+            record.sale = sale.number;
+            record.paid = paid;
+            record.detail = detail;
+            record.empresa = empresa;
+            sale.when = record.when;
+            QVector<JournalEvent> events{record};
+            for (const Reservation& numbers : std::as_const(sale.items)) {
+                const VoucherSeries& vouchers = numbers.vouchers;
+                JournalEvent event = Event(JournalKind::Reserva, vouchers.product);
+                event.first = vouchers.first;
+                event.last = vouchers.Last();
+                event.count = vouchers.count;
+                event.sale = sale.number;
+                events << event;
+                events.first().count += vouchers.count;
+            }
+            return events;
+        });
+    // Each line's reservation is one of the transaction's last lines, in order.
+    const quint64 generation = m_store.Generation();
+    const qint64 last = m_store.LastSequence();
+    for (qsizetype i = 0; i < sale.items.size(); ++i) {
+        sale.items[i].generation = generation;
+        sale.items[i].vouchers.issue = last - (sale.items.size() - 1 - i);
+    }
+    return sale;
 }

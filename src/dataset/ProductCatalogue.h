@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/CatalogueStore.h"
+#include "dataset/SaleNumbers.h"
 #include "dataset/TProductDataSet.h"
 
 #include <QObject>
@@ -83,6 +84,30 @@ public:
     // Gives back the numbers of a reservation that did not print, but only while nobody
     // has changed the catalogue since: a gap is acceptable, a number twice is not.
     void GiveBack(const Reservation& reservation, int printed);
+    // The same for reservations taken in one transaction, printed[i] of the i-th on paper,
+    // in one transaction.
+    void GiveBack(const QVector<Reservation>& reservations, const QVector<int>& printed);
+
+    // One line of a sale: count numbers of product, at the price the customer was told.
+    struct SaleLine
+    {
+        RowRef product;
+        qint32 count = 0;
+        qint64 price = 0;
+    };
+    // A sale as recorded: its running number and each line's numbers, in the lines' order.
+    struct SaleReservation
+    {
+        qint64 number = 0;
+        QDateTime when; // as its line has it
+        QVector<Reservation> items;
+    };
+    // Records a sale in one transaction: the numbers of every line are taken as Reserve takes
+    // them, and the sale's line with its number, the money paid (detail names the items;
+    // empresa, the company its vouchers carry). A product gone or at another price now
+    // raises, and nothing is taken.
+    SaleReservation ReserveSale(const QVector<SaleLine>& lines, const JournalEvent::Payment& paid,
+                                const QString& empresa, const QString& detail);
     // Records in the journal what came of vouchers: printed of them printed, the rest
     // cancelled in the destination dialog or stopped by failure.
     void RecordOutcome(const VoucherSeries& vouchers, int printed, const QString& failure,
@@ -120,6 +145,7 @@ private:
 
     TProductDataSet m_data;
     CatalogueStore m_store;
+    SaleNumbers m_sales;
     RowRef m_loaded;
     // The loaded product was deleted or changed by another station.
     bool m_loadedGone = false;

@@ -1,5 +1,7 @@
 #include "journal/JournalCheck.h"
 
+#include "journal/JournalFieldText.h"
+
 #include <QtEndian>
 
 namespace {
@@ -54,6 +56,9 @@ void HashField(Hasher& h, const JournalColumn& column, const JournalEvent& e, co
     case JournalForm::Number:
         h.Number(column.get(e));
         break;
+    case JournalForm::Amount:
+        h.Number(JournalFieldText::Cents(column.get(e)));
+        break;
     case JournalForm::Value:
         h.Number(v.valueCents);
         break;
@@ -71,10 +76,11 @@ void HashField(Hasher& h, const JournalColumn& column, const JournalEvent& e, co
 namespace JournalCheck {
 
 quint64 ValuesHash(const JournalEvent& e, const LineValues& v,
-                   const std::array<QByteArrayView, JournalLayout::MostColumns>& texts)
+                   const std::array<QByteArrayView, JournalLayout::MostColumns>& texts,
+                   JournalLayout::Layout layout)
 {
     Hasher h;
-    for (qsizetype c = 0; c < JournalLayout::MostColumns; ++c)
+    for (const qsizetype c : layout)
         HashField(h, JournalLayout::Columns[size_t(c)], e, v, texts[size_t(c)]);
     return h.Value();
 }
@@ -152,6 +158,13 @@ QString OutOfRange(const JournalEvent& e)
     }
     if (e.kind == JournalKind::Reduzido ? e.reduced > 0 : e.Value() < 0)
         return QStringLiteral("valor fora do limite");
+    if (e.kind == JournalKind::Venda) {
+        // What each method took, the cash net of its change: as the sale added them up.
+        const JournalEvent::Payment& p = e.paid;
+        if (e.sale <= 0 || p.cash < 0 || p.pix < 0 || p.debit < 0 || p.credit < 0 ||
+            p.change < 0 || p.handed - p.change != p.cash)
+            return QStringLiteral("valores da venda não conferem");
+    }
     return QString();
 }
 

@@ -49,10 +49,11 @@ struct LineValues
 namespace JournalCheck {
 // Twelve capital letters: nothing a spreadsheet takes for a number or a date.
 constexpr int Letters = 12;
-// The hash of a line's values in column order; texts: the text columns' UTF-8 as written,
-// before any quoting (the kind's spelling among them).
+// The hash of a line's values in the order of layout, the one the line was written in; texts:
+// the text columns' UTF-8 as written, before any quoting (the kind's spelling among them).
 quint64 ValuesHash(const JournalEvent& e, const LineValues& v,
-                   const std::array<QByteArrayView, JournalLayout::MostColumns>& texts);
+                   const std::array<QByteArrayView, JournalLayout::MostColumns>& texts,
+                   JournalLayout::Layout layout = JournalLayout::Current);
 quint64 Mix(quint64 previous, quint64 values);
 QString Text(quint64 check);
 std::optional<quint64> Parse(QByteArrayView text);

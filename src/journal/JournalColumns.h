@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <span>
 #include <string_view>
 
 // How a column's text stands for its value, and what of it the check takes.
@@ -16,6 +17,7 @@ enum class JournalForm
     Id,     // the product's Id; empty for none, and then the line has no price
     Price,  // the product's price, with its Id
     Number, // a whole number
+    Amount, // money in ten-thousandths, as cents with a decimal comma; empty for 0
     Value,  // what the line is worth, made from the others
     Check,  // the running check, last
 };
@@ -27,8 +29,8 @@ struct JournalColumn
     std::u16string_view name;
     JournalForm form;
     QString& (*text)(JournalEvent&) = nullptr;    // Text
-    qint64 (*get)(const JournalEvent&) = nullptr; // Number
-    void (*set)(JournalEvent&, qint64) = nullptr; // Number
+    qint64 (*get)(const JournalEvent&) = nullptr; // Number, Amount
+    void (*set)(JournalEvent&, qint64) = nullptr; // Number, Amount
     qint64 least = 0;                             // Number: the range a line may hold
     qint64 most = 0;
     bool blankZero = false; // Number: 0 is written as an empty field
@@ -46,6 +48,12 @@ constexpr JournalColumn NumberColumn(std::u16string_view name, qint64 (*get)(con
                                      bool blankZero)
 {
     return {name, JournalForm::Number, nullptr, get, set, least, most, blankZero};
+}
+
+constexpr JournalColumn AmountColumn(std::u16string_view name, qint64 (*get)(const JournalEvent&),
+                                     void (*set)(JournalEvent&, qint64))
+{
+    return {name, JournalForm::Amount, nullptr, get, set, 0, 0, true};
 }
 
 // The layout written now, in order; the check is last, so a line torn anywhere fails it.
@@ -75,6 +83,28 @@ inline constexpr std::array Columns{
     NumberColumn(
         u"Sequência", [](const JournalEvent& e) { return e.sequence; },
         [](JournalEvent& e, qint64 n) { e.sequence = n; }, -Wide, Wide, false),
+    // A sale's number, and on its line the money by method, so that a spreadsheet sums each.
+    NumberColumn(
+        u"Venda", [](const JournalEvent& e) { return e.sale; },
+        [](JournalEvent& e, qint64 n) { e.sale = n; }, 0, Wide, true),
+    AmountColumn(
+        u"Dinheiro", [](const JournalEvent& e) { return e.paid.cash; },
+        [](JournalEvent& e, qint64 n) { e.paid.cash = n; }),
+    AmountColumn(
+        u"PIX", [](const JournalEvent& e) { return e.paid.pix; },
+        [](JournalEvent& e, qint64 n) { e.paid.pix = n; }),
+    AmountColumn(
+        u"Cartão de Débito", [](const JournalEvent& e) { return e.paid.debit; },
+        [](JournalEvent& e, qint64 n) { e.paid.debit = n; }),
+    AmountColumn(
+        u"Cartão de Crédito", [](const JournalEvent& e) { return e.paid.credit; },
+        [](JournalEvent& e, qint64 n) { e.paid.credit = n; }),
+    AmountColumn(
+        u"Dinheiro Recebido", [](const JournalEvent& e) { return e.paid.handed; },
+        [](JournalEvent& e, qint64 n) { e.paid.handed = n; }),
+    AmountColumn(
+        u"Troco", [](const JournalEvent& e) { return e.paid.change; },
+        [](JournalEvent& e, qint64 n) { e.paid.change = n; }),
     JournalColumn{u"Verificação", JournalForm::Check},
 };
 inline constexpr qsizetype MostColumns = Columns.size();
@@ -97,6 +127,9 @@ consteval std::array<qsizetype, N> LayoutOf(const std::u16string_view (&names)[N
     return layout;
 }
 
+// The places in Columns of a layout's columns, in the order its lines hold them.
+using Layout = std::span<const qsizetype>;
+
 inline constexpr qsizetype KindColumn = ColumnOf(u"Evento");
 // The months before the checks, by their headers: without the company at first, then with it.
 inline constexpr auto WithoutEmpresa =
@@ -105,6 +138,11 @@ inline constexpr auto WithoutEmpresa =
 inline constexpr auto WithEmpresa =
     LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
               u"Último", u"Quantidade", u"Detalhe", u"Empresa"});
+// Checked lines before the sales' columns.
+inline constexpr auto BeforeSales =
+    LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
+              u"Último", u"Quantidade", u"Valor", u"Detalhe", u"Empresa", u"IdAnterior",
+              u"Sequência", u"Verificação"});
 inline constexpr auto Current = [] {
     std::array<qsizetype, MostColumns> layout{};
     for (qsizetype i = 0; i < MostColumns; ++i)

@@ -42,6 +42,23 @@ struct JournalEvent
     // "linha 57 de Movimento-2026-12.csv"
     QString Where() const;
     qint64 sequence = 0; // the line's running number across months; 0 on older lines
+    // The sale the line is of: its running number, on the sale's own line ("Venda") and on
+    // the lines of its vouchers; 0 outside a sale and on the lines of the months before.
+    qint64 sale = 0;
+    // What a sale took, on its line: each method's amount (cash net of the change), the cash
+    // handed over and the change; in ten-thousandths.
+    struct Payment
+    {
+        qint64 cash = 0;
+        qint64 pix = 0;
+        qint64 debit = 0;
+        qint64 credit = 0;
+        qint64 handed = 0;
+        qint64 change = 0;
+        qint64 Total() const { return cash + pix + debit + credit; }
+        bool operator==(const Payment&) const = default;
+    };
+    Payment paid;
 
     // What the line is worth in the column Valor: price times vouchers for a sale, what a
     // reduction took back, else 0. -1 when it overflows.

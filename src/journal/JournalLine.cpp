@@ -105,6 +105,11 @@ QByteArray Of(const JournalEvent& source, JournalChain& chain)
             fields << (number == 0 && column.blankZero ? QString() : QString::number(number));
             break;
         }
+        case JournalForm::Amount: {
+            const qint64 amount = column.get(e);
+            fields << (JournalFieldText::Cents(amount) == 0 ? QString() : Money(amount));
+            break;
+        }
         case JournalForm::Value:
             fields << Money(worth);
             break;

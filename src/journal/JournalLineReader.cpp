@@ -155,16 +155,18 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
     Fields& fields = m_state->fields;
     if (!SplitLine(line, fields))
         return false;
-    const qsizetype* layout = nullptr;
+    Layout layout;
     if (fields.count == qsizetype(Current.size()))
-        layout = Current.data();
+        layout = Current;
+    else if (fields.count == qsizetype(BeforeSales.size()))
+        layout = BeforeSales;
     else if (fields.count == qsizetype(WithEmpresa.size()))
-        layout = WithEmpresa.data();
+        layout = WithEmpresa;
     else if (fields.count == qsizetype(WithoutEmpresa.size()))
-        layout = WithoutEmpresa.data();
+        layout = WithoutEmpresa;
     else
         return false;
-    const bool checked = layout == Current.data();
+    const bool checked = layout.data() == Current.data() || layout.data() == BeforeSales.data();
     // Before the checks the last field was always quoted: without its quote, torn.
     if (!checked && !fields.lastQuoted)
         return false;
@@ -226,6 +228,14 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
             column.set(e, *number);
             break;
         }
+        case JournalForm::Amount: {
+            const std::optional<qint64> amount =
+                v.isEmpty() ? std::optional<qint64>(0) : JournalFieldText::ParseMoney(v);
+            if (!amount)
+                return false;
+            column.set(e, *amount);
+            break;
+        }
         }
     }
 
@@ -251,7 +261,7 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
         values.valueCents = JournalFieldText::Cents(*worth);
         if (e.kind == JournalKind::Reduzido)
             e.reduced = *worth;
-        out.line.valuesHash = JournalCheck::ValuesHash(e, values, text);
+        out.line.valuesHash = JournalCheck::ValuesHash(e, values, text, layout);
     }
     return true;
 }

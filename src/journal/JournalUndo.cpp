@@ -24,6 +24,10 @@ JournalEvent Of(const JournalEvent& event)
     undo.detail = Prefix + JournalKinds::Spelling(event.kind);
     undo.kind = JournalKind::Desfeito;
     undo.reduced = 0;
+    // A sale's money taken back, so that a spreadsheet's sum of a method leaves it out.
+    JournalEvent::Payment& p = undo.paid;
+    for (qint64* amount : {&p.cash, &p.pix, &p.debit, &p.credit, &p.handed, &p.change})
+        *amount = -*amount;
     return undo;
 }
 

@@ -149,6 +149,11 @@ void TClassPrinter::Open(QPainter* pCanvas)
 
 void TClassPrinter::Close()
 {
+    // A drawer opened and nothing printed leaves the paper where it was.
+    if (FOnlyDrawer) {
+        FMode->Finish();
+        return;
+    }
     for (int i = 0; i < FSetup.LineJump; ++i)
         PrintLn(QStringLiteral(" "), false);
     CutPaper(false);
@@ -162,7 +167,12 @@ void TClassPrinter::PrintLn(const QString& pText, bool xBold)
 
 void TClassPrinter::PrintLine(const TDocumentLine& line, bool xBold)
 {
+    FOnlyDrawer = line.kind == TDocumentLine::Kind::Drawer && (FOnlyDrawer || !FPrintedLine);
+    FPrintedLine = true;
     switch (line.kind) {
+    case TDocumentLine::Kind::Drawer:
+        FMode->OpenDrawer();
+        return;
     case TDocumentLine::Kind::Cut:
         FMode->CutCommand(line.number);
         return;

@@ -95,6 +95,9 @@ private:
 
     TPrinterSetup FSetup;
     QString FTitle = QStringLiteral("Título");
+    // Whether a line was printed, and whether every one so far opened the drawer.
+    bool FPrintedLine = false;
+    bool FOnlyDrawer = false;
     // Print-job mode keeps its page position and font from one Open to the next.
     std::unique_ptr<TCanvasMode> FCanvasMode;
     std::unique_ptr<TDirectMode> FDirectMode;

@@ -211,6 +211,14 @@ void TDirectMode::Barcode(const QString& digits)
     FOutput->Write(Code128::EscPos(digits));
 }
 
+void TDirectMode::OpenDrawer()
+{
+    if (!FOutput || FSetup.Port == TPrinterPort::FileTxt())
+        return;
+    static const QByteArray Pulse("\x1B\x70\x00\x19\xFA", 5);
+    FOutput->Write(Pulse);
+}
+
 void TDirectMode::CutCommand(int number)
 {
     CutPaper(number == 1);

@@ -44,6 +44,8 @@ public:
     // A printer draws it with its own command; FILE.TXT, read on the computer, has the
     // code's text line beneath and no bars.
     void Barcode(const QString& digits) override;
+    // ESC p 0 25 250: pin 2, 50 ms on, 500 ms off. FILE.TXT has no drawer.
+    void OpenDrawer() override;
     int ColCount() const override;
     int ColWidth() const override { return ColCount(); }
     // After the last byte of a printer that answered before printing: one that does not answer

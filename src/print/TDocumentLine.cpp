@@ -66,6 +66,8 @@ QString TDocumentLine::KeywordText() const
         return kFontCommand.toString() + StrZero(number, 2);
     case Kind::Barcode:
         return kBarcodeCommand.toString() + text;
+    case Kind::Drawer:
+        return QStringLiteral("[GAVETA]");
     }
     return text;
 }

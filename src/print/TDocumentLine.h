@@ -16,6 +16,7 @@ struct TDocumentLine
         Cut,
         Font,
         Barcode, // a CODE128 barcode of the digits in text
+        Drawer,  // a port printer opens the cash drawer; nothing on paper
     };
 
     Kind kind = Kind::Text;
@@ -36,8 +37,10 @@ struct TDocumentLine
     static TDocumentLine BlankLines(int count) { return {Kind::Skip, QString(), count}; }
     static TDocumentLine CutPaper(int number) { return {Kind::Cut, QString(), number}; }
     static TDocumentLine Bars(const QString& digits) { return {Kind::Barcode, digits, 0}; }
+    static TDocumentLine OpenDrawer() { return {Kind::Drawer, QString(), 0}; }
 
-    // The line as a reader of text sees it.
+    // The line as a reader of text sees it. The drawer's has no keyword: read back, it is
+    // text, so that no document's text opens the drawer.
     QString KeywordText() const;
     // A line of text, its first keyword acted on: CORTARPAPEL before PULARLINHAS before
     // TAMANHOFONTE anywhere in the line, the number made of every digit of the line (0 when

@@ -156,6 +156,11 @@ void TMemoPrint::AddBarcode(const QString& digits)
     FModel.AddCommand(TDocumentLine::Bars(digits));
 }
 
+void TMemoPrint::AddDrawer()
+{
+    FModel.AddCommand(TDocumentLine::OpenDrawer());
+}
+
 void TMemoPrint::LineTo(TLinePrint lpType)
 {
     switch (lpType) {

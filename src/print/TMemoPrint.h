@@ -49,6 +49,9 @@ public:
     void AddFont(int Value);
     // A CODE128 barcode of digits (an even count of them), on a line of its own.
     void AddBarcode(const QString& digits);
+    // Opens the cash drawer of a port printer, with nothing on paper; a document of this
+    // line alone feeds and cuts no paper.
+    void AddDrawer();
     void LineTo(TLinePrint lpType);
     QString AddText(const QString& xText);
     void Assign(const QStringList& Source);

@@ -26,6 +26,8 @@ public:
     virtual void Rectangle(const QRect& area) = 0;
     // The line command CODIGODEBARRAS: the digits that follow it as a CODE128 barcode.
     virtual void Barcode(const QString& digits) = 0;
+    // The cash drawer's pulse, where a printer's port drives one; elsewhere nothing.
+    virtual void OpenDrawer() {}
     virtual int ColCount() const = 0;
     virtual int ColWidth() const = 0;
     // The end of Close, after the closing blank lines and cut: the print is handed over.

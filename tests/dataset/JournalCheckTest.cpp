@@ -576,25 +576,39 @@ TEST(JournalLines, AreWrittenAsEveryJournalOnDiskHoldsThem)
     reset.kind = JournalKind::Alterado;
     reset.previousId = 7;
     reset.detail = QStringLiteral("-1");
+    // A sale of 17,00: 7,00 in PIX, 20,00 handed over in cash and 10,00 of it back.
+    JournalEvent counter;
+    counter.when = sale.when;
+    counter.station = QStringLiteral("CAIXA01");
+    counter.kind = JournalKind::Venda;
+    counter.sale = 12;
+    counter.count = 3;
+    counter.paid = {100000, 70000, 0, 0, 200000, 100000};
+    counter.detail = QStringLiteral("2 x Pastel, 1 x Caldo");
 
     JournalChain chain;
     QByteArray lines = Journal::Header();
     lines += Journal::Line(sale, chain);
     lines += Journal::Line(reset, chain);
+    lines += Journal::Line(counter, chain);
     EXPECT_EQ(
         QString::fromUtf8(lines).toStdString(),
         QStringLiteral("Data;Hora;Estação;Evento;Id;Produto;Preço;Primeiro;Último;Quantidade;Valor;"
-                       "Detalhe;Empresa;IdAnterior;Sequência;Verificação\r\n"
+                       "Detalhe;Empresa;IdAnterior;Sequência;Venda;Dinheiro;PIX;Cartão de Débito;"
+                       "Cartão de Crédito;Dinheiro Recebido;Troco;Verificação\r\n"
                        "16/12/2026;18:40:05;CAIXA01;Impresso;101010100;\"Pastel; \"\"grande\"\"\";"
-                       "1234,50;42;44;3;3703,50;3 de 3;'=Cantina da Praça;;1;UUOFOEJKVAFC\r\n"
-                       "16/12/2026;18:40:05;CAIXA02;Alterado;;;;;;0;0,00;'-1;;7;2;BBWUSACUGMEU\r\n")
+                       "1234,50;42;44;3;3703,50;3 de 3;'=Cantina da Praça;;1;;;;;;;;REVIBXTAYIWM\r\n"
+                       "16/12/2026;18:40:05;CAIXA02;Alterado;;;;;;0;0,00;'-1;;7;2;;;;;;;;"
+                       "JPNBPDOOSHYO\r\n"
+                       "16/12/2026;18:40:05;CAIXA01;Venda;;;;;;3;0,00;2 x Pastel, 1 x Caldo;;;3;12;"
+                       "10,00;7,00;;;20,00;10,00;NEUJARBDNVAG\r\n")
             .toStdString());
 
     // Read back, each line holds its check and gives the event it was made of.
     TempAppDir dir;
     dir.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + lines);
     const QVector<JournalEvent> read = Journal::Read(dir.file("Movimento-2026-12.csv"));
-    ASSERT_EQ(read.size(), 2);
+    ASSERT_EQ(read.size(), 3);
     for (const JournalEvent& e : read)
         EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.why.toStdString();
     EXPECT_EQ(read[0].product, sale.product);
@@ -604,6 +618,48 @@ TEST(JournalLines, AreWrittenAsEveryJournalOnDiskHoldsThem)
     EXPECT_EQ(read[1].previousId, 7);
     EXPECT_EQ(read[1].detail, QStringLiteral("-1"));
     EXPECT_EQ(read[1].sequence, 2);
+    EXPECT_EQ(read[2].kind, JournalKind::Venda);
+    EXPECT_EQ(read[2].sale, 12);
+    EXPECT_EQ(read[2].paid, counter.paid);
+}
+
+// A month written before the sales' columns reads and checks as it did, and the lines appended
+// after it in the new layout carry its chain on.
+TEST(JournalLines, AMonthWrittenBeforeTheSalesColumnsStillReadsAndChecks)
+{
+    const QByteArray before =
+        QStringLiteral("Data;Hora;Estação;Evento;Id;Produto;Preço;Primeiro;Último;Quantidade;Valor;"
+                       "Detalhe;Empresa;IdAnterior;Sequência;Verificação\r\n"
+                       "16/12/2026;18:40:05;CAIXA01;Impresso;101010100;\"Pastel; \"\"grande\"\"\";"
+                       "1234,50;42;44;3;3703,50;3 de 3;'=Cantina da Praça;;1;UUOFOEJKVAFC\r\n"
+                       "16/12/2026;18:40:05;CAIXA02;Alterado;;;;;;0;0,00;'-1;;7;2;BBWUSACUGMEU\r\n")
+            .toUtf8();
+    TempAppDir dir;
+    dir.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + before);
+    const QString path = dir.file("Movimento-2026-12.csv");
+    JournalEvent next;
+    next.when = QDateTime(QDate(2026, 12, 16), QTime(18, 41));
+    next.station = QStringLiteral("CAIXA01");
+    next.kind = JournalKind::Venda;
+    next.sale = 1;
+    next.count = 1;
+    next.paid.pix = 45000;
+    EXPECT_EQ(Journal::Append(path, {next}), 3);
+
+    const QVector<JournalEvent> read = Journal::Read(path);
+    ASSERT_EQ(read.size(), 3);
+    for (const JournalEvent& e : read)
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString() << " "
+                                                           << e.why.toStdString();
+    EXPECT_EQ(read[0].product.precoCurrency, 12345000);
+    EXPECT_EQ(read[0].sale, 0);
+    EXPECT_EQ(read[2].paid.pix, 45000);
+
+    // A hand edit of the old lines is still seen.
+    QByteArray edited = before;
+    edited.replace("3;3703,50", "4;3703,50");
+    dir.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + edited);
+    EXPECT_EQ(Journal::Read(path)[0].standing, JournalEvent::Standing::Altered);
 }
 
 } // namespace

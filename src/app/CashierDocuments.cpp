@@ -38,6 +38,16 @@ void AddHandIns(TMemoPrint& document, const CashierPeriod& period)
     document.AddLineX(QStringLiteral("TOTAL EM ABERTO"), Count(open), u'.');
 }
 
+// "SEM FORMA DE PAGAMENTO:           5,00": a label too long for AddLineX's half keeps its
+// amount whole.
+void AddLongLabel(TMemoPrint& document, const QString& label, const QString& amount)
+{
+    if (label.size() < document.Column() / 2)
+        document.AddLineX(label, amount, u'.');
+    else
+        document.AddLine(label + u':' + PadLeft(amount, document.Column() - int(label.size()) - 1));
+}
+
 // One station's or every station's money, by method; lines that add up to the vouchers'
 // total.
 void AddPayments(TMemoPrint& document, const QString& title, const PeriodPayments& money)
@@ -53,10 +63,10 @@ void AddPayments(TMemoPrint& document, const QString& title, const PeriodPayment
     for (const auto& [method, amount] : methods)
         document.AddLineX(QString::fromUtf8(PaymentMethodInfoOf(method).reportName),
                           FormatMoney(amount), u'.');
-    document.AddLineX(QStringLiteral("SEM FORMA DE PAGAMENTO"), FormatMoney(money.outside), u'.');
+    AddLongLabel(document, QStringLiteral("SEM FORMA DE PAGAMENTO"), FormatMoney(money.outside));
     // Paid for and not on paper: what makes the methods more than the vouchers.
     if (const qint64 unprinted = money.PaidUnprinted(); unprinted != 0)
-        document.AddLineX(QStringLiteral("PAGAS E NÃO IMPRESSAS"), FormatMoney(-unprinted), u'.');
+        AddLongLabel(document, QStringLiteral("PAGAS E NÃO IMPRESSAS"), FormatMoney(-unprinted));
 }
 
 } // namespace

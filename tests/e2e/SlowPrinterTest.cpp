@@ -2,6 +2,7 @@
 #include "LoopbackSink.h"
 #include "StatusPrinter.h"
 #include "VoucherText.h"
+#include "WaitFor.h"
 #include "app/PrintProgress.h"
 #include "app/TFrmReimprimir.h"
 #include "common/CodePage.h"
@@ -64,13 +65,10 @@ public:
     }
     int port() const { return m_port; }
     int vouchers() const { return m_vouchers; }
-    // Waits until count prints have come in, or a few seconds.
+    // Waits until count prints have come in, or the wait's deadline.
     int waitForVouchers(int count) const
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (m_vouchers < count && clock.elapsed() < 5000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitFor([&] { return m_vouchers >= count; });
         return m_vouchers;
     }
 
@@ -283,10 +281,11 @@ TEST_F(SilentPrinterTest, ASecondIssueTriedWhileTheFirstAsksThePrinterStartsNoth
         asked = true;
         return ChooseCom1(dialog);
     });
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Queued behind the keys: once it has run, so has whatever they started.
+    bool keysTaken = false;
+    QMetaObject::invokeMethod(
+        Frm().GidProdutos(), [&keysTaken] { keysTaken = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(WaitFor([&] { return keysTaken; }));
     watch.stop();
 
     EXPECT_FALSE(secondIssue);

@@ -1,5 +1,6 @@
 #include "LoopbackSink.h"
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/CodePage.h"
 
 #include <QElapsedTimer>
@@ -48,14 +49,11 @@ public:
         m_process.write(command.toUtf8() + '\n');
         return Read();
     }
-    // Asks for the grid's rows until they are what is expected, for up to a few seconds.
+    // Asks for the grid's rows until they are what is expected, or the wait's deadline.
     QString RowsOnceTheyAre(const QString& expected)
     {
-        QElapsedTimer clock;
-        clock.start();
         QString rows;
-        while ((rows = Ask("rows")) != expected && clock.elapsed() < 6000)
-            QThread::msleep(200);
+        WaitFor([&] { return (rows = Ask("rows")) == expected; });
         return rows;
     }
     int Quit()

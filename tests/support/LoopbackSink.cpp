@@ -1,5 +1,7 @@
 #include "LoopbackSink.h"
 
+#include "WaitFor.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <arpa/inet.h>
@@ -58,8 +60,9 @@ void LoopbackSink::run()
         if (client == -1)
             return;
         if (m_mode == Mode::DropAtOnce) {
-            // Late enough for the connection to be made.
-            QThread::msleep(200);
+            // Once the print has begun to come, so that the sender has its connection.
+            pollfd begun{client, POLLIN, 0};
+            poll(&begun, 1, int(WaitDeadline.count()));
             Reset(client);
             continue;
         }
@@ -87,16 +90,14 @@ void LoopbackSink::run()
 
 QList<QByteArray> LoopbackSink::waitForStreams(int count, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
+    WaitFor(
+        [&] {
             std::lock_guard lock(m_mutex);
-            if (m_streams.size() >= count || timer.elapsed() > timeoutMs)
-                return m_streams;
-        }
-        QThread::msleep(20);
-    }
+            return m_streams.size() >= count;
+        },
+        std::chrono::milliseconds(timeoutMs));
+    std::lock_guard lock(m_mutex);
+    return m_streams;
 }
 
 int ClosedLoopbackPort()

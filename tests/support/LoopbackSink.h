@@ -14,7 +14,7 @@ public:
     {
         // Reads to the sender's end, then closes normally, as a printer that printed.
         CloseWhenDone,
-        // Resets each connection a moment after it is made, unread, like a printer that
+        // Resets each connection unread as soon as a print comes on it, like a printer that
         // goes away mid-print.
         DropAtOnce,
         // Reads the first few bytes, then resets: switched off in the middle of a voucher.

@@ -61,8 +61,8 @@ public:
     // Network: waits until count connections have ended (or the timeout passes) and returns
     // what each received. A connection has ended when the printer stopped reading it.
     QList<QByteArray> waitForStreams(int count, int timeoutMs);
-    // Serial: waits until at least size bytes came (or the timeout passes), then a moment
-    // longer for any excess, and returns them all.
+    // Serial: waits until at least size bytes came (or the timeout passes), then for any
+    // excess already on the line, and returns them all.
     QByteArray waitForBytes(qsizetype size, int timeoutMs);
 
 private:

@@ -397,7 +397,7 @@ protected:
     QStringList Vouchers()
     {
         QStringList vouchers;
-        for (const QByteArray& stream : printer.waitForStreams(32, 300))
+        for (const QByteArray& stream : printer.streamsSoFar())
             if (stream.contains("VALE N"))
                 vouchers << CodePageToWide(stream, CP_IBM860);
         return vouchers;
@@ -435,7 +435,7 @@ TEST_F(AnsweringPrinterTest, NoPaperTakesNoNumberAndAPrinterReadyAgainPrintsTheN
     Frm().PopupMenu()->findChild<QAction*>("ImprimirPaginaTeste1")->trigger();
     SetPrnDialogoAnswerForTesting(nullptr);
     bool shown = false;
-    for (const QByteArray& stream : printer.waitForStreams(32, 300))
+    for (const QByteArray& stream : printer.streamsSoFar())
         shown = shown || CodePageToWide(stream, CP_IBM860).contains("Estado da impressora: Pronta");
     EXPECT_TRUE(shown) << "the test page tells what the printer answered";
 }

@@ -126,7 +126,7 @@ TEST(TwoStations, ASystemInAnotherLanguageStillPrintsBrazilianMoney)
         Station caixa(dir, "caixa01", printer.port(), language, "ImprPreco=Sim\r\n");
         EXPECT_EQ(caixa.Ask("issue 0 1"), "ok");
         // The first connection may be a look at the printer's status.
-        const QList<QByteArray> streams = printer.waitForStreams(2, 3000);
+        const QList<QByteArray> streams = printer.streamsSoFar();
         ASSERT_FALSE(streams.isEmpty());
         const QString voucher = CodePageToWide(streams.last(), CP_IBM860);
         EXPECT_TRUE(voucher.contains("PASTELR$ 1.234,50")) << voucher.toStdString();

@@ -32,6 +32,9 @@ public:
     // Waits until count streams have ended (or the timeout passes) and returns them all.
     // A stream has ended when the sink stopped reading it, whatever it did next.
     QList<QByteArray> waitForStreams(int count, int timeoutMs);
+    // What every connection made so far received, once each has ended (or the wait's
+    // deadline passed); for what a print that returned sent, or did not send.
+    QList<QByteArray> streamsSoFar();
 
 private:
     void run();

@@ -161,12 +161,16 @@ void StatusPrinter::run()
                 still.push_back(std::move(peers[i]));
         peers = std::move(still);
         if (m_listener != -1 && (waiting[1].revents & POLLIN)) {
+            // Counted before it leaves the listener's queue, so never seen as neither.
+            m_open = int(peers.size()) + 1;
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client != -1) {
                 peers.emplace_back(client);
                 peers.back().clock.start();
             }
         }
+        if (m_listener != -1)
+            m_open = int(peers.size());
     }
 }
 
@@ -326,6 +330,17 @@ QList<QByteArray> StatusPrinter::waitForStreams(int count, int timeoutMs)
             return m_streams.size() >= count;
         },
         std::chrono::milliseconds(timeoutMs));
+    std::lock_guard lock(m_mutex);
+    return m_streams;
+}
+
+QList<QByteArray> StatusPrinter::streamsSoFar()
+{
+    WaitFor([this] {
+        pollfd queued{m_listener, POLLIN, 0};
+        const bool connecting = poll(&queued, 1, 0) > 0;
+        return !connecting && m_open == 0;
+    });
     std::lock_guard lock(m_mutex);
     return m_streams;
 }

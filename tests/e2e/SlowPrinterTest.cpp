@@ -115,8 +115,7 @@ TEST_F(SlowPrinterTest, TheWindowKeepsPaintingWhileAVoucherPrintsAndCancelStopsA
 {
     PaintCounter counter;
     Frm().installEventFilter(&counter);
-    QElapsedTimer clock;
-    qint64 shownAfter = -1;
+    int printedWhenShown = -1;
     QString shownText;
     int paintsWhilePrinting = 0;
     QTimer watch;
@@ -126,21 +125,20 @@ TEST_F(SlowPrinterTest, TheWindowKeepsPaintingWhileAVoucherPrintsAndCancelStopsA
         auto* progress = qobject_cast<TFrmProgresso*>(QApplication::activeModalWidget());
         if (!progress)
             return;
-        if (shownAfter < 0) {
-            shownAfter = clock.elapsed();
+        if (printedWhenShown < 0) {
+            printedWhenShown = printer.vouchers();
             shownText = progress->LblFicha()->text();
             counter.paints = 0;
             progress->BtnCancelar()->click(); // while the first voucher is on its way
         }
         paintsWhilePrinting = counter.paints;
     });
-    clock.start();
     watch.start();
     IssueThroughWindows(*this, 0, "3", ChooseCom1);
     watch.stop();
 
-    ASSERT_GE(shownAfter, 0) << "no progress window";
-    EXPECT_LT(shownAfter, 1000);
+    ASSERT_GE(printedWhenShown, 0) << "no progress window";
+    EXPECT_EQ(printedWhenShown, 0) << "shown only once the first voucher was through";
     EXPECT_EQ(shownText, "Ficha 1 de 3");
     EXPECT_GT(paintsWhilePrinting, 2) << "the main window froze while printing";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -161,7 +161,8 @@ void StatusPrinter::run()
                 still.push_back(std::move(peers[i]));
         peers = std::move(still);
         if (m_listener != -1 && (waiting[1].revents & POLLIN)) {
-            // Counted before it leaves the listener's queue, so never seen as neither.
+            // Counted open before it leaves the listener's queue: seen from outside, it is
+            // always in one or the other.
             m_open = int(peers.size()) + 1;
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client != -1) {

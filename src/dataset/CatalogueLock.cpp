@@ -7,16 +7,79 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds DefaultWait{5000};
 std::chrono::milliseconds g_wait{0};
 const bool g_seam = RegisterSeam([] { g_wait = {}; });
+
+// How often a lock that cannot be waited on in line is asked for again.
+constexpr std::chrono::milliseconds CatalogueRetry{20};
+
+// The signal that ends a blocking wait for the lock: one of the real-time signals, which
+// nothing else here uses. Its handler does nothing; the wait returns with EINTR.
+int AlarmSignal()
+{
+    return SIGRTMIN + 3;
+}
+
+void OnAlarm(int) {}
+
+// Wakes the calling thread from a blocking wait at deadline, and every few milliseconds after
+// it, should the first signal have come just before the wait began. False when the system
+// gives no timer.
+bool ArmAlarm(Clock::time_point deadline, timer_t& timer, sigset_t& mask)
+{
+    static const bool handled = [] {
+        struct sigaction action
+        {};
+        action.sa_handler = OnAlarm;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: the wait must end.
+        return ::sigaction(AlarmSignal(), &action, nullptr) == 0;
+    }();
+    if (!handled)
+        return false;
+    struct sigevent event
+    {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = AlarmSignal();
+    event._sigev_un._tid = ::gettid(); // sigev_notify_thread_id
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        return false;
+    const auto sinceEpoch = deadline.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    struct itimerspec when
+    {};
+    when.it_value.tv_sec = seconds.count();
+    when.it_value.tv_nsec = std::chrono::nanoseconds(sinceEpoch - seconds).count();
+    when.it_interval.tv_nsec = 5'000'000;
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, AlarmSignal());
+    if (::timer_settime(timer, TIMER_ABSTIME, &when, nullptr) != 0 ||
+        ::pthread_sigmask(SIG_UNBLOCK, &alarm, &mask) != 0) {
+        ::timer_delete(timer);
+        return false;
+    }
+    return true;
+}
+
+void DisarmAlarm(timer_t timer, const sigset_t& mask)
+{
+    ::timer_delete(timer);
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+}
 
 } // namespace
 
@@ -38,44 +101,86 @@ void CatalogueLock::SetWaitLimit(std::chrono::milliseconds limit)
 CatalogueLock::CatalogueLock(const QString& catalogueFile)
     : m_catalogue(catalogueFile), m_path(LockFileFor(catalogueFile))
 {
-    // Polled rather than F_OFD_SETLKW, which cannot be given a time limit.
-    const auto deadline = std::chrono::steady_clock::now() + WaitLimit();
+    const Clock::time_point deadline = Clock::now() + WaitLimit();
     for (;;) {
         OpenLockFile();
-        struct flock lock
-        {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
+        if (TakeLockFile(deadline)) {
             // A lock on a file that is no longer the one at the path keeps nobody out: the
-            // next station locks the file now there. Asked again after the catalogue's lock,
-            // so that a holder of a lock file deleted meanwhile is not let through by it.
-            if (Held() && LockCatalogue() && Held()) {
+            // next station locks the file now there. Asked after the catalogue's lock, so that
+            // a holder of a lock file deleted meanwhile is not let through by it.
+            const bool catalogue = LockCatalogue();
+            if (catalogue && Held()) {
                 ReadGeneration();
                 return;
             }
-        } else if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
-            const int error = errno;
             Release();
-            throw AppError(QStringLiteral("Não foi possível bloquear o arquivo %1: %2")
-                               .arg(m_path, SystemErrorText(error)));
+            // Another station's change still holds the catalogue: it has no queue to wait in.
+            if (!catalogue && Clock::now() < deadline)
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(CatalogueRetry, deadline - Clock::now()));
+        } else {
+            Release();
         }
-        Release();
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= deadline)
             break;
-        QThread::msleep(20);
     }
     throw AppError(QStringLiteral("O cadastro de produtos está em uso em outro computador "
                                   "e não pôde ser alterado agora. Tente novamente em "
                                   "alguns instantes."));
 }
 
+bool CatalogueLock::TakeLockFile(Clock::time_point deadline)
+{
+    struct flock lock
+    {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR) {
+        // In line behind the holder: the kernel, or the file server, lets the stations in in
+        // the order they asked, where a retry now and then lets in whoever asks at the moment
+        // the lock is free, most often the holder itself.
+        timer_t alarm{};
+        sigset_t mask{};
+        const bool armed = ArmAlarm(deadline, alarm, mask);
+        for (;;) {
+            if (Clock::now() >= deadline)
+                break;
+            // Without a timer to end the wait, the lock is asked for now and then.
+            if (::fcntl(m_fd, armed ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) {
+                if (armed)
+                    DisarmAlarm(alarm, mask);
+                return true;
+            }
+            if (errno != EINTR && (armed || (errno != EAGAIN && errno != EACCES)))
+                break;
+            if (!armed)
+                std::this_thread::sleep_for(CatalogueRetry);
+        }
+        const int error = errno;
+        if (armed)
+            DisarmAlarm(alarm, mask);
+        if (Clock::now() >= deadline)
+            return false;
+        errno = error;
+    }
+    const int error = errno;
+    Release();
+    throw AppError(QStringLiteral("Não foi possível bloquear o arquivo %1: %2")
+                       .arg(m_path, SystemErrorText(error)));
+}
+
 void CatalogueLock::OpenLockFile()
 {
     const QByteArray name = QFile::encodeName(m_path);
-    // O_EXCL never follows a link; an existing file is opened by the data folder's rule. A
-    // file deleted between the two opens is made again.
+    // The file is there but once: it is opened by the data folder's rule, and made where it
+    // is missing with O_EXCL, which never follows a link. A file made or deleted between the
+    // two opens is opened or made again.
     for (int attempt = 0; attempt < 100; ++attempt) {
+        m_fd = OpenDataFile(m_path, O_RDWR | O_CLOEXEC);
+        if (m_fd >= 0 || errno != ENOENT)
+            break;
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             // Every station's user must open it for writing, whatever the umask.
@@ -83,9 +188,6 @@ void CatalogueLock::OpenLockFile()
             return;
         }
         if (errno != EEXIST)
-            break;
-        m_fd = OpenDataFile(m_path, O_RDWR | O_CLOEXEC);
-        if (m_fd >= 0 || errno != ENOENT)
             break;
     }
     if (m_fd < 0)
@@ -181,10 +283,14 @@ bool CatalogueLock::Held() const
     {};
     if (m_fd < 0 || ::fstat(m_fd, &locked) != 0 || locked.st_nlink == 0)
         return false;
-    if (!ForeignLinkError(m_path).isEmpty())
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::lstat(name.constData(), &named) != 0)
         return false;
-    return ::stat(QFile::encodeName(m_path).constData(), &named) == 0 &&
-           named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
+    // Through a link only when it is one the data folder's rule lets be followed.
+    if (S_ISLNK(named.st_mode) &&
+        (!ForeignLinkError(m_path).isEmpty() || ::stat(name.constData(), &named) != 0))
+        return false;
+    return named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
 }
 
 void CatalogueLock::RequireHeld() const

@@ -46,7 +46,11 @@ public:
     static void SetWaitLimit(std::chrono::milliseconds limit);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void OpenLockFile();
+    // Waits in line for the lock file's lock until deadline; false when it passed first.
+    bool TakeLockFile(Clock::time_point deadline);
     // False while another station's change holds the catalogue, or it was just replaced.
     bool LockCatalogue();
     [[noreturn]] void FailToLockCatalogue();

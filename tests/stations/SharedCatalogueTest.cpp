@@ -11,10 +11,15 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -189,6 +194,67 @@ TEST_F(SharedCatalogue, ALockHeldElsewhereRefusesTheChangeAndAKilledHolderBlocks
     EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"43\""));
     EXPECT_TRUE(QFile::permissions(CatalogueLock::LockFileFor(File())) & QFileDevice::WriteOther)
         << "the stations' users differ on a file server, and each must lock";
+}
+
+// The station waits in the lock's line, asleep in the kernel, rather than asking again now and
+// then: it must wake when the holder goes, and its limit must still end the wait, also on a
+// thread that blocks every signal.
+TEST_F(SharedCatalogue, AStationWaitingInLineTakesTheLockWhenTheHolderGoesOrGivesUpAtItsLimit)
+{
+    const struct
+    {
+        const char* name;
+        std::chrono::milliseconds limit;
+        bool holderGoes;
+    } cases[] = {
+        {"the holder goes while the station waits", std::chrono::seconds(60), true},
+        {"the limit comes first", std::chrono::milliseconds(300), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto station = Station();
+        auto holder = StartStation({"hold"});
+        ASSERT_TRUE(holder->waitForReadyRead(10000));
+        ASSERT_EQ(holder->readLine().trimmed(), "held");
+        CatalogueLock::SetWaitLimit(c.limit);
+
+        std::atomic<pid_t> waiter{0};
+        std::future<QString> outcome = std::async(std::launch::async, [&] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            waiter = gettid();
+            try {
+                return QString::number(station->Reserve(Pastel(), 1).vouchers.first);
+            } catch (const AppError& error) {
+                return error.message();
+            }
+        });
+        if (c.holderGoes) {
+            // Asleep in fcntl: the line, not a retry, is what lets it in.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool asleep = false;
+            while (!asleep && std::chrono::steady_clock::now() < deadline) {
+                QFile syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(waiter.load()));
+                asleep = waiter != 0 && syscall.open(QIODevice::ReadOnly) &&
+                         syscall.readAll().startsWith(QByteArray::number(SYS_fcntl) + ' ');
+                if (!asleep)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(asleep) << "the station never waited in the lock's line";
+            holder->kill();
+        }
+        const bool ended = outcome.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        holder->kill();
+        ASSERT_TRUE(holder->waitForFinished(10000));
+        ASSERT_TRUE(ended) << "the wait did not end";
+        const QString said = outcome.get();
+        if (c.holderGoes)
+            EXPECT_EQ(said, QStringLiteral("42"));
+        else
+            EXPECT_TRUE(said.contains(QStringLiteral("em uso em outro computador")))
+                << said.toStdString();
+    }
 }
 
 TEST_F(SharedCatalogue, NumbersComeFromTheFileNotFromAStaleCopy)

@@ -25,7 +25,8 @@
 // record of what came of it, under the lock again. Rounds take 1, 2, 4 and 8 stations in turn,
 // so that every count sees the same machine; the medians and ranges over the rounds follow.
 //
-//   bench_shared_stations [SECONDS [ROUNDS [COUNTS]]]   default 10 3 1,2,4,8
+//   bench_shared_stations [SECONDS [ROUNDS [COUNTS [FOLDER]]]]   default 10 3 1,2,4,8 and
+//   the system's temporary folder; a folder on tmpfs (/dev/shm) leaves the disk's flushes out.
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -96,7 +97,8 @@ struct Figures
     int refused = 0;
 };
 
-Figures RunStations(const QString& self, const QTemporaryDir& dir, int count, int seconds)
+Figures RunStations(const QString& self, const QTemporaryDir& dir, const QTemporaryDir& homes,
+                    int count, int seconds)
 {
     const QString catalogue = dir.filePath(QStringLiteral("Produtos.xml"));
     const qint64 start = NowMs() + 500 + 50 * count;
@@ -107,7 +109,7 @@ Figures RunStations(const QString& self, const QTemporaryDir& dir, int count, in
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(self, {QStringLiteral("station"), catalogue,
-                              dir.filePath(QStringLiteral("home-") + computer), computer,
+                              homes.filePath(QStringLiteral("home-") + computer), computer,
                               QString::number(i * 97 % Products), QString::number(start),
                               QString::number(end)});
         stations.push_back(std::move(process));
@@ -177,11 +179,15 @@ int main(int argc, char** argv)
         counts.push_back(std::max(1, count.toInt()));
     const int most = *std::max_element(counts.begin(), counts.end());
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(args.size() > 4
+                          ? args[4] + QStringLiteral("/bench_shared_stations-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/bench_shared_stations-XXXXXX"));
     WriteGeneratedCatalogue(dir.filePath(QStringLiteral("Produtos.xml")), Products);
+    // Each station's own files (its settings, FILE.TXT) stay out of the shared folder.
+    QTemporaryDir homes;
     for (int i = 0; i < most; ++i) {
         const QString home =
-            dir.filePath(QStringLiteral("home-caixa%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+            homes.filePath(QStringLiteral("home-caixa%1").arg(i + 1, 2, 10, QLatin1Char('0')));
         QDir().mkpath(home);
         QFile ini(home + QStringLiteral("/Caixa%1.ini").arg(i + 1, 2, 10, QLatin1Char('0')));
         ini.open(QIODevice::WriteOnly);
@@ -191,11 +197,12 @@ int main(int argc, char** argv)
     std::vector<std::vector<Figures>> runs(counts.size());
     for (int round = 0; round < rounds; ++round)
         for (size_t c = 0; c < counts.size(); ++c)
-            runs[c].push_back(RunStations(app.applicationFilePath(), dir, counts[c], seconds));
+            runs[c].push_back(
+                RunStations(app.applicationFilePath(), dir, homes, counts[c], seconds));
 
     std::printf("stations issuing one voucher after another for %d s on one catalogue of %d "
-                "products; median (range) of %d rounds\n",
-                seconds, Products, rounds);
+                "products in %s; median (range) of %d rounds\n",
+                seconds, Products, qPrintable(dir.path()), rounds);
     bool met = true;
     for (size_t c = 0; c < counts.size(); ++c) {
         std::vector<double> perSecond, meanWait, longestWait, waitRatio, meanIssue, longestIssue,

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -131,41 +132,118 @@ CatalogueLock::CatalogueLock(const QString& catalogueFile)
 
 bool CatalogueLock::TakeLockFile(Clock::time_point deadline)
 {
+    // Alone: nobody is in line, and the lock is free.
+    if (!AnyoneInLine()) {
+        if (SetRange(F_OFD_SETLK, HeldByte, F_WRLCK))
+            return true;
+        if (!Busy(errno))
+            FailToLock(errno);
+    }
+
+    // In line: the kernel wakes every station that waits for a lock once it is let go, and
+    // lets in whichever asks first, most often the holder itself. So each station waits for
+    // the one before it only, which keeps its place until it has had the lock and let it go
+    // (or given up, or died: its place goes with it).
+    timer_t alarm{};
+    sigset_t mask{};
+    bool armed = false;
+    const auto disarm = qScopeGuard([&] {
+        if (armed)
+            DisarmAlarm(alarm, mask);
+    });
+    const auto wait = [&](off_t byte, short type) {
+        if (SetRange(F_OFD_SETLK, byte, type))
+            return true;
+        if (!Busy(errno))
+            FailToLock(errno);
+        if (!armed)
+            armed = ArmAlarm(deadline, alarm, mask);
+        for (;;) {
+            if (Clock::now() >= deadline)
+                return false;
+            // Without a timer to end the wait, the lock is asked for now and then.
+            if (SetRange(armed ? F_OFD_SETLKW : F_OFD_SETLK, byte, type))
+                return true;
+            if (errno != EINTR && !(Busy(errno) && !armed))
+                FailToLock(errno);
+            if (!armed)
+                std::this_thread::sleep_for(CatalogueRetry);
+        }
+    };
+
+    if (!wait(LineByte, F_WRLCK))
+        return false;
+    quint64 place = ReadNextPlace();
+    // A place still taken is a station's in line after a hand or an older program reset the
+    // count: the next free one is as good.
+    int tries = 0;
+    while (!SetRange(F_OFD_SETLK, PlaceByte(place), F_WRLCK)) {
+        if (!Busy(errno) || ++tries == 1000)
+            FailToLock(errno);
+        ++place;
+    }
+    WriteNextPlace(place + 1);
+    SetRange(F_OFD_SETLK, LineByte, F_UNLCK);
+
+    // Until the station before lets go of its place; then the lock is free, or taken by a
+    // station whose turn came while the one before gave up.
+    if (!wait(PlaceByte(place - 1), F_RDLCK))
+        return false;
+    SetRange(F_OFD_SETLK, PlaceByte(place - 1), F_UNLCK);
+    return wait(HeldByte, F_WRLCK);
+}
+
+bool CatalogueLock::Busy(int error)
+{
+    return error == EAGAIN || error == EACCES || error == EINTR;
+}
+
+bool CatalogueLock::SetRange(int command, off_t byte, short type) const
+{
+    struct flock lock
+    {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    return ::fcntl(m_fd, command, &lock) == 0;
+}
+
+bool CatalogueLock::AnyoneInLine()
+{
     struct flock lock
     {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
-        return true;
-    if (errno == EAGAIN || errno == EACCES || errno == EINTR) {
-        // In line behind the holder: the kernel, or the file server, lets the stations in in
-        // the order they asked, where a retry now and then lets in whoever asks at the moment
-        // the lock is free, most often the holder itself.
-        timer_t alarm{};
-        sigset_t mask{};
-        const bool armed = ArmAlarm(deadline, alarm, mask);
-        for (;;) {
-            if (Clock::now() >= deadline)
-                break;
-            // Without a timer to end the wait, the lock is asked for now and then.
-            if (::fcntl(m_fd, armed ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) {
-                if (armed)
-                    DisarmAlarm(alarm, mask);
-                return true;
-            }
-            if (errno != EINTR && (armed || (errno != EAGAIN && errno != EACCES)))
-                break;
-            if (!armed)
-                std::this_thread::sleep_for(CatalogueRetry);
-        }
-        const int error = errno;
-        if (armed)
-            DisarmAlarm(alarm, mask);
-        if (Clock::now() >= deadline)
-            return false;
-        errno = error;
-    }
-    const int error = errno;
+    lock.l_start = PlaceByte(0);
+    lock.l_len = Places;
+    if (::fcntl(m_fd, F_OFD_GETLK, &lock) != 0)
+        FailToLock(errno);
+    return lock.l_type != F_UNLCK;
+}
+
+off_t CatalogueLock::PlaceByte(quint64 place)
+{
+    return off_t(FirstPlaceByte + place % Places);
+}
+
+quint64 CatalogueLock::ReadNextPlace()
+{
+    char text[24] = {};
+    const ssize_t n = ::pread(m_fd, text, sizeof text - 1, NextPlaceAt);
+    return n > 0 ? QByteArray(text, int(n)).trimmed().toULongLong() : 0;
+}
+
+void CatalogueLock::WriteNextPlace(quint64 place)
+{
+    // Lost with a lock file made anew, which has no line yet either.
+    const QByteArray text = QByteArray::number(place).rightJustified(20, '0') + '\n';
+    if (::pwrite(m_fd, text.constData(), size_t(text.size()), NextPlaceAt) != text.size())
+        FailToLock(errno);
+}
+
+void CatalogueLock::FailToLock(int error)
+{
     Release();
     throw AppError(QStringLiteral("Não foi possível bloquear o arquivo %1: %2")
                        .arg(m_path, SystemErrorText(error)));
@@ -306,16 +384,20 @@ void CatalogueLock::RequireHeld() const
 
 void CatalogueLock::ReadGeneration()
 {
-    char text[32] = {};
-    const ssize_t n = ::pread(m_fd, text, sizeof text - 1, 0);
+    char text[NextPlaceAt] = {};
+    const ssize_t n = ::pread(m_fd, text, sizeof text, 0);
     if (n < 0) {
         const int error = errno;
         Release();
         throw AppError(QStringLiteral("Não foi possível ler o arquivo de bloqueio %1: %2")
                            .arg(m_path, SystemErrorText(error)));
     }
-    // An empty or foreign lock file tells nothing: Unknown.
-    m_generation = QByteArray(text, int(n)).trimmed().toULongLong();
+    // An empty or foreign lock file tells nothing: Unknown. Where only the line's next place
+    // was written, the field is zeros.
+    QByteArray field(text, int(n));
+    field.truncate(field.indexOf('\n') >= 0 ? field.indexOf('\n') : field.size());
+    field.truncate(field.indexOf('\0') >= 0 ? field.indexOf('\0') : field.size());
+    m_generation = field.trimmed().toULongLong();
 }
 
 void CatalogueLock::Advance()
@@ -325,9 +407,9 @@ void CatalogueLock::Advance()
     const quint64 next = m_generation != Unknown
                              ? m_generation + 1
                              : (QRandomGenerator::system()->generate64() >> 2) + 1;
-    const QByteArray text = QByteArray::number(next) + '\n';
-    if (::pwrite(m_fd, text.constData(), size_t(text.size()), 0) != text.size() ||
-        ::ftruncate(m_fd, text.size()) != 0)
+    // A field of its own, which leaves the line's next place after it alone.
+    const QByteArray text = QByteArray::number(next).leftJustified(NextPlaceAt - 1, ' ') + '\n';
+    if (::pwrite(m_fd, text.constData(), size_t(text.size()), 0) != text.size())
         throw AppError(QStringLiteral("Não foi possível gravar o arquivo de bloqueio %1: %2")
                            .arg(m_path, SystemErrorText(errno)));
     m_generation = next;

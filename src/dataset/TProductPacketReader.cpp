@@ -519,25 +519,34 @@ public:
 
     std::optional<QVector<TProductRecord>> Read()
     {
-        const QByteArray& head = TProductPacketWriter::Head();
-        if (!Skip(std::string_view(head.constData(), size_t(head.size()))))
+        // A hand or another tool may have put each element on a line of its own, indented:
+        // the blanks between tags say nothing to the XML reader either.
+        static const QByteArray& head = TProductPacketWriter::Head();
+        if (!SkipMarkup(std::string_view(head.constData(), size_t(head.size()))))
             return std::nullopt;
         QVector<TProductRecord> records;
         // Growing the rows one by one moves them again and again. Each row has one "<", and
         // the written form has no other in its values.
         records.reserve(std::count(m_p, m_end, '<'));
         const std::string_view tail = TProductPacketWriter::Tail;
+        SkipBlanks();
         while (Skip("<ROW")) {
             records.append(TProductRecord::AllNull());
             if (!ReadRow(records.last()))
                 return std::nullopt;
+            SkipBlanks();
         }
-        if (!Skip(tail) || m_p != m_end)
+        if (!SkipMarkup(tail))
+            return std::nullopt;
+        SkipBlanks();
+        if (m_p != m_end)
             return std::nullopt;
         return records;
     }
 
 private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
     bool Skip(std::string_view text)
     {
         if (size_t(m_end - m_p) < text.size() || std::memcmp(m_p, text.data(), text.size()) != 0)
@@ -546,16 +555,53 @@ private:
         return true;
     }
 
+    // At least one blank, where XML needs one.
+    bool SkipBlank()
+    {
+        if (m_p == m_end || !IsBlank(*m_p))
+            return false;
+        SkipBlanks();
+        return true;
+    }
+
+    void SkipBlanks()
+    {
+        while (m_p != m_end && IsBlank(*m_p))
+            ++m_p;
+    }
+
+    // The tags of markup in turn, with any blanks between them, but the tags as written.
+    bool SkipMarkup(std::string_view markup)
+    {
+        while (!markup.empty()) {
+            const size_t close = markup.find('>');
+            const size_t end = close == markup.npos ? markup.size() : close + 1;
+            if (!Skip(markup.substr(0, end)))
+                return false;
+            markup.remove_prefix(end);
+            while (!markup.empty() && IsBlank(markup.front()))
+                markup.remove_prefix(1);
+            if (!markup.empty())
+                SkipBlanks();
+        }
+        return true;
+    }
+
     bool ReadRow(TProductRecord& record)
     {
         static const std::array<std::string, ProductFieldCount> prefixes = [] {
             std::array<std::string, ProductFieldCount> all;
             for (const TProductFieldInfo& info : ProductFields)
-                all[size_t(info.field)] = std::string(" ") + info.name + "=\"";
+                all[size_t(info.field)] = std::string(info.name) + "=\"";
             return all;
         }();
         int next = 0;
-        while (!Skip("/>")) {
+        for (;;) {
+            const bool blank = SkipBlank();
+            if (Skip("/>"))
+                break;
+            if (!blank)
+                return false;
             while (next < ProductFieldCount && !Skip(prefixes[size_t(next)]))
                 ++next;
             if (next == ProductFieldCount)

@@ -12,9 +12,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -514,8 +518,9 @@ class WrittenFormReader
 {
 public:
     explicit WrittenFormReader(const QByteArray& bytes)
-        : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size())
+        : WrittenFormReader(bytes.constData(), bytes.constData() + bytes.size())
     {}
+    WrittenFormReader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
 
     std::optional<QVector<TProductRecord>> Read()
     {
@@ -524,24 +529,93 @@ public:
         static const QByteArray& head = TProductPacketWriter::Head();
         if (!SkipMarkup(std::string_view(head.constData(), size_t(head.size()))))
             return std::nullopt;
-        QVector<TProductRecord> records;
+        // The rows end where the tail begins: where the rows are all of the written form,
+        // at the last end of the rows, and otherwise a row read up to it fails.
+        const std::string_view tail = TProductPacketWriter::Tail;
+        const std::string_view rest(m_p, size_t(m_end - m_p));
+        const size_t tailAt = rest.rfind(tail.substr(0, tail.find('>') + 1));
+        if (tailAt == rest.npos)
+            return std::nullopt;
+        const char* const rowsEnd = m_p + tailAt;
+        WrittenFormReader end(rowsEnd, m_end);
+        if (!end.SkipMarkup(tail))
+            return std::nullopt;
+        end.SkipBlanks();
+        if (end.m_p != end.m_end)
+            return std::nullopt;
+        return ReadRowsInParts(m_p, rowsEnd);
+    }
+
+private:
+    // Bytes of rows that a thread of their own reads; below, a thread costs more than it saves.
+    static constexpr qsizetype PartBytes = 2 * 1024 * 1024;
+    static constexpr int MostParts = 8;
+
+    // The rows between begin and end, cut at a row's "<" into parts read side by side: in
+    // the written form each "<" there begins a row.
+    static std::optional<QVector<TProductRecord>> ReadRowsInParts(const char* begin,
+                                                                  const char* end)
+    {
+        const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+        const int parts =
+            int(std::clamp<qsizetype>((end - begin) / PartBytes, 1, std::min(threads, MostParts)));
+        std::vector<const char*> cuts{begin};
+        for (int part = 1; part < parts; ++part) {
+            const char* at = begin + (end - begin) * part / parts;
+            at = std::max(at, cuts.back() + 1);
+            if (at >= end)
+                break;
+            at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at)));
+            if (!at)
+                break;
+            cuts.push_back(at);
+        }
+        cuts.push_back(end);
+        const auto readPart = [&cuts](size_t part) {
+            QVector<TProductRecord> records;
+            const bool read = WrittenFormReader(cuts[part], cuts[part + 1]).ReadRows(records);
+            return read ? std::optional(std::move(records)) : std::nullopt;
+        };
+        std::vector<std::future<std::optional<QVector<TProductRecord>>>> others;
+        for (size_t part = 1; part + 1 < cuts.size(); ++part) {
+            try {
+                others.push_back(std::async(std::launch::async, readPart, part));
+            } catch (const std::system_error&) {
+                // Without a thread the part is read here.
+                others.push_back(std::async(std::launch::deferred, readPart, part));
+            }
+        }
+        std::optional<QVector<TProductRecord>> records = readPart(0);
+        for (auto& other : others) {
+            std::optional<QVector<TProductRecord>> more = other.get();
+            if (records && more)
+                records->append(std::move(*more));
+            else
+                records.reset();
+        }
+        return records;
+    }
+
+    // Rows, with any blanks between them, up to the end.
+    bool ReadRows(QVector<TProductRecord>& records)
+    {
         // Growing the rows one by one moves them again and again. Each row has one "<", and
         // the written form has no other in its values.
-        records.reserve(std::count(m_p, m_end, '<'));
-        const std::string_view tail = TProductPacketWriter::Tail;
+        qsizetype tags = 0;
+        for (const char* p = m_p;
+             (p = static_cast<const char*>(std::memchr(p, '<', size_t(m_end - p)))) != nullptr; ++p)
+            ++tags;
+        records.reserve(tags);
         SkipBlanks();
-        while (Skip("<ROW")) {
+        while (m_p != m_end) {
+            if (!Skip("<ROW"))
+                return false;
             records.append(TProductRecord::AllNull());
             if (!ReadRow(records.last()))
-                return std::nullopt;
+                return false;
             SkipBlanks();
         }
-        if (!SkipMarkup(tail))
-            return std::nullopt;
-        SkipBlanks();
-        if (m_p != m_end)
-            return std::nullopt;
-        return records;
+        return true;
     }
 
 private:
@@ -643,7 +717,8 @@ private:
     static bool ReadProduto(const char* p, const char* end, QByteArray& out)
     {
         static const WrittenValueBytes table;
-        out.resize(qMin(qsizetype(end - p), qsizetype(TProductRecord::ProdutoWidth)));
+        out = QByteArray(qMin(qsizetype(end - p), qsizetype(TProductRecord::ProdutoWidth)),
+                         Qt::Uninitialized);
         char* stored = out.data();
         qsizetype length = 0;
         while (p < end) {
@@ -672,7 +747,7 @@ private:
     }
 
     const char* m_p;
-    const char* const m_end;
+    const char* m_end;
 };
 
 QString Where(const QString& fileName, const QString& what, qint64 line, qint64 column)

@@ -98,12 +98,24 @@ TEST(ProductPacketReader, WrittenFormReadsAsTheXmlReaderReadsIt)
         TProductRecord::AllNull(),
         TProductRecord::NewRecord(),
     };
+    // Large enough to be read in parts side by side; a fault far from the start lies in a
+    // part of its own.
+    QByteArray manyRows;
+    for (int i = 0; i < 80000; ++i)
+        manyRows += "<ROW Id=\"" + QByteArray::number(i) +
+                    "\" Produto=\"Pastel de queijo com catupiry n\xBA " + QByteArray::number(i) +
+                    "\" Preco=\"6.5\" Contador=\"" + QByteArray::number(i % 977) + "\"/>\n";
+    QByteArray faultFarOn = manyRows;
+    faultFarOn.replace(faultFarOn.indexOf("<ROW Id=\"70000\""), 13, "<ROW Id=\"x0\" ");
     const struct
     {
         const char* name;
         QByteArray bytes;
         bool written;
     } cases[] = {
+        {"many rows", Packet(manyRows), true},
+        {"many rows, one far on not of the written form", Packet(faultFarOn), false},
+        {"an end of the rows among them", Packet(manyRows + "</ROWDATA>" + manyRows), false},
         {"writer's rows", TProductPacketWriter::Write(varied), true},
         {"no rows", TProductPacketWriter::Write({}), true},
         {"references past the width",

@@ -164,9 +164,11 @@ bool CatalogueLock::TakeLockFile(Clock::time_point deadline)
             // Without a timer to end the wait, the lock is asked for now and then.
             if (SetRange(armed ? F_OFD_SETLKW : F_OFD_SETLK, byte, type))
                 return true;
-            if (errno != EINTR && !(Busy(errno) && !armed))
+            if (!Busy(errno))
                 FailToLock(errno);
-            if (!armed)
+            // Woken by the timer, or by another signal, it waits again at once; told that
+            // the lock is taken, it asks again in a while.
+            if (!armed || errno != EINTR)
                 std::this_thread::sleep_for(CatalogueRetry);
         }
     };

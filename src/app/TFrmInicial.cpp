@@ -9,6 +9,7 @@
 #include "app/TFrmImprimir.h"
 #include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
+#include "app/VoucherKeyRenewal.h"
 #include "app/VoucherSettlement.h"
 #include "app/WindowParts.h"
 #include "common/AppError.h"
@@ -229,6 +230,12 @@ void TFrmInicial::BuildEmpresaPage()
     setTabOrder(m_chkImprPreco, m_btnGravarConf);
     connect(m_btnGravarConf, &QPushButton::clicked, this,
             [this] { Run([this] { BtnGravarConfClick(); }); });
+    QPushButton* newKey = MakeButton(m_tabEmpresa, QStringLiteral("BtnNovaChave"),
+                                     QStringLiteral("Gerar Nova Chave…"), QRect(463, 95, 118, 35),
+                                     QStyle::SP_BrowserReload);
+    setTabOrder(m_btnGravarConf, newKey);
+    connect(newKey, &QPushButton::clicked, this,
+            [this] { RunAlone([this] { AskAndRenewVoucherKey(m_catalogue); }); });
 }
 
 void TFrmInicial::BuildGrid()
@@ -623,6 +630,8 @@ void TFrmInicial::BaixadeFichas1Click()
     m_catalogue.RequireReadable();
     if (!m_handIn || m_handIn->CatalogueFile() != m_catalogue.FileName())
         m_handIn = std::make_unique<VoucherHandIn>(m_catalogue.FileName());
+    // A key file that cannot check the vouchers on record keeps the window closed.
+    m_handIn->Prepare(ClockNow());
     TFrmBaixa window(
         *m_handIn, ComputerNameCapitalized().toUpper(), [this] { PrintHandInReport(); }, this);
     window.exec();

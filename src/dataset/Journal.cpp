@@ -621,7 +621,7 @@ QString OutOfRange(const JournalEvent& e)
         if (e.count != e.last - e.first)
             return QStringLiteral("números e quantidade não conferem");
     } else if (k == u"Zerado" || k == u"Fechamento" || k == u"Redução" || k == u"Alterado" ||
-               k == u"Desfeito") {
+               k == u"Desfeito" || k == u"Chave") {
     } else {
         return QStringLiteral("evento desconhecido");
     }

@@ -19,7 +19,8 @@ struct JournalEvent
     // counter raised to what the journal shows taken), "Redução" (a close's number and
     // grand total), "Baixa" (a voucher handed in at the counter), "Confirmado" (a voucher the
     // printer did not confirm, found whole on paper by the operator), "Reemitido" (such a
-    // voucher printed again as the original)
+    // voucher printed again as the original), "Chave" (the fingerprint of the shop's key, with
+    // the first coded voucher of each key in each month)
     QString kind;
     VoucherProduct product; // the product the event is about; no Id for none
     qint64 first = 0;       // the numbers the event is about, first to last

@@ -46,6 +46,7 @@ void ProductCatalogue::Open(const QString& fileName)
 {
     m_loaded = RowRef();
     m_loadedGone = false;
+    m_voucherKey = VoucherKey(fileName);
     m_store.Open(fileName);
 }
 
@@ -340,9 +341,11 @@ JournalEvent ProductCatalogue::CloseSummary() const
     return summary;
 }
 
-ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count)
+ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count,
+                                                        bool coded)
 {
     Reservation numbers;
+    QString keyWarning;
     VoucherSeries& vouchers = numbers.vouchers;
     vouchers.count = count;
     vouchers.station = ComputerNameCapitalized().toUpper();
@@ -371,12 +374,26 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
             event.first = count > 0 ? vouchers.first : vouchers.first + count;
             event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
             event.count = count;
+            if (coded && count > 0) {
+                VoucherKey::ForIssue key = m_voucherKey.KeyForIssue(event.when, event.station);
+                numbers.codeKey = key.key;
+                keyWarning = key.warning;
+                if (key.record)
+                    events << *key.record;
+            }
             return events << event;
         });
+    if (!keyWarning.isEmpty())
+        emit warning(keyWarning);
     numbers.generation = m_store.Generation();
     if (count > 0)
         vouchers.issue = m_store.LastSequence();
     return numbers;
+}
+
+QByteArray ProductCatalogue::CodeKey()
+{
+    return m_voucherKey.Load(ClockNow());
 }
 
 void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)

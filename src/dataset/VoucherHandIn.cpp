@@ -72,7 +72,8 @@ QString HandInAnswer::Detail() const
 }
 
 VoucherHandIn::VoucherHandIn(QString catalogueFile)
-    : m_catalogueFile(std::move(catalogueFile)), m_folder(QFileInfo(m_catalogueFile).absolutePath())
+    : m_catalogueFile(std::move(catalogueFile)),
+      m_folder(QFileInfo(m_catalogueFile).absolutePath()), m_keys(m_catalogueFile)
 {}
 
 QString VoucherHandIn::DetailOf(const VoucherCode& code)
@@ -218,8 +219,7 @@ void VoucherHandIn::Take(const JournalEvent& e)
 
 void VoucherHandIn::Prepare(const QDateTime& now)
 {
-    if (m_key.isEmpty())
-        m_key = VoucherKey::Load(m_catalogueFile);
+    m_key = m_keys.Load(now);
     Update(now);
 }
 
@@ -230,9 +230,10 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
     const std::optional<VoucherCode> code = VoucherCode::Parse(typed);
     if (!code)
         return answer;
-    if (m_key.isEmpty())
-        m_key = VoucherKey::Load(m_catalogueFile);
     const CatalogueLock lock(m_catalogueFile);
+    // Looked at on every scan: a key file lost or copied over while the window is open stops
+    // the counter as it stops the issues.
+    m_key = m_keys.KeyForHandIn(now);
     Update(now);
     // Sequences start again only where a month's journal was lost; the check tells the
     // issues apart.

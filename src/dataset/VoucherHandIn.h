@@ -2,6 +2,7 @@
 
 #include "dataset/Journal.h"
 #include "dataset/VoucherCode.h"
+#include "dataset/VoucherKey.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -46,7 +47,8 @@ public:
     explicit VoucherHandIn(QString catalogueFile);
 
     // Takes one scanned or typed code at now, recording a valid one for station. Raises
-    // AppError when the key, the lock or the journal cannot be had; nothing is recorded then.
+    // AppError when the key, the lock or the journal cannot be had, or the key file cannot
+    // stand for the coded vouchers the journal holds; nothing is recorded then.
     HandInAnswer HandIn(const QString& typed, const QDateTime& now, const QString& station);
     // Reads the key and the journal ahead of the first scan, which then reads only what was
     // appended since. Raises AppError as HandIn does.
@@ -93,6 +95,7 @@ private:
 
     QString m_catalogueFile;
     QString m_folder;
+    VoucherKey m_keys;
     QByteArray m_key;
     QVector<JournalTail> m_tails; // oldest month first
     QVector<Issue> m_issues;

@@ -161,7 +161,8 @@ TEST_F(HandInWindowTest, APortPrinterDrawsTheCodeWithItsBarcodeCommand)
     // The code is this shop's, for voucher 00042.
     const std::optional<VoucherCode> parsed = VoucherCode::Parse(code);
     ASSERT_TRUE(parsed);
-    EXPECT_TRUE(parsed->Holds(VoucherKey::Load(dir.file("Produtos.xml")), 101010100, 42));
+    EXPECT_TRUE(
+        parsed->Holds(VoucherKey(dir.file("Produtos.xml")).Load(ClockNow()), 101010100, 42));
     EXPECT_EQ(bytes.count("\x1D\x6B"), 1);
 }
 
@@ -179,7 +180,7 @@ TEST_F(HandInWindowTest, APrintJobDrawsTheCodeAsCode128Bars)
     vouchers.issue = 1234;
     TMemoPrint document;
     document.SetSignature(false);
-    const QByteArray key = VoucherKey::Load(dir.file("Produtos.xml"));
+    const QByteArray key = VoucherKey(dir.file("Produtos.xml")).Load(ClockNow());
     const PrintedVoucher voucher{vouchers, 43};
     BuildVoucher(document, voucher, {{}, false, key});
     QImage image(420, 560, QImage::Format_RGB32);

@@ -230,9 +230,11 @@ void TFrmInicial::BuildEmpresaPage()
     setTabOrder(m_chkImprPreco, m_btnGravarConf);
     connect(m_btnGravarConf, &QPushButton::clicked, this,
             [this] { Run([this] { BtnGravarConfClick(); }); });
-    QPushButton* newKey = MakeButton(m_tabEmpresa, QStringLiteral("BtnNovaChave"),
-                                     QStringLiteral("Gerar Nova Chave…"), QRect(463, 95, 118, 35),
-                                     QStyle::SP_BrowserReload);
+    // Acts at once, not on "Gravar": in the panel's row of its own, after its question.
+    MakeLabel(panel, QStringLiteral("Chave das fichas"), QPoint(16, 96));
+    auto* newKey = new QPushButton(QStringLiteral("Gerar Nova Chave…"), panel);
+    newKey->setObjectName(QStringLiteral("BtnNovaChave"));
+    newKey->setGeometry(184, 90, 150, 25);
     setTabOrder(m_btnGravarConf, newKey);
     connect(newKey, &QPushButton::clicked, this,
             [this] { RunAlone([this] { AskAndRenewVoucherKey(m_catalogue); }); });

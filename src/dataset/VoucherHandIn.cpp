@@ -73,7 +73,7 @@ QString HandInAnswer::Detail() const
 
 VoucherHandIn::VoucherHandIn(QString catalogueFile)
     : m_catalogueFile(std::move(catalogueFile)),
-      m_folder(QFileInfo(m_catalogueFile).absolutePath()), m_keys(m_catalogueFile)
+      m_folder(QFileInfo(m_catalogueFile).absolutePath()), m_keys(m_catalogueFile, false)
 {}
 
 QString VoucherHandIn::DetailOf(const VoucherCode& code)
@@ -97,6 +97,7 @@ void VoucherHandIn::Clear()
     m_byProduct.clear();
     m_byId.clear();
     m_received.clear();
+    m_keys.Reset();
 }
 
 void VoucherHandIn::ReadFromStart(const QDateTime& now)
@@ -173,6 +174,7 @@ void VoucherHandIn::Mark(const JournalEvent& e, char state)
 
 void VoucherHandIn::Take(const JournalEvent& e)
 {
+    m_keys.Take(e);
     if (e.standing != JournalEvent::Standing::Good || !e.product.hasId)
         return;
     const QString& kind = e.kind;
@@ -219,8 +221,11 @@ void VoucherHandIn::Take(const JournalEvent& e)
 
 void VoucherHandIn::Prepare(const QDateTime& now)
 {
-    m_key = m_keys.Load(now);
+    // The months are read before the lock, which then waits only for their last lines.
     Update(now);
+    const CatalogueLock lock(m_catalogueFile);
+    Update(now);
+    m_key = m_keys.KeyForHandIn(now);
 }
 
 HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
@@ -231,10 +236,10 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
     if (!code)
         return answer;
     const CatalogueLock lock(m_catalogueFile);
+    Update(now);
     // Looked at on every scan: a key file lost or copied over while the window is open stops
     // the counter as it stops the issues.
     m_key = m_keys.KeyForHandIn(now);
-    Update(now);
     // Sequences start again only where a month's journal was lost; the check tells the
     // issues apart.
     const Issue* issue = nullptr;

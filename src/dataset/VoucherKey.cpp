@@ -112,8 +112,9 @@ struct VoucherKey::Found
     std::optional<QByteArray> key; // the file's, where it may code and check vouchers
 };
 
-VoucherKey::VoucherKey(QString catalogueFile)
-    : m_catalogueFile(std::move(catalogueFile)), m_folder(QFileInfo(m_catalogueFile).absolutePath())
+VoucherKey::VoucherKey(QString catalogueFile, bool follows)
+    : m_catalogueFile(std::move(catalogueFile)),
+      m_folder(QFileInfo(m_catalogueFile).absolutePath()), m_follows(follows)
 {}
 
 QString VoucherKey::FileFor(const QString& folder)
@@ -145,9 +146,8 @@ std::optional<QString> VoucherKey::FingerprintOf(const JournalEvent& line)
     return digits.toString().toLower();
 }
 
-void VoucherKey::ReadFromStart(const QDateTime& now)
+void VoucherKey::Reset()
 {
-    m_tails.clear();
     m_fingerprint.clear();
     m_coded = false;
     m_codedFile.clear();
@@ -155,6 +155,12 @@ void VoucherKey::ReadFromStart(const QDateTime& now)
     m_lastKind.clear();
     m_lastStation.clear();
     m_lastSequence = 0;
+}
+
+void VoucherKey::ReadFromStart(const QDateTime& now)
+{
+    m_tails.clear();
+    Reset();
     // The months the counter reads: the vouchers that may still be handed in.
     QVector<QVector<JournalEvent>> months;
     const QDate thisMonth(now.date().year(), now.date().month(), 1);
@@ -223,7 +229,8 @@ void VoucherKey::Take(const JournalEvent& e)
 
 VoucherKey::Found VoucherKey::Look(const QDateTime& now)
 {
-    Update(now);
+    if (m_follows)
+        Update(now);
     Found found;
     found.path = FileFor(m_folder);
     const Read read = ReadKey(found.path);

@@ -24,8 +24,14 @@
 class VoucherKey
 {
 public:
-    // The catalogue file names the shared folder, its lock and its journal.
-    explicit VoucherKey(QString catalogueFile = QString());
+    // The catalogue file names the shared folder, its lock and its journal. A key that does
+    // not follow the journal itself is handed its lines by a reader of the same months (the
+    // counter's), through Reset and Take.
+    explicit VoucherKey(QString catalogueFile = QString(), bool follows = true);
+    // A reading of the months from their start begins.
+    void Reset();
+    // The next line of the months, in order.
+    void Take(const JournalEvent& e);
 
     static QString FileFor(const QString& folder);
     // Sixteen hex digits: the first eight bytes of the key's SHA-256.
@@ -69,10 +75,10 @@ private:
     void JournalAlone(const JournalEvent& event);
     void Update(const QDateTime& now);
     void ReadFromStart(const QDateTime& now);
-    void Take(const JournalEvent& e);
 
     QString m_catalogueFile;
     QString m_folder;
+    bool m_follows = true;
     QVector<JournalTail> m_tails; // oldest month first
 
     // The journal's word on the key, up to the lines read.

@@ -62,14 +62,15 @@ public:
     QByteArray Load(const QDateTime& now);
     // Replaces the key with a new one at the operator's word, under the lock, and journals its
     // fingerprint; every voucher coded before then reads as invalid. Returns the fingerprint.
-    // A failed write leaves the old key and raises.
+    // A failed write leaves the old key, its line undone, and raises; a folder that cannot be
+    // flushed after the new key is in place keeps it, and raises that.
     QString Renew(const QDateTime& now);
 
 private:
     struct Found;
     Found Look(const QDateTime& now);
     static void Write(const QString& path, const QByteArray& key, QString& warning);
-    // A new key, journaled alone and then written; raises when either fails.
+    // A new key, journaled alone and then written; raises as Renew does.
     QByteArray MakeOnRecord(const QDateTime& now);
     JournalEvent Record(const QDateTime& when, const QString& station, const QByteArray& key) const;
     void JournalAlone(const JournalEvent& event);

@@ -1,5 +1,6 @@
 #include "dataset/VoucherKey.h"
 
+#include "FaultyJournalDisk.h"
 #include "TempAppDir.h"
 #include "Unprivileged.h"
 #include "common/AppError.h"
@@ -399,6 +400,36 @@ TEST_F(VoucherKeyTest, AFailedWriteOfTheKeyKeepsTheOldFile)
     SetAtomicFaultHook([](AtomicStep step) { return step == AtomicStep::SyncFolder; });
     EXPECT_THROW(VoucherKey(dir.file("Produtos.xml")).Renew(Noon), AppError);
     SetAtomicFaultHook(nullptr);
+    ASSERT_EQ(KeyLines().size(), 1);
+    EXPECT_EQ(KeyLines()[0].detail, "SHA-256 " + FingerprintOnDisk());
+}
+
+TEST_F(VoucherKeyTest, AKeyWhoseLineCannotBeJournaledIsNotMade)
+{
+    using Step = FaultyJournalDisk::Step;
+    Issue(1, false);
+    const Step steps[] = {Step::Write, Step::Sync};
+    for (const Step failing : steps) {
+        SCOPED_TRACE(int(failing));
+        FaultyJournalDisk disk;
+        disk.SetFault([failing](Step step, const QString&) { return step == failing ? EIO : 0; });
+        // The counter's first key, where no voucher is coded yet.
+        QFile::remove(KeyFile());
+        EXPECT_THROW(VoucherHandIn(dir.file("Produtos.xml"), disk).Prepare(Noon), AppError);
+        EXPECT_FALSE(QFile::exists(KeyFile()));
+        // The operator's new key.
+        dir.write("ChaveFichas.dat", KeyText('\x44'));
+        EXPECT_THROW(VoucherKey(dir.file("Produtos.xml"), disk).Renew(Noon), AppError);
+        EXPECT_EQ(KeyOnDisk(), KeyText('\x44'));
+        EXPECT_TRUE(KeyLines().isEmpty());
+        for (const JournalEvent& e : Lines()) {
+            EXPECT_NE(e.standing, Standing::Altered) << e.Where().toStdString();
+        }
+    }
+    // The disk whole again, the counter makes its key, named.
+    QFile::remove(KeyFile());
+    FaultyJournalDisk disk;
+    VoucherHandIn(dir.file("Produtos.xml"), disk).Prepare(Noon);
     ASSERT_EQ(KeyLines().size(), 1);
     EXPECT_EQ(KeyLines()[0].detail, "SHA-256 " + FingerprintOnDisk());
 }

@@ -5,6 +5,8 @@
 #include "dataset/ProductCatalogue.h"
 #include "print/PrnConfig.h"
 #include "print/TMemoPrint.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 namespace {
 
@@ -65,7 +67,6 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
     const bool print = order.destination.has_value();
     // As an issue's: nothing is taken nor recorded when the vouchers cannot print.
     const QString nearEnd = print ? CheckBeforeIssue(*order.destination) : QString();
-    const VoucherLook shown = IssueLook(m_catalogue, order.look, print);
     QVector<ProductCatalogue::SaleLine> lines;
     for (const SaleItem& item : items) {
         // A product is found by its Id; one saved without an Id could be any row.
@@ -76,9 +77,12 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
         lines << ProductCatalogue::SaleLine{{0, true, item.productId}, item.quantity, item.price};
     }
     const JournalEvent::Payment paid = Paid(order.payment);
+    const bool coded = print && ReadSetting(SettingsKeys::CodigoFicha);
     const ProductCatalogue::SaleReservation sale =
-        m_catalogue.ReserveSale(lines, paid, shown.empresa, ItemsText(items));
+        m_catalogue.ReserveSale(lines, paid, order.look.empresa, ItemsText(items), coded);
     report.number = sale.number;
+    VoucherLook shown = order.look;
+    shown.codeKey = sale.codeKey;
 
     // From here the sale stands: what goes wrong is told, never raised.
     QStringList besides;

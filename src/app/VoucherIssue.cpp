@@ -3,7 +3,6 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/TextUtils.h"
-#include "dataset/VoucherKey.h"
 #include "print/PrnConfig.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
@@ -85,11 +84,11 @@ VoucherCode VoucherCodeOf(const QByteArray& codeKey, const PrintedVoucher& vouch
                              voucher.number);
 }
 
-QByteArray VoucherCodeKey(const ProductCatalogue& catalogue)
+QByteArray VoucherCodeKey(ProductCatalogue& catalogue)
 {
     if (!ReadSetting(SettingsKeys::CodigoFicha))
         return QByteArray();
-    return VoucherKey::Load(catalogue.FileName());
+    return catalogue.CodeKey();
 }
 
 void BuildVoucher(TMemoPrint& document, const PrintedVoucher& voucher, const VoucherLook& look,
@@ -206,13 +205,6 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                 runner);
 }
 
-VoucherLook IssueLook(const ProductCatalogue& catalogue, const VoucherLook& look, bool codes)
-{
-    VoucherLook shown = look;
-    shown.codeKey = codes ? VoucherCodeKey(catalogue) : QByteArray();
-    return shown;
-}
-
 IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const ProductCatalogue::RowRef& product, qint32 quantity,
                                   const std::optional<TPrnDialogoResult>& destination,
@@ -220,9 +212,12 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
 {
     if (quantity == 0)
         return IssueOutcome();
-    const VoucherLook shown = IssueLook(catalogue, look, destination && quantity > 0);
-    // No other station and no crash can give these numbers out again.
-    const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    // No other station and no crash can give these numbers out again; the key is taken in
+    // the same transaction.
+    const bool coded = destination && quantity > 0 && ReadSetting(SettingsKeys::CodigoFicha);
+    const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity, coded);
+    VoucherLook shown = look;
+    shown.codeKey = numbers.codeKey;
     if (quantity < 0) {
         IssueOutcome outcome;
         outcome.look = shown;

@@ -32,7 +32,7 @@ struct VoucherLook
 VoucherCode VoucherCodeOf(const QByteArray& codeKey, const PrintedVoucher& voucher);
 // The shop's key when the vouchers carry codes (CodigoFicha), else empty; raises AppError
 // when the key cannot be had, before any number is taken.
-QByteArray VoucherCodeKey(const ProductCatalogue& catalogue);
+QByteArray VoucherCodeKey(ProductCatalogue& catalogue);
 
 // "VALE N°: 00042 - 001/003"
 QString VoucherNumberText(qint64 number, int position, int count);
@@ -98,11 +98,8 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const std::optional<TPrnDialogoResult>& destination,
                                   const VoucherLook& look,
                                   const VoucherRunner& runner = RunVouchersHere);
-// The look vouchers print with: look, with the shop's key when they carry codes (raises
-// when the key cannot be had, before any number is taken).
-VoucherLook IssueLook(const ProductCatalogue& catalogue, const VoucherLook& look, bool codes);
-// The print of numbers taken before, as IssueProductVouchers prints them, shown as look (its
-// key read): what did not print goes back through giveBack(onPaper), by default the
+// The print of numbers taken before, as IssueProductVouchers prints them, shown as look (with
+// the key the reservation took): what did not print goes back through giveBack(onPaper), by default the
 // catalogue's give-back of numbers.
 IssueOutcome PrintReservedVouchers(ProductCatalogue& catalogue,
                                    const ProductCatalogue::Reservation& numbers,

@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/TextUtils.h"
 #include "dataset/CashierPeriod.h"
+#include "dataset/CatalogueLock.h"
 #include "dataset/ProdutoText.h"
 #include "journal/Journal.h"
 
@@ -12,8 +13,10 @@
 #include <QFileInfo>
 
 ProductCatalogue::ProductCatalogue(QObject* parent, JournalDisk& disk)
-    : QObject(parent), m_store(m_data, disk), m_sales(QString(), disk)
+    : QObject(parent), m_store(m_data, disk), m_sales(QString(), disk),
+      m_voucherKey(QString(), disk)
 {
+    m_store.FoldJournalToo(m_voucherKey);
     m_store.SetWarningHandler([this](const QString& message) { emit warning(message); });
     // Within this process the loaded product is followed by identity, Ids can repeat in
     // an old file; across a fresh read of the file only its Id can find it.
@@ -49,6 +52,7 @@ void ProductCatalogue::Open(const QString& fileName)
     m_loaded = RowRef();
     m_loadedGone = false;
     m_sales.SetFolder(QFileInfo(fileName).absolutePath());
+    m_voucherKey.SetCatalogueFile(fileName);
     m_store.Open(fileName);
 }
 
@@ -346,9 +350,11 @@ JournalEvent ProductCatalogue::CloseSummary() const
     return summary;
 }
 
-ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count)
+ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count,
+                                                        bool coded)
 {
     Reservation numbers;
+    QString keyWarning;
     VoucherSeries& vouchers = numbers.vouchers;
     vouchers.count = count;
     vouchers.station = ComputerNameCapitalized().toUpper();
@@ -376,12 +382,31 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
             event.first = count > 0 ? vouchers.first : vouchers.first + count;
             event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
             event.count = count;
+            if (coded && count > 0) {
+                // Under this transaction's lock, the key's fold up to the journal's end.
+                m_store.FollowJournal(event.when);
+                VoucherKey::ForIssue key = m_voucherKey.KeyForIssue(event.when, event.station);
+                numbers.codeKey = key.key;
+                keyWarning = key.warning;
+                if (key.record)
+                    events << *key.record;
+            }
             return events << event;
         });
+    if (!keyWarning.isEmpty())
+        emit warning(keyWarning);
     numbers.generation = m_store.Generation();
     if (count > 0)
         vouchers.issue = m_store.LastSequence();
     return numbers;
+}
+
+QByteArray ProductCatalogue::CodeKey()
+{
+    const QDateTime now = ClockNow();
+    const CatalogueLock lock(FileName());
+    m_store.FollowJournal(now);
+    return m_voucherKey.KeyForHandIn(now);
 }
 
 void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)
@@ -440,9 +465,10 @@ void ProductCatalogue::GiveBack(const QVector<Reservation>& reservations,
 ProductCatalogue::SaleReservation ProductCatalogue::ReserveSale(const QVector<SaleLine>& lines,
                                                                 const JournalEvent::Payment& paid,
                                                                 const QString& empresa,
-                                                                const QString& detail)
+                                                                const QString& detail, bool coded)
 {
     SaleReservation sale;
+    QString keyWarning;
     const QString station = ComputerNameCapitalized().toUpper();
     Transaction(
         [&] {
@@ -484,7 +510,18 @@ ProductCatalogue::SaleReservation ProductCatalogue::ReserveSale(const QVector<Sa
             record.detail = detail;
             record.empresa = empresa;
             sale.when = record.when;
-            QVector<JournalEvent> events{record};
+            QVector<JournalEvent> events;
+            if (coded) {
+                // Under this transaction's lock, the key's fold up to the journal's end.
+                m_store.FollowJournal(record.when);
+                VoucherKey::ForIssue key = m_voucherKey.KeyForIssue(record.when, record.station);
+                sale.codeKey = key.key;
+                keyWarning = key.warning;
+                if (key.record)
+                    events << *key.record;
+            }
+            const qsizetype at = events.size();
+            events << record;
             for (const Reservation& numbers : std::as_const(sale.items)) {
                 const VoucherSeries& vouchers = numbers.vouchers;
                 JournalEvent event = Event(JournalKind::Reserva, vouchers.product);
@@ -493,10 +530,12 @@ ProductCatalogue::SaleReservation ProductCatalogue::ReserveSale(const QVector<Sa
                 event.count = vouchers.count;
                 event.sale = sale.number;
                 events << event;
-                events.first().count += vouchers.count;
+                events[at].count += vouchers.count;
             }
             return events;
         });
+    if (!keyWarning.isEmpty())
+        emit warning(keyWarning);
     // Each line's reservation is one of the transaction's last lines, in order.
     const quint64 generation = m_store.Generation();
     const qint64 last = m_store.LastSequence();

@@ -3,6 +3,7 @@
 #include "dataset/CatalogueStore.h"
 #include "dataset/SaleNumbers.h"
 #include "dataset/TProductDataSet.h"
+#include "dataset/VoucherKey.h"
 
 #include <QObject>
 #include <QString>
@@ -74,13 +75,19 @@ public:
     // The numbers of one issue, taken from the file's counter and written back raised by
     // count before any of them prints: vouchers names them with the fresh row's description
     // and price, this station and the journal's running number of the reservation's line.
+    // A coded issue takes the shop's key in the same transaction (see VoucherKey), and is
+    // refused, nothing taken, when the key file cannot stand for the journal's vouchers.
     struct Reservation
     {
         RowRef product;
         VoucherSeries vouchers;
         quint64 generation = 0; // the catalogue's, right after the reservation
+        QByteArray codeKey;     // a coded issue's key
     };
-    Reservation Reserve(const RowRef& product, qint32 count);
+    Reservation Reserve(const RowRef& product, qint32 count, bool coded = false);
+    // The shop's key as the counter checks codes with it, for the second copies' codes;
+    // raises as a coded issue is refused.
+    QByteArray CodeKey();
     // Gives back the numbers of a reservation that did not print, but only while nobody
     // has changed the catalogue since: a gap is acceptable, a number twice is not.
     void GiveBack(const Reservation& reservation, int printed);
@@ -101,13 +108,15 @@ public:
         qint64 number = 0;
         QDateTime when; // as its line has it
         QVector<Reservation> items;
+        QByteArray codeKey; // a coded sale's key
     };
     // Records a sale in one transaction: the numbers of every line are taken as Reserve takes
     // them, and the sale's line with its number, the money paid (detail names the items;
-    // empresa, the company its vouchers carry). A product gone or at another price now
-    // raises, and nothing is taken.
+    // empresa, the company its vouchers carry); a coded sale takes the shop's key as a coded
+    // issue does. A product gone or at another price now raises, and nothing is taken.
     SaleReservation ReserveSale(const QVector<SaleLine>& lines, const JournalEvent::Payment& paid,
-                                const QString& empresa, const QString& detail);
+                                const QString& empresa, const QString& detail,
+                                bool coded = false);
     // Records in the journal what came of vouchers: printed of them printed, the rest
     // cancelled in the destination dialog or stopped by failure.
     void RecordOutcome(const VoucherSeries& vouchers, int printed, const QString& failure,
@@ -146,6 +155,7 @@ private:
     TProductDataSet m_data;
     CatalogueStore m_store;
     SaleNumbers m_sales;
+    VoucherKey m_voucherKey;
     RowRef m_loaded;
     // The loaded product was deleted or changed by another station.
     bool m_loadedGone = false;

@@ -1,6 +1,5 @@
-#include "app/CashierOperations.h"
-
 #include "app/CashierDocuments.h"
+#include "app/CashierOperations.h"
 #include "common/TextUtils.h"
 #include "dataset/ProductCatalogue.h"
 #include "print/PrnConfig.h"
@@ -111,10 +110,10 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
             work.subjects << UpperCaseAccents(numbers.vouchers.product.produto);
             const VoucherRunner runner =
                 print ? m_runnerFor(*order.destination, work) : VoucherRunner(RunVouchersHere);
-            const IssueOutcome outcome = PrintReservedVouchers(m_catalogue, numbers,
-                                                               order.destination, shown, runner,
-                                                               giveBack);
-            const IssueReport item = ReportIssue(outcome, order.destination, runner, ask, QString());
+            const IssueOutcome outcome = PrintReservedVouchers(
+                m_catalogue, numbers, order.destination, shown, runner, giveBack);
+            const IssueReport item =
+                ReportIssue(outcome, order.destination, runner, ask, QString());
             report.items << SaleItemOutcome{items[i], outcome};
             if (!print || (!outcome.error && !outcome.unconfirmed && !outcome.cancelled))
                 continue;
@@ -181,7 +180,8 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
             Run(to, work, 1, [&document, &to](int) { document.Print(to); });
         } catch (const AppError& error) {
             besides.prepend(
-                QStringLiteral("As fichas da venda Nº %1 foram impressas, mas o comprovante não: %2")
+                QStringLiteral(
+                    "As fichas da venda Nº %1 foram impressas, mas o comprovante não: %2")
                     .arg(StrZero(sale.number, 6), error.message()));
         }
     }

@@ -63,6 +63,11 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
     const QVector<SaleItem>& items = order.items.Items();
     if (items.isEmpty())
         return report;
+    // What the payment window lets through; anything else is no sale to record.
+    if (order.payment.Total() != order.items.Total() || !order.payment.Covers())
+        throw AppError(QStringLiteral("O pagamento de R$ %1 não cobre o total da venda, R$ %2.")
+                           .arg(FormatMoney(order.payment.Given()),
+                                FormatMoney(order.items.Total())));
     const bool print = order.destination.has_value();
     // As an issue's: nothing is taken nor recorded when the vouchers cannot print.
     const QString nearEnd = print ? CheckBeforeIssue(*order.destination) : QString();

@@ -201,6 +201,8 @@ TEST_F(SaleOperationTest, ASaleRefusedTakesNothing)
     const qsizetype lines = Journal().size();
     SaleOrder order = Order(20 * Real);
     EXPECT_THROW(Sell(order), AppError);
+    // Nor is a payment short of the total, whatever let it through.
+    EXPECT_THROW(Sell(Order(16 * Real)), AppError);
     catalogue.Synchronize();
     EXPECT_EQ(Counter(pastel), 0);
     EXPECT_EQ(Counter(caldo), 0);

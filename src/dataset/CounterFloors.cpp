@@ -41,6 +41,7 @@ void CounterFloors::Clear()
     m_lineOf.clear();
     m_floors.clear();
     m_raised = 0;
+    m_reset.reset();
 }
 
 void CounterFloors::Update(const QDateTime& now)
@@ -79,6 +80,10 @@ void CounterFloors::Take(const JournalEvent& e)
         // The Ids stay linked: a copy from before the reset may still be restored.
         m_floors.fill(0);
         m_raised = 0;
+        // The first line of the reset or close: its time is what the operator knows it by.
+        if (!m_reset || m_reset->kind != e.kind || m_reset->when != e.when ||
+            m_reset->station != e.station)
+            m_reset = e;
         return;
     }
     if (!e.product.hasId)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // What the journal says each product's counter must at least stand at: the highest number
 // taken for it since the last reset or close, lowered only where the journal records the
@@ -34,6 +35,10 @@ public:
     }
     // No product has a floor above 0.
     bool Empty() const { return m_raised == 0; }
+    // The floors count from a reset or close the journal holds, not only from as far back as
+    // it was read: every counter above its floor is then one that reset did not reach. The
+    // reset's line, when there is one.
+    const JournalEvent* LastReset() const { return m_reset ? &*m_reset : nullptr; }
 
     // Benchmark seam: an issue as it ran before the journal was its floor.
     static void SetOffForBenchmark(bool off);
@@ -54,4 +59,5 @@ private:
     QHash<qint32, int> m_lineOf;
     QVector<qint64> m_floors;
     int m_raised = 0; // floors above 0
+    std::optional<JournalEvent> m_reset;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/JournalEnd.h"
 #include "journal/JournalFollower.h"
 #include "journal/RealJournalDisk.h"
 
@@ -50,10 +51,15 @@ public:
 private:
     void Clear();
     void Take(const JournalEvent& event);
+    void Reset(const JournalEvent& event);
     qint64& FloorOf(qint32 id);
     void SetFloor(qint32 id, qint64 floor);
 
+    JournalDisk& m_disk;
     JournalFollower m_follower;
+    // The close the end record kept, until the lines read pass it: where its own lines
+    // were taken out of the journal, the counters still went back to 0 there.
+    std::optional<JournalClose> m_keptClose;
     // Each product's Ids, the old ones too, lead to one floor: a copy of the catalogue
     // restored from before a save still names the product by its old Id.
     QHash<qint32, int> m_lineOf;

@@ -119,6 +119,7 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     QByteArray bytes;
     JournalChain chain;
     bool tornEnd = false;
+    bool sameEnd = false;
     if (info.size == 0) {
         bytes = Bom + JournalLayout::Header();
         chain = m_reader.ChainBefore(path);
@@ -133,15 +134,24 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
             bytes = "\r\n";
         tornEnd = last != '\n';
         const auto known = m_ends.constFind(path);
-        chain = known != m_ends.cend() && SameFile(known->info, info)
-                    ? known->chain
-                    : m_reader.ChainAtEnd(file.Get(), info.size);
+        sameEnd = known != m_ends.cend() && SameFile(known->info, info);
+        chain = sameEnd ? known->chain : m_reader.ChainAtEnd(file.Get(), info.size);
     }
-    JournalEndFile record(m_disk, m_folder);
-    const std::optional<JournalEnd>& kept = record.Kept();
+    // Lines left for the flushing thread after this writer's own last ones: nobody took any
+    // since, and the record is for the thread to bring up once they are on disk.
+    std::optional<JournalEndFile> record;
+    if (flush || !sameEnd)
+        record.emplace(m_disk, m_folder);
+    const std::optional<JournalEnd> kept = record ? record->Kept() : std::nullopt;
     JournalEnd end;
-    end.close = kept ? kept->close : m_lastClose ? m_lastClose() : JournalClose();
-    bool closeChanged = !kept;
+    bool closeChanged = false;
+    if (kept)
+        end.close = kept->close;
+    else if (record && m_lastClose) {
+        // A folder whose journal was written before the record: it is made from the journal.
+        end.close = m_lastClose();
+        closeChanged = true;
+    }
     // A last line that a crash cut short may be the record's last: it was on disk whole
     // before someone's copy or a power cut's repair took its end.
     const qint64 found = chain.lastSequence;
@@ -188,7 +198,8 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
         end.resetPending = true;
         JournalEnd begun = kept ? *kept : JournalEnd();
         begun.resetPending = true;
-        record.Keep(begun);
+        if (record)
+            record->Keep(begun);
     }
     WriteAllOrNothing(file.Get(), bytes, info.size, path);
     JournalDisk::Info after;
@@ -218,7 +229,7 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
         throw JournalNotFlushed(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
                                     .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
     try {
-        record.Keep(end);
+        record->Keep(end);
     } catch (const AppError& error) {
         // The lines are on disk, but what would tell of their removal is not kept.
         throw JournalNotFlushed(error.message());
@@ -234,8 +245,9 @@ void JournalWriter::KeepFlushed(const QString& folder, const JournalEnd& mine, b
 {
     JournalEndFile record(m_disk, folder);
     const std::optional<JournalEnd>& kept = record.Kept();
-    // Another station's lines may have come after these, and been kept already.
-    if (kept && kept->sequence >= mine.sequence)
+    // Another station's lines may have come after these, and been kept already; a record
+    // to be made anew is made by an append that reads the journal's last close.
+    if (kept ? kept->sequence >= mine.sequence : !closeChanged)
         return;
     JournalEnd end = mine;
     if (kept && !closeChanged)

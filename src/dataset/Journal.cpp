@@ -5,6 +5,7 @@
 #include "common/FileDescriptor.h"
 #include "common/Seams.h"
 #include "common/SystemError.h"
+#include "journal/JournalValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,6 @@ constexpr qsizetype ParallelReadBytes = 4 * 1024 * 1024;
 // How far back from a file's end its last line is looked for.
 constexpr qint64 TailBytes = 64 * 1024;
 const QByteArray Bom = "\xEF\xBB\xBF";
-// A price a hand edit could make larger would overflow the report's sums.
-constexpr int LargestPriceDigits = 12;
 
 // How a column's text stands for its value, and what of it the check takes.
 enum class Form
@@ -190,32 +189,11 @@ QString Money(qint64 currency)
         .arg(qAbs(cents) % 100, 2, 10, QLatin1Char('0'));
 }
 
-// "1234,50" (or with a point) as ten-thousandths; a hand edit's odd number is no price.
+// "1234,50", or as a spreadsheet wrote it back, as ten-thousandths; a hand edit's odd number
+// is no price.
 std::optional<qint64> ParseMoney(QByteArrayView text)
 {
-    qsizetype i = 0;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (negative)
-        ++i;
-    qint64 units = 0;
-    int digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-        units = units * 10 + (text[i] - '0');
-    if (digits == 0 || digits > LargestPriceDigits)
-        return std::nullopt;
-    qint64 fraction = 0;
-    int decimals = 0;
-    if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals)
-            if (decimals < 4)
-                fraction = fraction * 10 + (text[i] - '0');
-    }
-    if (i != text.size())
-        return std::nullopt;
-    for (int d = std::min(decimals, 4); d < 4; ++d)
-        fraction *= 10;
-    const qint64 value = units * 10000 + fraction;
-    return negative ? -value : value;
+    return JournalValues::ParseAmount(text);
 }
 
 // A whole number of at most 18 digits, or empty for 0.
@@ -357,17 +335,6 @@ bool SplitLine(QByteArrayView line, Fields& f)
     return true;
 }
 
-int Digits(QByteArrayView text, qsizetype at, qsizetype length)
-{
-    int value = 0;
-    for (qsizetype i = at; i < at + length; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 // The journal's texts repeat line after line: each is made once per read.
 class TextCache
 {
@@ -418,12 +385,24 @@ private:
     std::unordered_map<qint64, std::optional<int>> m_offsets;
 };
 
+// A line's values read another way than the first, as a spreadsheet's spelling allows
+// ("02/01/27" is also 1 February; "08:02" any second of that minute).
+struct OtherReading
+{
+    quint64 valuesHash = 0;
+    QDateTime when;
+};
+
 // What one line says, with what its check needs.
 struct LineCheck
 {
     bool checked = false; // carries a running number and a check
     quint64 check = 0;
     quint64 valuesHash = 0;
+    // The spelling of its date or time reads more than one way: the check chooses. Its bytes
+    // are the file's, which outlive the check of the line.
+    bool otherReadings = false;
+    QByteArrayView bytes;
 };
 
 struct ParsedLine
@@ -438,6 +417,16 @@ struct ParsedLines
     QVector<JournalEvent> events;
     QVector<LineCheck> checks;
 };
+
+int DateValue(const QDate& day)
+{
+    return day.year() * 10000 + day.month() * 100 + day.day();
+}
+
+int TimeValue(const QTime& time)
+{
+    return time.hour() * 10000 + time.minute() * 100 + time.second();
+}
 
 // The writer's and the reader's one way to hash a line's values.
 struct LineValues
@@ -492,8 +481,9 @@ quint64 ValuesHash(const JournalEvent& e, const LineValues& v,
 class LineReader
 {
 public:
-    // False when the line is not a whole line of the journal.
-    bool Parse(QByteArrayView line, ParsedLine& out)
+    // False when the line is not a whole line of the journal. others gets the other readings
+    // of a checked line, as its spelling allows them.
+    bool Parse(QByteArrayView line, ParsedLine& out, std::vector<OtherReading>* others = nullptr)
     {
         if (!SplitLine(line, m_fields))
             return false;
@@ -565,16 +555,14 @@ public:
         }
 
         LineValues values;
-        if (date.size() != 10 || date[2] != '/' || date[5] != '/' || time.size() != 8 ||
-            time[2] != ':' || time[5] != ':')
+        const JournalValues::Dates days = JournalValues::ParseDate(date);
+        const std::optional<JournalValues::TimeOfDay> hour = JournalValues::ParseTime(time);
+        if (days.count == 0 || !hour)
             return false;
-        const QDate day(Digits(date, 6, 4), Digits(date, 3, 2), Digits(date, 0, 2));
-        const QTime hour(Digits(time, 0, 2), Digits(time, 3, 2), Digits(time, 6, 2));
-        if (!day.isValid() || !hour.isValid())
-            return false;
-        e.when = m_times.Get(day, hour);
-        values.date = day.year() * 10000 + day.month() * 100 + day.day();
-        values.time = hour.hour() * 10000 + hour.minute() * 100 + hour.second();
+        const QDate day = days.candidates[0];
+        e.when = m_times.Get(day, hour->time);
+        values.date = DateValue(day);
+        values.time = TimeValue(hour->time);
         if (e.product.hasId) {
             const std::optional<qint64> price = ParseMoney(preco);
             if (!price)
@@ -588,11 +576,34 @@ public:
                 return false;
             values.valueCents = Cents(*worth);
             out.line.valuesHash = ValuesHash(e, values, text);
+            out.line.otherReadings = days.count > 1 || !hour->seconds;
+            out.line.bytes = line;
+            if (others)
+                AddOtherReadings(days, *hour, e, values, text, *others);
         }
         return true;
     }
 
 private:
+    // Every other date and time the spelling may mean, for the check to choose from.
+    void AddOtherReadings(const JournalValues::Dates& days, const JournalValues::TimeOfDay& hour,
+                          const JournalEvent& e, LineValues values,
+                          const std::array<QByteArrayView, MostColumns>& text,
+                          std::vector<OtherReading>& others)
+    {
+        const int seconds = hour.seconds ? 1 : 60;
+        for (int d = 0; d < days.count; ++d)
+            for (int s = 0; s < seconds; ++s) {
+                if (d == 0 && s == 0)
+                    continue;
+                const QDate day = days.candidates[size_t(d)];
+                const QTime time = hour.time.addSecs(s);
+                values.date = DateValue(day);
+                values.time = TimeValue(time);
+                others.push_back({ValuesHash(e, values, text), m_times.Get(day, time)});
+            }
+    }
+
     Fields m_fields;
     TextCache m_texts;
     LocalTimes m_times;
@@ -720,6 +731,7 @@ ParsedLines ParseInParallel(QByteArrayView text, const QString& name, qint64 fir
 // taken out only the next one fails.
 void Verify(ParsedLines& lines, JournalChain& chain)
 {
+    std::optional<LineReader> again;
     for (qsizetype i = 0; i < lines.events.size(); ++i) {
         JournalEvent& e = lines.events[i];
         const LineCheck& line = lines.checks[i];
@@ -737,10 +749,29 @@ void Verify(ParsedLines& lines, JournalChain& chain)
             }
             continue;
         }
-        const bool followsGood = e.sequence == chain.goodSequence + 1 &&
-                                 line.check == Mix(chain.goodCheck, line.valuesHash);
-        const bool followsLast = e.sequence == chain.lastSequence + 1 &&
-                                 line.check == Mix(chain.lastCheck, line.valuesHash);
+        bool followsGood = e.sequence == chain.goodSequence + 1 &&
+                           line.check == Mix(chain.goodCheck, line.valuesHash);
+        bool followsLast = e.sequence == chain.lastSequence + 1 &&
+                           line.check == Mix(chain.lastCheck, line.valuesHash);
+        // A spelling that reads more than one way means what its check holds for. Rare, so
+        // the line is read again for them.
+        if (!followsGood && !followsLast && line.otherReadings) {
+            if (!again)
+                again.emplace();
+            std::vector<OtherReading> others;
+            ParsedLine parsed;
+            again->Parse(line.bytes, parsed, &others);
+            for (const OtherReading& other : others) {
+                followsGood = e.sequence == chain.goodSequence + 1 &&
+                              line.check == Mix(chain.goodCheck, other.valuesHash);
+                followsLast = e.sequence == chain.lastSequence + 1 &&
+                              line.check == Mix(chain.lastCheck, other.valuesHash);
+                if (followsGood || followsLast) {
+                    e.when = other.when;
+                    break;
+                }
+            }
+        }
         chain.lastCheck = line.check;
         chain.lastSequence = e.sequence;
         if (!followsGood && !followsLast) {

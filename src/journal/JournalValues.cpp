@@ -322,11 +322,12 @@ std::optional<qint64> ParseAmount(QByteArrayView text)
             group = 0;
             continue;
         }
+        if (++digits > LargestAmountDigits)
+            return std::nullopt;
         units = units * 10 + (c - '0');
-        ++digits;
         ++group;
     }
-    if (digits > LargestAmountDigits || (grouped && group != 3))
+    if (grouped && group != 3)
         return std::nullopt;
 
     qint64 fraction = 0;

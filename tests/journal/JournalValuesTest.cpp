@@ -151,6 +151,7 @@ const AmountCase AmountCases[] = {
     {" 6,50 ", 65000},
     {"999999999999,99", 9999999999999900},
     {"9.999.999.999.999", std::nullopt}, // thirteen digits
+    {"123456789012345678901234567890", std::nullopt},
     {"", std::nullopt},
     {"-", std::nullopt},
     {"6,", std::nullopt},

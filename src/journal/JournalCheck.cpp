@@ -155,7 +155,7 @@ QString OutOfRange(const JournalEvent& e)
     return QString();
 }
 
-void Follow(ParsedLines& lines, JournalChain& chain)
+void Follow(ParsedLines& lines, JournalChain& chain, const OtherReadings& otherReadings)
 {
     using Standing = JournalEvent::Standing;
     // Lines cut short wait for the next checked line: passed over by it, they were a write
@@ -193,10 +193,23 @@ void Follow(ParsedLines& lines, JournalChain& chain)
             }
             continue;
         }
-        const bool followsGood = e.sequence == chain.goodSequence + 1 &&
-                                 line.check == Mix(chain.goodCheck, line.valuesHash);
-        const bool followsLast = e.sequence == chain.lastSequence + 1 &&
-                                 line.check == Mix(chain.lastCheck, line.valuesHash);
+        bool followsGood = e.sequence == chain.goodSequence + 1 &&
+                           line.check == Mix(chain.goodCheck, line.valuesHash);
+        bool followsLast = e.sequence == chain.lastSequence + 1 &&
+                           line.check == Mix(chain.lastCheck, line.valuesHash);
+        // Rare, so the line is read again only then.
+        if (!followsGood && !followsLast && line.otherReadings && otherReadings) {
+            for (const LineReading& other : otherReadings(line.bytes)) {
+                followsGood = e.sequence == chain.goodSequence + 1 &&
+                              line.check == Mix(chain.goodCheck, other.valuesHash);
+                followsLast = e.sequence == chain.lastSequence + 1 &&
+                              line.check == Mix(chain.lastCheck, other.valuesHash);
+                if (followsGood || followsLast) {
+                    e.when = other.when;
+                    break;
+                }
+            }
+        }
         settleCutShort(followsLast);
         chain.lastCheck = line.check;
         chain.lastSequence = e.sequence;

@@ -552,7 +552,9 @@ void TFrmInicial::FecharoCaixa1Click()
                            "serão zerados.") +
             (left.isEmpty() ? QString() : QStringLiteral("\n\n") + left)))
         return;
-    // Lines left out of the totals are said before the close, never found after it.
+    // Lines left out of the totals are said before the close, never found after it. A line a
+    // crash tore is not asked of here: the vouchers whose outcome it was are among those left
+    // unconfirmed above, and the closing report names it.
     if (!ConfirmCloseOverUnreadable(open.altered))
         return;
     // The close stands whatever the print does; the reprint window prints it again.

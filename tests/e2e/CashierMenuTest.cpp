@@ -202,4 +202,39 @@ TEST_F(CashierMenuTest, ACloseOverLinesThatCannotBeReadAsksFirstAndNaoClosesNoth
     EXPECT_FALSE(closing.filter(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO")).isEmpty());
 }
 
+// A power cut that tore the last line is no line of another hand: the close does not count it
+// among the lines that cannot be read. What the torn outcome was to say is asked as the
+// vouchers left unconfirmed, and the closing report names the line.
+TEST_F(CashierMenuTest, ACloseAfterATornLastLineAsksOfItsVouchersNotOfUnreadableLines)
+{
+    ProductCatalogue other;
+    other.Open(dir.file("Produtos.xml"));
+    for (int i = 0; i < 2; ++i) {
+        const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
+        other.RecordOutcome(numbers.vouchers, 5, QString(), false);
+    }
+    const QString journal = QFileInfo(other.JournalFile(ClockNow())).fileName();
+    QByteArray bytes = dir.read(journal);
+    const qsizetype lastLine = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+    bytes.truncate(lastLine + (bytes.size() - lastLine) / 2);
+    dir.write(journal, bytes);
+
+    QStringList asked;
+    SetMessDlgHook([&](TMessageForm& form) {
+        asked << form.findChild<QLabel*>("Message")->text();
+        return mrYes;
+    });
+    Choose("FecharoCaixa1");
+    SetMessDlgHook(nullptr);
+    ASSERT_EQ(asked.size(), 1) << asked.join("\n---\n").toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Há 5 fichas não confirmadas pela impressora")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList closing = LastPrint(1);
+    EXPECT_TRUE(closing.contains("TOTAL..............:            R$ 22,50"))
+        << closing.join('\n').toStdString();
+    EXPECT_FALSE(closing.filter(QStringLiteral("GRAVAÇÃO INTERROMPIDA")).isEmpty());
+    EXPECT_TRUE(closing.filter(QStringLiteral("MOVIMENTO ALTERADO")).isEmpty());
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "print/TMemoPrint.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +37,34 @@ void AddHandIns(TMemoPrint& document, const CashierPeriod& period)
     document.LineTo(lpSingle);
     document.AddLineX(QStringLiteral("TOTAL RECEBIDAS"), Count(received), u'.');
     document.AddLineX(QStringLiteral("TOTAL EM ABERTO"), Count(open), u'.');
+}
+
+// text in lines as wide as the document, broken between words, each after indent; a word
+// wider than a line is cut.
+void AddWrapped(TMemoPrint& document, const QString& indent, const QString& text)
+{
+    const qsizetype width = std::max<qsizetype>(document.Column() - indent.size(), 1);
+    QString line;
+    const auto flush = [&] {
+        document.AddLineL(indent + line, true);
+        line.clear();
+    };
+    for (QString word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width)
+            flush();
+        while (word.size() > width) {
+            if (!line.isEmpty())
+                flush();
+            line = word.left(width);
+            word = word.mid(width);
+            flush();
+        }
+        if (word.isEmpty())
+            continue;
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty() || text.trimmed().isEmpty())
+        flush();
 }
 
 } // namespace
@@ -130,8 +159,8 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.AddLineL(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO"), true);
         document.AddLineL(QStringLiteral("(FORA DO TOTAL)"), true);
         for (const JournalEvent& e : period.altered) {
-            document.AddLineL(e.Where().toUpper(), true);
-            document.AddLineL(QStringLiteral("  ") + e.why, true);
+            AddWrapped(document, QString(), e.Where().toUpper());
+            AddWrapped(document, QStringLiteral("  "), e.why);
         }
     }
     if (!period.interrupted.isEmpty()) {
@@ -140,7 +169,7 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.AddLineL(QStringLiteral("GRAVAÇÃO INTERROMPIDA"), true);
         document.AddLineL(QStringLiteral("(FORA DO TOTAL)"), true);
         for (const JournalEvent& e : period.interrupted)
-            document.AddLineL(e.Where().toUpper(), true);
+            AddWrapped(document, QString(), e.Where().toUpper());
     }
     if (!period.resets.isEmpty() || period.reprints > 0)
         document.LineTo(lpSingle);

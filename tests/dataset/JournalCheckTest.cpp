@@ -121,6 +121,27 @@ const Alteration Alterations[] = {
      49470000,
      6,
      {"linha 4 de Movimento-2026-12.csv"}},
+    // Lines 4 and 5: the pães de queijo's print before its reservation. Both lines are named
+    // and out of the total; the line after them holds.
+    {"two lines swapped",
+     [](QList<QByteArray> l) {
+         l.swapItemsAt(3, 4);
+         return l;
+     },
+     49380000,
+     4,
+     {"linha 4 de Movimento-2026-12.csv", "linha 5 de Movimento-2026-12.csv"}},
+    // Lines 3 and 5, the two first prints: the reservation between them no longer follows
+    // its line either.
+    {"two lines swapped across a third",
+     [](QList<QByteArray> l) {
+         l.swapItemsAt(2, 4);
+         return l;
+     },
+     12345000,
+     1,
+     {"linha 3 de Movimento-2026-12.csv", "linha 4 de Movimento-2026-12.csv",
+      "linha 5 de Movimento-2026-12.csv"}},
     {"a forged undo of the last sale",
      [](QList<QByteArray> l) {
          QByteArray undo =

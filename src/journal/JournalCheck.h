@@ -75,7 +75,8 @@ std::optional<quint64> Parse(QByteArrayView text);
 bool EndsInCheck(QByteArrayView line);
 // Follows the check from line to line, setting each line's standing. A line holds when it
 // follows the last line that held, or the line right before it: a line put in by hand fails
-// alone, and after a line taken out only the next one fails. A line cut short that the next
+// alone, after a line taken out only the next one fails, and a line that follows one that
+// failed before it shows a swap: that one and the lines that held between them moved. A line cut short that the next
 // line passes over, or that ends the lines, was interrupted. A line whose first reading does
 // not hold and whose spelling reads more ways is tried in otherReadings' readings of its bytes;
 // the one that holds gives its time.

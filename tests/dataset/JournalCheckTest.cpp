@@ -320,6 +320,53 @@ TEST_F(CheckedJournal, TheValueColumnSumsToTheReportsTotal)
     EXPECT_EQ(sum, Period().amount);
 }
 
+// A negative quantity that gives printed vouchers' numbers out again takes their worth back in
+// its own Valor: the column sums to the report's total, whatever was printed again after it.
+TEST_F(CheckedJournal, AReductionOfPrintedVouchersCarriesTheirWorthInValor)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> steps;
+        QByteArray valor; // of the Reduzido line
+    } cases[] = {
+        {"two printed pastéis, sold again",
+         [&] {
+             catalogue.AddToCounter(catalogue.DataSet().FindId(Pastel), -2);
+             Sell(Pastel, 2);
+         },
+         "-2469,00"},
+        {"one pão de queijo, not sold again",
+         [&] { catalogue.AddToCounter(catalogue.DataSet().FindId(PaoDeQueijo), -1); }, "-4,50"},
+        {"numbers whose print was cancelled",
+         [&] {
+             const int row = catalogue.DataSet().FindId(Pastel);
+             const auto numbers = catalogue.Reserve({row, true, Pastel}, 2);
+             catalogue.RecordOutcome(numbers.vouchers, 0, QString(), true);
+             catalogue.AddToCounter(row, -2);
+         },
+         "0,00"},
+    };
+    const QList<QByteArray> sold = Lines();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLines(sold);
+        c.steps();
+        qint64 sum = 0;
+        QByteArray valor;
+        for (const QByteArray& line : Lines().mid(1)) {
+            const QByteArray value = Field(line, 10);
+            if (Field(line, 3) == "Reduzido")
+                valor = value;
+            sum += *Journal::ParseMoneyText(QString::fromUtf8(value));
+        }
+        EXPECT_EQ(valor, c.valor);
+        const CashierPeriod period = Period();
+        EXPECT_EQ(sum, period.amount);
+        EXPECT_TRUE(period.altered.isEmpty()) << period.altered.value(0).why.toStdString();
+    }
+}
+
 // A voucher its printer did not confirm, settled by the operator either way, is a sale in the
 // Valor column and on the report alike; the lines check as any other.
 TEST_F(CheckedJournal, ASettledVoucherIsASaleInTheValueColumnAndOnTheReport)

@@ -550,7 +550,7 @@ QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, 
                                    JournalDisk& disk)
 {
     QVector<CashierPeriod> periods =
-        FromEvents(JournalFollower(disk, {{}, months}, folder).Update(now).events, now);
+        FromEvents(JournalFollower(disk, {{}, months, 0, 0, true}, folder).Update(now).events, now);
     std::reverse(periods.begin(), periods.end());
     return periods;
 }

@@ -238,6 +238,11 @@ JournalReader::NewLines JournalReader::ReadNew(JournalTail& tail)
     return ReadFrom(tail, false);
 }
 
+JournalReader::NewLines JournalReader::ReadToEnd(JournalTail& tail)
+{
+    return ReadFrom(tail, true);
+}
+
 JournalReader::NewLines JournalReader::ReadLastRuns(JournalTail& tail,
                                                     const std::function<bool(JournalKind)>& stops,
                                                     int runs)

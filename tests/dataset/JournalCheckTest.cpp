@@ -234,6 +234,11 @@ TEST_F(CheckedJournal, ALastLineTornAtAnyByteIsAnInterruptedWrite)
                 ASSERT_EQ(period.unconfirmed.size(), 1);
                 EXPECT_EQ(period.unconfirmed[0].voucher.number, 45);
             }
+            // The reprint window's periods say the same of it.
+            const CashierPeriod listed = CashierPeriods::NewestFirst(dir.path(), Now).first();
+            EXPECT_EQ(listed.interrupted.size(), period.interrupted.size());
+            EXPECT_EQ(listed.amount, period.amount);
+            EXPECT_EQ(listed.unconfirmed.size(), period.unconfirmed.size());
         }
     }
 }

@@ -140,7 +140,10 @@ private:
 
 int DateValue(const QDate& day)
 {
-    return day.year() * 10000 + day.month() * 100 + day.day();
+    // One conversion from the day number, not three.
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    return year * 10000 + month * 100 + dayOfMonth;
 }
 
 int TimeValue(const QTime& time)

@@ -258,6 +258,19 @@ std::optional<TimeOfDay> ParseTime(QByteArrayView text)
 
 std::optional<qint64> ParseAmount(QByteArrayView text)
 {
+    // As the journal writes it, first: "-1234,50".
+    if (text.size() >= 4 && text[text.size() - 3] == ',') {
+        const qsizetype sign = text[0] == '-' ? 1 : 0;
+        const std::optional<int> cents = Number(text.last(2), 2, 2);
+        const QByteArrayView whole = text.sliced(sign, text.size() - 3 - sign);
+        if (cents && !whole.isEmpty() && whole.size() <= LargestAmountDigits && AllDigits(whole)) {
+            qint64 units = 0;
+            for (const char c : whole)
+                units = units * 10 + (c - '0');
+            const qint64 value = units * 10000 + *cents * 100;
+            return sign ? -value : value;
+        }
+    }
     text = Trimmed(text);
     bool negative = false;
     if (text.startsWith('-')) {

@@ -76,10 +76,10 @@ bool EndsInCheck(QByteArrayView line);
 // Follows the check from line to line, setting each line's standing. A line holds when it
 // follows the last line that held, or the line right before it: a line put in by hand fails
 // alone, after a line taken out only the next one fails, and a line that follows one that
-// failed before it shows a swap: that one and the lines that held between them moved. A line cut short that the next
-// line passes over, or that ends the lines, was interrupted. A line whose first reading does
-// not hold and whose spelling reads more ways is tried in otherReadings' readings of its bytes;
-// the one that holds gives its time.
+// failed before it shows a swap: that one and the lines that held between them moved. A line cut
+// short that the next line passes over, or that ends the lines, was interrupted. A line whose first
+// reading does not hold and whose spelling reads more ways is tried in otherReadings' readings of
+// its bytes; the one that holds gives its time.
 using OtherReadings = std::function<std::vector<LineReading>(QByteArrayView line)>;
 void Follow(ParsedLines& lines, JournalChain& chain, const OtherReadings& otherReadings = {});
 // Why a station would not have written the numbers of e; empty when it could have.

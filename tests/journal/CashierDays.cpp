@@ -2,8 +2,8 @@
 
 #include "common/AppInfo.h"
 #include "common/Clock.h"
-#include "journal/Journal.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/Journal.h"
 
 #include <QDir>
 

@@ -554,11 +554,17 @@ void TFrmInicial::FecharoCaixa1Click()
     m_catalogue.RequireReadable();
     // Nothing on paper before the answer: a report left on the counter is no close.
     // After the close the vouchers left unconfirmed can no longer be settled.
-    const QString left = UnconfirmedLeftText(m_operations.OpenPeriod().unconfirmed.size());
+    const CashierPeriod open = m_operations.OpenPeriod();
+    const QString left = UnconfirmedLeftText(open.unconfirmed.size());
     if (!ConfirmYesDefaultNo(
             QStringLiteral("Confirma o Fechamento do Caixa? Os contadores de todos os produtos "
                            "serão zerados.") +
             (left.isEmpty() ? QString() : QStringLiteral("\n\n") + left)))
+        return;
+    // Lines left out of the totals are said before the close, never found after it. A line a
+    // crash tore is not asked of here: the vouchers whose outcome it was are among those left
+    // unconfirmed above, and the closing report names it.
+    if (!ConfirmCloseOverUnreadable(open.altered))
         return;
     // The close stands whatever the print does; the reprint window prints it again.
     if (const std::optional<CashierPeriod> closed = m_operations.Close())

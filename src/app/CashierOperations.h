@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PrintProgress.h"
+#include "app/SaleOrder.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherSettlement.h"
 #include "dataset/CashierPeriod.h"
@@ -58,6 +59,11 @@ public:
     // confirm is asked about with ask and settled. The last voucher on paper is remembered.
     IssueReport Issue(const IssueOrder& order,
                       const std::function<PaperAnswer(const QString& question)>& ask);
+    // One sale: its items' vouchers, item after item, to the one destination of the order. A
+    // refusal before anything is taken raises; once something is taken the report says what
+    // came of it.
+    SaleReport Sell(const SaleOrder& order,
+                    const std::function<PaperAnswer(const QString& question)>& ask);
 
     // The period's report, its closing report when it is closed with its number; a report
     // printed again says so.

@@ -13,54 +13,68 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
+#include <algorithm>
 
 SalePage::SalePage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabVenda"));
     m_model = new SaleItemsModel(this);
 
-    QFrame* panel = MakePanel(this, QStringLiteral("PanelVenda"), QRect(3, 12, 454, 118));
+    QFrame* panel = MakePanel(this, QStringLiteral("PanelVenda"), QRect(3, 12, 404, 118));
     QLabel* quantidade = MakeLabel(panel, QStringLiteral("Quantidade"), QPoint(10, 6));
     m_editQuantidade = new QSpinBox(panel);
     m_editQuantidade->setObjectName(QStringLiteral("EditQuantidade"));
-    m_editQuantidade->setGeometry(10, 22, 76, 24);
+    m_editQuantidade->setGeometry(10, 22, 64, 24);
     m_editQuantidade->setRange(1, MaxQuantidade);
     m_editQuantidade->setValue(1);
     m_editQuantidade->setAlignment(Qt::AlignRight);
     quantidade->setBuddy(m_editQuantidade);
 
-    QLabel* itens = MakeLabel(panel, QStringLiteral("Itens da Venda"), QPoint(96, 6));
+    QLabel* itens = MakeLabel(panel, QStringLiteral("Itens da Venda"), QPoint(90, 6));
     m_gidItens = new QTableView(panel);
     m_gidItens->setObjectName(QStringLiteral("GidItens"));
     m_gidItens->setAccessibleName(QStringLiteral("Itens da Venda"));
-    m_gidItens->setGeometry(96, 22, 350, 90);
+    m_gidItens->setGeometry(90, 22, 306, 90);
     m_gidItens->setModel(m_model);
     m_gidItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_gidItens->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_gidItens->setSelectionMode(QAbstractItemView::SingleSelection);
     m_gidItens->verticalHeader()->setDefaultSectionSize(18);
-    m_gidItens->verticalHeader()->setMinimumWidth(14);
-    m_gidItens->horizontalHeader()->setStretchLastSection(true);
-    m_gidItens->setColumnWidth(SaleItemsModel::Produto, 128);
-    m_gidItens->setColumnWidth(SaleItemsModel::Qtd, 40);
-    m_gidItens->setColumnWidth(SaleItemsModel::Preco, 72);
+    // The product's name needs the room more than a line's number.
+    m_gidItens->verticalHeader()->hide();
+    // Every column in sight: the product's takes what the amounts leave.
+    m_gidItens->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* header = m_gidItens->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(SaleItemsModel::Produto, QHeaderView::Stretch);
+    m_gidItens->setColumnWidth(SaleItemsModel::Qtd, 36);
+    m_gidItens->setColumnWidth(SaleItemsModel::Preco, 64);
+    m_gidItens->setColumnWidth(SaleItemsModel::Subtotal, 70);
     itens->setBuddy(m_gidItens);
     m_gidItens->installEventFilter(this);
 
     m_lblTotal = new QLabel(this);
     m_lblTotal->setObjectName(QStringLiteral("LblTotal"));
-    m_lblTotal->setGeometry(463, 12, 110, 35);
-    m_lblTotal->setWordWrap(true);
-    m_lblTotal->setAlignment(Qt::AlignCenter);
     QFont bold = m_lblTotal->font();
+    bold.setPointSize(11);
     bold.setBold(true);
     m_lblTotal->setFont(bold);
+    // Said aloud to the customer: large, and wrapped after "Venda:" whatever the font, the
+    // label being just wide enough for that and for the amounts of a counter's sales.
+    const QFontMetrics metrics(bold);
+    const int width =
+        std::min(160, std::max(metrics.horizontalAdvance(QStringLiteral("Total da Venda:")),
+                               metrics.horizontalAdvance(QStringLiteral("R$ 99.999,99"))) +
+                          4);
+    m_lblTotal->setGeometry(413 + (160 - width) / 2, 10, width, 42);
+    m_lblTotal->setWordWrap(true);
+    m_lblTotal->setAlignment(Qt::AlignCenter);
 
     m_btnReceber = MakeButton(this, QStringLiteral("BtnReceber"), QStringLiteral("Receber (F5)"),
-                              QRect(463, 55, 110, 35), QStyle::SP_DialogApplyButton);
+                              QRect(413, 55, 160, 35), QStyle::SP_DialogApplyButton);
     m_btnCancelarVenda =
         MakeButton(this, QStringLiteral("BtnCancelarVenda"), QStringLiteral("Cancelar Venda (F8)"),
-                   QRect(463, 95, 110, 35), QStyle::SP_DialogDiscardButton);
+                   QRect(413, 95, 160, 35), QStyle::SP_DialogDiscardButton);
     setTabOrder(m_editQuantidade, m_gidItens);
     setTabOrder(m_gidItens, m_btnReceber);
     setTabOrder(m_btnReceber, m_btnCancelarVenda);

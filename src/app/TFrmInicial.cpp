@@ -226,12 +226,13 @@ void TFrmInicial::BuildEmpresaPage()
     m_tabEmpresa->setObjectName(QStringLiteral("TabEmpresa"));
     m_pageControl->addTab(m_tabEmpresa, QStringLiteral("Empresa"));
 
-    // The printing on the left, the PIX account on the right, the sale's choices beneath.
+    // The company, its printing and the sale's choices on the left; the PIX account on the
+    // right.
     QFrame* panel = MakePanel(m_tabEmpresa, QStringLiteral("Panel2"), QRect(3, 12, 454, 118));
     MakeLabel(panel, QStringLiteral("Nome da Empresa"), QPoint(16, 3));
     m_editEmpresa = new QLineEdit(panel);
     m_editEmpresa->setObjectName(QStringLiteral("EditEmpresa"));
-    m_editEmpresa->setGeometry(16, 17, 226, 21);
+    m_editEmpresa->setGeometry(16, 17, 260, 21);
     MakeLabel(panel, QStringLiteral("Nº Colunas da Impressora"), QPoint(16, 41));
     m_cbxColunas = new QComboBox(panel);
     m_cbxColunas->setObjectName(QStringLiteral("CbxColunas"));
@@ -246,7 +247,7 @@ void TFrmInicial::BuildEmpresaPage()
         return check;
     };
     m_chkImprPreco = makeCheck(QStringLiteral("ChkImprPreco"), QStringLiteral("Imprimir o Preço"),
-                               QPoint(134, 57));
+                               QPoint(136, 57));
     const auto makeEdit = [panel](const QString& name, const QRect& geometry, int maxLength) {
         auto* edit = new QLineEdit(panel);
         edit->setObjectName(name);
@@ -254,15 +255,15 @@ void TFrmInicial::BuildEmpresaPage()
         edit->setMaxLength(maxLength);
         return edit;
     };
-    MakeLabel(panel, QStringLiteral("Chave PIX"), QPoint(252, 3));
-    m_editChavePix = makeEdit(QStringLiteral("EditChavePix"), QRect(252, 17, 190, 21), 100);
+    MakeLabel(panel, QStringLiteral("Chave PIX"), QPoint(300, 3));
+    m_editChavePix = makeEdit(QStringLiteral("EditChavePix"), QRect(300, 17, 142, 21), 100);
     // As long as the QR code carries them, so that what is seen is what the bank shows.
-    MakeLabel(panel, QStringLiteral("Nome do recebedor"), QPoint(252, 41));
+    MakeLabel(panel, QStringLiteral("Nome do recebedor"), QPoint(300, 41));
     m_editRecebedorPix =
-        makeEdit(QStringLiteral("EditRecebedorPix"), QRect(252, 55, 110, 21), BrCode::NameWidth);
-    MakeLabel(panel, QStringLiteral("Cidade"), QPoint(368, 41));
+        makeEdit(QStringLiteral("EditRecebedorPix"), QRect(300, 55, 142, 21), BrCode::NameWidth);
+    MakeLabel(panel, QStringLiteral("Cidade"), QPoint(300, 79));
     m_editCidadePix =
-        makeEdit(QStringLiteral("EditCidadePix"), QRect(368, 55, 74, 21), BrCode::CityWidth);
+        makeEdit(QStringLiteral("EditCidadePix"), QRect(300, 93, 142, 21), BrCode::CityWidth);
     m_chkComprovanteVenda =
         makeCheck(QStringLiteral("ChkComprovanteVenda"),
                   QStringLiteral("Imprimir comprovante da venda"), QPoint(16, 81));
@@ -274,12 +275,12 @@ void TFrmInicial::BuildEmpresaPage()
                    QRect(463, 12, 110, 35), QStyle::SP_DialogSaveButton);
     setTabOrder(m_editEmpresa, m_cbxColunas);
     setTabOrder(m_cbxColunas, m_chkImprPreco);
-    setTabOrder(m_chkImprPreco, m_editChavePix);
+    setTabOrder(m_chkImprPreco, m_chkComprovanteVenda);
+    setTabOrder(m_chkComprovanteVenda, m_chkAbrirGaveta);
+    setTabOrder(m_chkAbrirGaveta, m_editChavePix);
     setTabOrder(m_editChavePix, m_editRecebedorPix);
     setTabOrder(m_editRecebedorPix, m_editCidadePix);
-    setTabOrder(m_editCidadePix, m_chkComprovanteVenda);
-    setTabOrder(m_chkComprovanteVenda, m_chkAbrirGaveta);
-    setTabOrder(m_chkAbrirGaveta, m_btnGravarConf);
+    setTabOrder(m_editCidadePix, m_btnGravarConf);
     connect(m_btnGravarConf, &QPushButton::clicked, this,
             [this] { Run([this] { BtnGravarConfClick(); }); });
 }
@@ -524,9 +525,13 @@ void TFrmInicial::LoadSettings()
     m_editEmpresa->setText(settings.empresa);
     m_cbxColunas->setCurrentIndex(settings.columns48 ? 1 : 0);
     m_chkImprPreco->setChecked(settings.imprPreco);
-    m_editChavePix->setText(settings.chavePix);
-    m_editRecebedorPix->setText(settings.recebedorPix);
-    m_editCidadePix->setText(settings.cidadePix);
+    // Shown from their start: a long key is known by its beginning.
+    for (const auto& [edit, text] : {std::pair{m_editChavePix, settings.chavePix},
+                                     std::pair{m_editRecebedorPix, settings.recebedorPix},
+                                     std::pair{m_editCidadePix, settings.cidadePix}}) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    }
     m_chkComprovanteVenda->setChecked(settings.comprovanteVenda);
     m_chkAbrirGaveta->setChecked(settings.abrirGaveta);
 }

@@ -8,6 +8,7 @@
 // The program's own start, ended by its first paint.
 int main(int argc, char** argv)
 {
+    BeginStartup();
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(fichas);
     std::unique_ptr<PaintQuitter> quitter;

@@ -12,13 +12,18 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int Products = 100000;
 QString g_path;
+// The same catalogue as a hand or another tool leaves it: one row a line, indented, with
+// Windows line ends.
+QString g_handPath;
 
 QByteArray ReadAll(const QString& path)
 {
@@ -53,6 +58,29 @@ void Load(benchmark::State& state)
     }
 }
 BENCHMARK(Load)->Unit(benchmark::kMillisecond);
+
+void BareXmlPassHandWritten(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QXmlStreamReader xml(QString::fromLatin1(ReadAll(g_handPath)));
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            state.SkipWithError("the bare pass stopped early");
+    }
+}
+BENCHMARK(BareXmlPassHandWritten)->Unit(benchmark::kMillisecond);
+
+void LoadHandWritten(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TProductDataSet set;
+        set.Load(ReadCatalogueFile(g_handPath).records);
+        if (set.RecordCount() != Products)
+            state.SkipWithError("wrong record count");
+    }
+}
+BENCHMARK(LoadHandWritten)->Unit(benchmark::kMillisecond);
 
 void BareSaveFile(benchmark::State& state)
 {
@@ -131,9 +159,10 @@ public:
         for (const Run& run : runs) {
             const std::pair times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             const QString name = QString::fromStdString(run.run_name.str());
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 m_last[name] = times;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_each[name].push_back(times.first);
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 m_median[name] = times;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -143,8 +172,19 @@ public:
         return m_median.value(name, m_last.value(name));
     }
 
+    // The lowest and highest real time of the repetitions.
+    std::pair<double, double> Range(const char* name) const
+    {
+        const std::vector<double> each = m_each.value(name);
+        if (each.empty())
+            return {0, 0};
+        const auto [low, high] = std::minmax_element(each.begin(), each.end());
+        return {*low, *high};
+    }
+
 private:
     QMap<QString, std::pair<double, double>> m_last, m_median;
+    QMap<QString, std::vector<double>> m_each;
 };
 
 void PrintRatio(const RatioReporter& reporter, const char* what, const char* mine, const char* bare,
@@ -154,8 +194,12 @@ void PrintRatio(const RatioReporter& reporter, const char* what, const char* min
     const auto [mineReal, mineCpu] = reporter.Times(mine);
     const auto [bareReal, bareCpu] = reporter.Times(bare);
     const double ratio = mineReal / bareReal;
-    std::printf("%s: %.2f times the bare time (CPU time %.2f times; target at most %g): %s\n", what,
-                ratio, mineCpu / bareCpu, target, ratio <= target ? "met" : "MISSED");
+    const auto [mineLow, mineHigh] = reporter.Range(mine);
+    const auto [bareLow, bareHigh] = reporter.Range(bare);
+    std::printf("%s: %.2f times the bare time (CPU time %.2f times; target at most %g): %s\n"
+                "  %.1f ms (%.1f to %.1f) against %.1f ms (%.1f to %.1f)\n",
+                what, ratio, mineCpu / bareCpu, target, ratio <= target ? "met" : "MISSED",
+                mineReal, mineLow, mineHigh, bareReal, bareLow, bareHigh);
 }
 
 } // namespace
@@ -168,12 +212,20 @@ int main(int argc, char** argv)
     WriteGeneratedCatalogue(g_path, Products);
     std::printf("catalogue of %d products, %lld bytes\n", Products,
                 qlonglong(QFile(g_path).size()));
+    g_handPath = dir.filePath(QStringLiteral("Produtos-a-mao.xml"));
+    {
+        QFile hand(g_handPath);
+        if (!hand.open(QIODevice::WriteOnly) ||
+            hand.write(ReadAll(g_path).replace("><", ">\r\n  <") + "\r\n") < 0)
+            qFatal("cannot write %s", qPrintable(g_handPath));
+    }
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintRatio(reporter, "load", "Load", "BareXmlPass", 2);
+    PrintRatio(reporter, "load, one row a line", "LoadHandWritten", "BareXmlPassHandWritten", 1.3);
     // The bare write waits for the disk too: QSaveFile's commit syncs the file's data before
     // renaming it over the last one. What it leaves out is making the bytes and the
     // folder's flush.

@@ -33,7 +33,11 @@ Month& TheMonth()
         return *g_month;
     g_month = new Month;
     g_month->catalogue = g_month->folder.filePath(QStringLiteral("Produtos.xml"));
-    const QByteArray key = VoucherKey::Load(g_month->catalogue);
+    const QByteArray key(32, '\x5A');
+    QFile keyFile(VoucherKey::FileFor(g_month->folder.path()));
+    if (!keyFile.open(QIODevice::WriteOnly) || keyFile.write(key.toHex() + '\n') != 65)
+        std::abort();
+    keyFile.close();
     std::mt19937 draw(20261231);
     QVector<qint64> counters(ProductCount, 0);
     QByteArray bytes = "\xEF\xBB\xBF" + Journal::Header();

@@ -19,7 +19,18 @@ TFrmImprimir::TFrmImprimir(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setFixedSize(426, 191);
     setFont(WindowFont());
+}
 
+const TFrmImprimir& TFrmImprimir::Built() const
+{
+    // Made on first use; the dialog is the same dialog before and after.
+    if (!m_editDescricao)
+        const_cast<TFrmImprimir*>(this)->Build();
+    return *this;
+}
+
+void TFrmImprimir::Build()
+{
     QFrame* panel1 = MakePanel(this, QStringLiteral("Panel1"), QRect(3, 8, 414, 118));
     MakeLabel(panel1, QStringLiteral("Descrição"), QPoint(16, 8));
     m_editDescricao = new QLineEdit(panel1);
@@ -59,6 +70,7 @@ TFrmImprimir::TFrmImprimir(QWidget* parent) : QDialog(parent)
 
 void TFrmImprimir::SetProduct(const QString& description, double price)
 {
+    Built();
     m_editValor->SetValue(price);
     m_editDescricao->setText(description);
     m_editQtde->SetValue(1);
@@ -66,7 +78,7 @@ void TFrmImprimir::SetProduct(const QString& description, double price)
 
 qint32 TFrmImprimir::Quantity() const
 {
-    const double typed = std::trunc(m_editQtde->Value());
+    const double typed = std::trunc(EditQtde()->Value());
     if (typed < std::numeric_limits<qint32>::min() || typed > std::numeric_limits<qint32>::max())
         throw AppError(QStringLiteral("Quantidade inválida: %1").arg(typed, 0, 'f', 0));
     return qint32(typed);
@@ -75,6 +87,13 @@ qint32 TFrmImprimir::Quantity() const
 void TFrmImprimir::reject()
 {
     done(mrCancel);
+}
+
+void TFrmImprimir::setVisible(bool visible)
+{
+    if (visible)
+        Built();
+    QDialog::setVisible(visible);
 }
 
 void TFrmImprimir::showEvent(QShowEvent* event)

@@ -8,7 +8,8 @@ class TRealEdit;
 
 // The quantity dialog: shows the product and asks how many vouchers to print.
 // exec() gives 1 (OK) for "Imprimir" and 2 (Cancel) for "Cancelar" or the close box;
-// Escape does nothing.
+// Escape does nothing. Its controls are made on first use: the program starts with the
+// dialog hidden.
 class TFrmImprimir : public QDialog
 {
     Q_OBJECT
@@ -24,13 +25,14 @@ public:
     // no 32-bit quantity.
     qint32 Quantity() const;
 
-    QLineEdit* EditDescricao() const { return m_editDescricao; }
-    TRealEdit* EditValor() const { return m_editValor; }
-    TRealEdit* EditQtde() const { return m_editQtde; }
-    QPushButton* BtnImprimir() const { return m_btnImprimir; }
-    QPushButton* BtnCancelar() const { return m_btnCancelar; }
+    QLineEdit* EditDescricao() const { return Built().m_editDescricao; }
+    TRealEdit* EditValor() const { return Built().m_editValor; }
+    TRealEdit* EditQtde() const { return Built().m_editQtde; }
+    QPushButton* BtnImprimir() const { return Built().m_btnImprimir; }
+    QPushButton* BtnCancelar() const { return Built().m_btnCancelar; }
 
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,11 +40,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The dialog with its controls, made now when they were not yet.
+    const TFrmImprimir& Built() const;
+    void Build();
     bool FormKeyDown(QKeyEvent* event);
 
-    QLineEdit* m_editDescricao;
-    TRealEdit* m_editValor;
-    TRealEdit* m_editQtde;
-    QPushButton* m_btnImprimir;
-    QPushButton* m_btnCancelar;
+    QLineEdit* m_editDescricao = nullptr;
+    TRealEdit* m_editValor = nullptr;
+    TRealEdit* m_editQtde = nullptr;
+    QPushButton* m_btnImprimir = nullptr;
+    QPushButton* m_btnCancelar = nullptr;
 };

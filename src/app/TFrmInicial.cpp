@@ -11,6 +11,7 @@
 #include "app/TFrmImprimir.h"
 #include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
+#include "app/VoucherKeyRenewal.h"
 #include "app/VoucherSettlement.h"
 #include "app/WindowParts.h"
 #include "common/AppError.h"
@@ -283,6 +284,14 @@ void TFrmInicial::BuildEmpresaPage()
     setTabOrder(m_editCidadePix, m_btnGravarConf);
     connect(m_btnGravarConf, &QPushButton::clicked, this,
             [this] { Run([this] { BtnGravarConfClick(); }); });
+    // Acts at once, not on "Gravar": in the panel's row of its own, after its question.
+    MakeLabel(panel, QStringLiteral("Chave das fichas"), QPoint(16, 96));
+    auto* newKey = new QPushButton(QStringLiteral("Gerar Nova Chave…"), panel);
+    newKey->setObjectName(QStringLiteral("BtnNovaChave"));
+    newKey->setGeometry(184, 90, 150, 25);
+    setTabOrder(m_btnGravarConf, newKey);
+    connect(newKey, &QPushButton::clicked, this,
+            [this] { RunAlone([this] { AskAndRenewVoucherKey(m_catalogue); }); });
 }
 
 void TFrmInicial::BuildVendaPage()
@@ -754,6 +763,8 @@ void TFrmInicial::BaixadeFichas1Click()
     m_catalogue.RequireReadable();
     if (!m_handIn || m_handIn->CatalogueFile() != m_catalogue.FileName())
         m_handIn = std::make_unique<VoucherHandIn>(m_catalogue.FileName());
+    // A key file that cannot check the vouchers on record keeps the window closed.
+    m_handIn->Prepare(ClockNow());
     TFrmBaixa window(
         *m_handIn, ComputerNameCapitalized().toUpper(), [this] { PrintHandInReport(); }, this);
     window.exec();

@@ -3,7 +3,6 @@
 #include "common/AppInfo.h"
 #include "common/Clock.h"
 #include "common/TextUtils.h"
-#include "dataset/VoucherKey.h"
 #include "print/PrnConfig.h"
 #include "print/TMemoPrint.h"
 #include "print/TPrintInterrupted.h"
@@ -85,11 +84,11 @@ VoucherCode VoucherCodeOf(const QByteArray& codeKey, const PrintedVoucher& vouch
                              voucher.number);
 }
 
-QByteArray VoucherCodeKey(const ProductCatalogue& catalogue)
+QByteArray VoucherCodeKey(ProductCatalogue& catalogue)
 {
     if (!ReadSetting(SettingsKeys::CodigoFicha))
         return QByteArray();
-    return VoucherKey::Load(catalogue.FileName());
+    return catalogue.CodeKey();
 }
 
 void BuildVoucher(TMemoPrint& document, const PrintedVoucher& voucher, const VoucherLook& look,
@@ -216,9 +215,11 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
     if (quantity == 0)
         return outcome;
     outcome.look = look;
-    outcome.look.codeKey = print && quantity > 0 ? VoucherCodeKey(catalogue) : QByteArray();
-    // No other station and no crash can give these numbers out again.
-    const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity);
+    // No other station and no crash can give these numbers out again; the key is taken in
+    // the same transaction.
+    const bool coded = print && quantity > 0 && ReadSetting(SettingsKeys::CodigoFicha);
+    const ProductCatalogue::Reservation numbers = catalogue.Reserve(product, quantity, coded);
+    outcome.look.codeKey = numbers.codeKey;
     outcome.vouchers = numbers.vouchers;
     // Kept in the journal for their second copies.
     outcome.vouchers.empresa = look.empresa;

@@ -31,7 +31,7 @@ struct VoucherLook
 VoucherCode VoucherCodeOf(const QByteArray& codeKey, const PrintedVoucher& voucher);
 // The shop's key when the vouchers carry codes (CodigoFicha), else empty; raises AppError
 // when the key cannot be had, before any number is taken.
-QByteArray VoucherCodeKey(const ProductCatalogue& catalogue);
+QByteArray VoucherCodeKey(ProductCatalogue& catalogue);
 
 // "VALE N°: 00042 - 001/003"
 QString VoucherNumberText(qint64 number, int position, int count);

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHash>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -35,10 +37,33 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QPoint& at)
     return label;
 }
 
+namespace {
+// A style's icon is a few PNGs of different sizes, all decoded as it is made: each is made
+// once however many buttons show it, and let go with the style.
+QIcon StandardIcon(QStyle::StandardPixmap which)
+{
+    static QHash<int, QIcon> icons;
+    static const QStyle* made = nullptr;
+    QStyle* style = QApplication::style();
+    if (style != made) {
+        icons.clear();
+        made = style;
+        QObject::connect(style, &QObject::destroyed, [] {
+            icons.clear();
+            made = nullptr;
+        });
+    }
+    auto found = icons.constFind(which);
+    if (found == icons.constEnd())
+        found = icons.insert(which, style->standardIcon(which));
+    return *found;
+}
+} // namespace
+
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text,
                         const QRect& geometry, QStyle::StandardPixmap icon)
 {
-    auto* button = new QPushButton(QApplication::style()->standardIcon(icon), text, parent);
+    auto* button = new QPushButton(StandardIcon(icon), text, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
     return button;

@@ -105,6 +105,9 @@ private:
     off_t m_handedToDisk = 0;
 };
 
+// What an overlapped write writes itself before it hands the rest to a thread.
+constexpr qsizetype OverlapFrom = 256 * 1024;
+
 // Takes the pieces to a thread of its own, which writes them while the next ones are made:
 // copying them into the system's cache and starting the disk cost about as much as making
 // them. A few pieces wait at most, so a large file is never held whole.
@@ -112,7 +115,10 @@ class BackgroundWriter
 {
 public:
     // Throws std::system_error when no thread can be had.
-    explicit BackgroundWriter(int fd) : m_writer(fd), m_thread([this] { Run(); }) {}
+    // Goes on where writer stopped.
+    explicit BackgroundWriter(const PieceWriter& writer)
+        : m_writer(writer), m_thread([this] { Run(); })
+    {}
     ~BackgroundWriter() { Finish(); }
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
@@ -236,13 +242,8 @@ Outcome Replace(const QString& path, const std::function<void(const ByteSink&)>&
     QString writeError;
     PieceWriter direct(file.handle());
     std::optional<BackgroundWriter> background;
-    if (overlapped) {
-        try {
-            background.emplace(file.handle());
-        } catch (const std::system_error&) {
-            // Without a thread the pieces are written as they come, only slower.
-        }
-    }
+    // A small file is written before a thread would have started.
+    qsizetype beforeOverlap = overlapped ? OverlapFrom : -1;
     produce([&](const char* bytes, qsizetype length) {
         if (!writeError.isEmpty())
             return false;
@@ -252,6 +253,13 @@ Outcome Replace(const QString& path, const std::function<void(const ByteSink&)>&
             return background->Write(bytes, length);
         else if (const int error = direct.Write(bytes, length))
             writeError = SystemErrorText(error);
+        else if (beforeOverlap >= 0 && (beforeOverlap -= length) < 0) {
+            try {
+                background.emplace(direct);
+            } catch (const std::system_error&) {
+                // Without a thread the pieces are written as they come, only slower.
+            }
+        }
         return writeError.isEmpty();
     });
     // Every byte is on its way to the file, or the reason why not is known, before the file

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +38,12 @@ int OpenForReading(const QString& path)
     return OpenDataFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
+CatalogueFile ReadNow(const QString& path);
+
+std::mutex g_aheadMutex;
+QString g_aheadPath;
+std::future<CatalogueFile> g_ahead;
+
 } // namespace
 
 FileStamp FileStamp::Of(const QString& path)
@@ -53,7 +62,33 @@ FileStamp FileStamp::Of(const QString& path)
     return StampOf(info);
 }
 
+void ReadCatalogueFileAhead(const QString& path)
+{
+    const std::lock_guard lock(g_aheadMutex);
+    if (g_ahead.valid())
+        return;
+    try {
+        g_ahead = std::async(std::launch::async, [path] { return ReadNow(path); });
+        g_aheadPath = path;
+    } catch (const std::system_error&) {
+        // Without a thread the file is read when it is asked for.
+    }
+}
+
 CatalogueFile ReadCatalogueFile(const QString& path)
+{
+    std::future<CatalogueFile> ahead;
+    {
+        const std::lock_guard lock(g_aheadMutex);
+        if (g_ahead.valid() && g_aheadPath == path)
+            ahead = std::move(g_ahead);
+    }
+    return ahead.valid() ? ahead.get() : ReadNow(path);
+}
+
+namespace {
+
+CatalogueFile ReadNow(const QString& path)
 {
     CatalogueFile file;
     const FileDescriptor fd(OpenForReading(path));
@@ -88,6 +123,8 @@ CatalogueFile ReadCatalogueFile(const QString& path)
     file.stamp = StampOf(info);
     return file;
 }
+
+} // namespace
 
 void WriteCatalogueFile(const QString& path, const QVector<TProductRecord>& records,
                         const std::function<void()>& mayReplace)

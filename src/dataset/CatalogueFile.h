@@ -45,6 +45,10 @@ struct CatalogueFile
 // Reads and parses the catalogue; a missing file gives no records. A file that is not a
 // regular file, is too large or cannot be read or parsed raises AppError.
 CatalogueFile ReadCatalogueFile(const QString& path);
+// Starts reading path on a thread of its own; the next ReadCatalogueFile(path) then gives
+// what it read (or raises what it raised), a version of the file as good as one read then.
+// For the start, where the windows are built meanwhile.
+void ReadCatalogueFileAhead(const QString& path);
 // The new catalogue file is in place, but the folder could not be flushed to disk: the
 // change stands, and only a power cut could still lose it.
 using CatalogueNotSynced = FileNotSynced;

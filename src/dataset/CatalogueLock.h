@@ -2,12 +2,14 @@
 
 #include <QString>
 #include <chrono>
+#include <sys/types.h>
 
 // The exclusive lock that makes one change of the shared catalogue a transaction across
 // every station that runs the program from the same folder. It is an open-file-description
 // record lock on a lock file beside the catalogue: the kernel drops it when the holder
 // dies, and SMB and NFS mounts carry it between computers. The lock file is never renamed
-// or deleted, so every station always locks the same file.
+// or deleted, so every station always locks the same file. Stations that find the lock taken
+// wait in a line kept by locks in the same file, and have it in the order they asked.
 //
 // The lock file also holds the catalogue's generation, raised by every writer before it
 // writes. A file's size, time and inode can come back as they were two writes earlier
@@ -46,7 +48,26 @@ public:
     static void SetWaitLimit(std::chrono::milliseconds limit);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // The lock file's bytes that are locked. Its content is the generation, in a field of
+    // NextPlaceAt bytes, then the next place in the line of stations that wait.
+    static constexpr off_t HeldByte = 0; // the lock itself
+    static constexpr off_t LineByte = 1; // held while a station takes its place in line
+    static constexpr off_t FirstPlaceByte = off_t(1) << 30;
+    static constexpr off_t Places = off_t(1) << 20; // held by the station at each place
+    static constexpr qsizetype NextPlaceAt = 32;
+
     void OpenLockFile();
+    // Waits in line for the lock file's lock until deadline; false when it passed first.
+    bool TakeLockFile(Clock::time_point deadline);
+    static bool Busy(int error);
+    bool SetRange(int command, off_t byte, short type) const;
+    bool AnyoneInLine();
+    static off_t PlaceByte(quint64 place);
+    quint64 ReadNextPlace();
+    void WriteNextPlace(quint64 place);
+    [[noreturn]] void FailToLock(int error);
     // False while another station's change holds the catalogue, or it was just replaced.
     bool LockCatalogue();
     [[noreturn]] void FailToLockCatalogue();

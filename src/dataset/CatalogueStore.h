@@ -62,6 +62,10 @@ public:
         m_warn = std::move(handler);
     }
     JournalDisk& Disk() const { return m_disk; }
+    // Another fold of the reading that keeps the counters' floors (the shop's key's), and
+    // that reading brought up to the journal's end at now, under the lock held by the caller.
+    void FoldJournalToo(JournalFold& fold) { m_floors.FeedAlso(&fold); }
+    void FollowJournal(const QDateTime& now) { m_floors.Update(now); }
 
 private:
     void VoidEvents(QVector<JournalEvent> events);

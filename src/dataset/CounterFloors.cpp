@@ -25,7 +25,9 @@ bool CounterFloors::Off()
 }
 
 CounterFloors::CounterFloors(QString folder, JournalDisk& disk)
-    : m_follower(disk, {JournalKinds::EndsCounters, MonthsBack}, std::move(folder))
+    : m_follower(disk,
+                 {[](JournalKind kind) { return kind == JournalKind::Fechamento; }, MonthsBack, 1},
+                 std::move(folder))
 {}
 
 void CounterFloors::SetFolder(const QString& folder)
@@ -34,6 +36,8 @@ void CounterFloors::SetFolder(const QString& folder)
         return;
     m_follower.SetFolder(folder);
     Clear();
+    if (m_also)
+        m_also->Restart();
 }
 
 void CounterFloors::Clear()
@@ -46,10 +50,16 @@ void CounterFloors::Clear()
 void CounterFloors::Update(const QDateTime& now)
 {
     JournalFollower::News news = m_follower.Update(now);
-    if (news.restarted)
+    if (news.restarted) {
         Clear();
-    for (const JournalEvent& event : std::as_const(news.events))
+        if (m_also)
+            m_also->Restart();
+    }
+    for (const JournalEvent& event : std::as_const(news.events)) {
         Take(event);
+        if (m_also)
+            m_also->Take(event);
+    }
 }
 
 qint64& CounterFloors::FloorOf(qint32 id)

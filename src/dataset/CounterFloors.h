@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/JournalFold.h"
 #include "journal/JournalFollower.h"
 #include "journal/RealJournalDisk.h"
 
@@ -14,8 +15,10 @@
 // fastest place to read it; a file restored from an old copy is measured against this.
 // A product saved with a new Id keeps its floor under the new one.
 //
-// A fold over the journal's follower, which reads back to the last reset or close once and
-// then only what was appended since.
+// A fold over the journal's follower, which reads back once as far as a counter does (to the
+// month of the last close, and the month before at least: another fold may share the
+// reading, and the floors start again at each reset on the way) and then only what was
+// appended since.
 class CounterFloors
 {
 public:
@@ -23,6 +26,8 @@ public:
                            JournalDisk& disk = RealJournalDisk::Instance());
 
     void SetFolder(const QString& folder);
+    // Another fold of the same reading, handed every event after the floors take it.
+    void FeedAlso(JournalFold* fold) { m_also = fold; }
     // Brings the floors up to the journal as it stands at now; raises AppError when a file
     // of it cannot be read.
     void Update(const QDateTime& now);
@@ -39,7 +44,7 @@ public:
     static void SetOffForBenchmark(bool off);
     static bool Off();
 
-    // How many months back the first reading looks for the last reset or close.
+    // How many months back the first reading looks for the last close.
     static constexpr int MonthsBack = 12;
 
 private:
@@ -49,6 +54,7 @@ private:
     void SetFloor(qint32 id, qint64 floor);
 
     JournalFollower m_follower;
+    JournalFold* m_also = nullptr;
     // Each product's Ids, the old ones too, lead to one floor: a copy of the catalogue
     // restored from before a save still names the product by its old Id.
     QHash<qint32, int> m_lineOf;

@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/TextUtils.h"
 #include "dataset/CashierPeriod.h"
+#include "dataset/CatalogueLock.h"
 #include "dataset/ProdutoText.h"
 #include "journal/Journal.h"
 
@@ -12,8 +13,9 @@
 #include <QFileInfo>
 
 ProductCatalogue::ProductCatalogue(QObject* parent, JournalDisk& disk)
-    : QObject(parent), m_store(m_data, disk)
+    : QObject(parent), m_store(m_data, disk), m_voucherKey(QString(), disk)
 {
+    m_store.FoldJournalToo(m_voucherKey);
     m_store.SetWarningHandler([this](const QString& message) { emit warning(message); });
     // Within this process the loaded product is followed by identity, Ids can repeat in
     // an old file; across a fresh read of the file only its Id can find it.
@@ -48,6 +50,7 @@ void ProductCatalogue::Open(const QString& fileName)
 {
     m_loaded = RowRef();
     m_loadedGone = false;
+    m_voucherKey.SetCatalogueFile(fileName);
     m_store.Open(fileName);
 }
 
@@ -341,9 +344,11 @@ JournalEvent ProductCatalogue::CloseSummary() const
     return summary;
 }
 
-ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count)
+ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count,
+                                                        bool coded)
 {
     Reservation numbers;
+    QString keyWarning;
     VoucherSeries& vouchers = numbers.vouchers;
     vouchers.count = count;
     vouchers.station = ComputerNameCapitalized().toUpper();
@@ -371,12 +376,31 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
             event.first = count > 0 ? vouchers.first : vouchers.first + count;
             event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
             event.count = count;
+            if (coded && count > 0) {
+                // Under this transaction's lock, the key's fold up to the journal's end.
+                m_store.FollowJournal(event.when);
+                VoucherKey::ForIssue key = m_voucherKey.KeyForIssue(event.when, event.station);
+                numbers.codeKey = key.key;
+                keyWarning = key.warning;
+                if (key.record)
+                    events << *key.record;
+            }
             return events << event;
         });
+    if (!keyWarning.isEmpty())
+        emit warning(keyWarning);
     numbers.generation = m_store.Generation();
     if (count > 0)
         vouchers.issue = m_store.LastSequence();
     return numbers;
+}
+
+QByteArray ProductCatalogue::CodeKey()
+{
+    const QDateTime now = ClockNow();
+    const CatalogueLock lock(FileName());
+    m_store.FollowJournal(now);
+    return m_voucherKey.KeyForHandIn(now);
 }
 
 void ProductCatalogue::GiveBack(const Reservation& reservation, int printed)

@@ -2,6 +2,7 @@
 
 #include "dataset/CatalogueStore.h"
 #include "dataset/TProductDataSet.h"
+#include "dataset/VoucherKey.h"
 
 #include <QObject>
 #include <QString>
@@ -73,13 +74,19 @@ public:
     // The numbers of one issue, taken from the file's counter and written back raised by
     // count before any of them prints: vouchers names them with the fresh row's description
     // and price, this station and the journal's running number of the reservation's line.
+    // A coded issue takes the shop's key in the same transaction (see VoucherKey), and is
+    // refused, nothing taken, when the key file cannot stand for the journal's vouchers.
     struct Reservation
     {
         RowRef product;
         VoucherSeries vouchers;
         quint64 generation = 0; // the catalogue's, right after the reservation
+        QByteArray codeKey;     // a coded issue's key
     };
-    Reservation Reserve(const RowRef& product, qint32 count);
+    Reservation Reserve(const RowRef& product, qint32 count, bool coded = false);
+    // The shop's key as the counter checks codes with it, for the second copies' codes;
+    // raises as a coded issue is refused.
+    QByteArray CodeKey();
     // Gives back the numbers of a reservation that did not print, but only while nobody
     // has changed the catalogue since: a gap is acceptable, a number twice is not.
     void GiveBack(const Reservation& reservation, int printed);
@@ -120,6 +127,7 @@ private:
 
     TProductDataSet m_data;
     CatalogueStore m_store;
+    VoucherKey m_voucherKey;
     RowRef m_loaded;
     // The loaded product was deleted or changed by another station.
     bool m_loadedGone = false;

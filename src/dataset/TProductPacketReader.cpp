@@ -12,9 +12,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -514,30 +518,109 @@ class WrittenFormReader
 {
 public:
     explicit WrittenFormReader(const QByteArray& bytes)
-        : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size())
+        : WrittenFormReader(bytes.constData(), bytes.constData() + bytes.size())
     {}
+    WrittenFormReader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
 
     std::optional<QVector<TProductRecord>> Read()
     {
-        const QByteArray& head = TProductPacketWriter::Head();
-        if (!Skip(std::string_view(head.constData(), size_t(head.size()))))
+        // A hand or another tool may have put each element on a line of its own, indented:
+        // the blanks between tags say nothing to the XML reader either.
+        static const QByteArray& head = TProductPacketWriter::Head();
+        if (!SkipMarkup(std::string_view(head.constData(), size_t(head.size()))))
             return std::nullopt;
-        QVector<TProductRecord> records;
-        // Growing the rows one by one moves them again and again. Each row has one "<", and
-        // the written form has no other in its values.
-        records.reserve(std::count(m_p, m_end, '<'));
+        // The rows end where the tail begins: where the rows are all of the written form,
+        // at the last end of the rows, and otherwise a row read up to it fails.
         const std::string_view tail = TProductPacketWriter::Tail;
-        while (Skip("<ROW")) {
-            records.append(TProductRecord::AllNull());
-            if (!ReadRow(records.last()))
-                return std::nullopt;
-        }
-        if (!Skip(tail) || m_p != m_end)
+        const std::string_view rest(m_p, size_t(m_end - m_p));
+        const size_t tailAt = rest.rfind(tail.substr(0, tail.find('>') + 1));
+        if (tailAt == rest.npos)
             return std::nullopt;
-        return records;
+        const char* const rowsEnd = m_p + tailAt;
+        WrittenFormReader end(rowsEnd, m_end);
+        if (!end.SkipMarkup(tail))
+            return std::nullopt;
+        end.SkipBlanks();
+        if (end.m_p != end.m_end)
+            return std::nullopt;
+        return ReadRowsInParts(m_p, rowsEnd);
     }
 
 private:
+    // Bytes of rows that a thread of their own reads; below, a thread costs more than it saves.
+    static constexpr qsizetype PartBytes = 2 * 1024 * 1024;
+    static constexpr int MostParts = 8;
+
+    // The rows between begin and end, cut at a row's "<" into parts read side by side: in
+    // the written form each "<" there begins a row.
+    static std::optional<QVector<TProductRecord>> ReadRowsInParts(const char* begin,
+                                                                  const char* end)
+    {
+        const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+        const int parts =
+            int(std::clamp<qsizetype>((end - begin) / PartBytes, 1, std::min(threads, MostParts)));
+        std::vector<const char*> cuts{begin};
+        for (int part = 1; part < parts; ++part) {
+            const char* at = begin + (end - begin) * part / parts;
+            at = std::max(at, cuts.back() + 1);
+            if (at >= end)
+                break;
+            at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at)));
+            if (!at)
+                break;
+            cuts.push_back(at);
+        }
+        cuts.push_back(end);
+        const auto readPart = [&cuts](size_t part) {
+            QVector<TProductRecord> records;
+            const bool read = WrittenFormReader(cuts[part], cuts[part + 1]).ReadRows(records);
+            return read ? std::optional(std::move(records)) : std::nullopt;
+        };
+        std::vector<std::future<std::optional<QVector<TProductRecord>>>> others;
+        for (size_t part = 1; part + 1 < cuts.size(); ++part) {
+            try {
+                others.push_back(std::async(std::launch::async, readPart, part));
+            } catch (const std::system_error&) {
+                // Without a thread the part is read here.
+                others.push_back(std::async(std::launch::deferred, readPart, part));
+            }
+        }
+        std::optional<QVector<TProductRecord>> records = readPart(0);
+        for (auto& other : others) {
+            std::optional<QVector<TProductRecord>> more = other.get();
+            if (records && more)
+                records->append(std::move(*more));
+            else
+                records.reset();
+        }
+        return records;
+    }
+
+    // Rows, with any blanks between them, up to the end.
+    bool ReadRows(QVector<TProductRecord>& records)
+    {
+        // Growing the rows one by one moves them again and again. Each row has one "<", and
+        // the written form has no other in its values.
+        qsizetype tags = 0;
+        for (const char* p = m_p;
+             (p = static_cast<const char*>(std::memchr(p, '<', size_t(m_end - p)))) != nullptr; ++p)
+            ++tags;
+        records.reserve(tags);
+        SkipBlanks();
+        while (m_p != m_end) {
+            if (!Skip("<ROW"))
+                return false;
+            records.append(TProductRecord::AllNull());
+            if (!ReadRow(records.last()))
+                return false;
+            SkipBlanks();
+        }
+        return true;
+    }
+
+private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
     bool Skip(std::string_view text)
     {
         if (size_t(m_end - m_p) < text.size() || std::memcmp(m_p, text.data(), text.size()) != 0)
@@ -546,16 +629,53 @@ private:
         return true;
     }
 
+    // At least one blank, where XML needs one.
+    bool SkipBlank()
+    {
+        if (m_p == m_end || !IsBlank(*m_p))
+            return false;
+        SkipBlanks();
+        return true;
+    }
+
+    void SkipBlanks()
+    {
+        while (m_p != m_end && IsBlank(*m_p))
+            ++m_p;
+    }
+
+    // The tags of markup in turn, with any blanks between them, but the tags as written.
+    bool SkipMarkup(std::string_view markup)
+    {
+        while (!markup.empty()) {
+            const size_t close = markup.find('>');
+            const size_t end = close == markup.npos ? markup.size() : close + 1;
+            if (!Skip(markup.substr(0, end)))
+                return false;
+            markup.remove_prefix(end);
+            while (!markup.empty() && IsBlank(markup.front()))
+                markup.remove_prefix(1);
+            if (!markup.empty())
+                SkipBlanks();
+        }
+        return true;
+    }
+
     bool ReadRow(TProductRecord& record)
     {
         static const std::array<std::string, ProductFieldCount> prefixes = [] {
             std::array<std::string, ProductFieldCount> all;
             for (const TProductFieldInfo& info : ProductFields)
-                all[size_t(info.field)] = std::string(" ") + info.name + "=\"";
+                all[size_t(info.field)] = std::string(info.name) + "=\"";
             return all;
         }();
         int next = 0;
-        while (!Skip("/>")) {
+        for (;;) {
+            const bool blank = SkipBlank();
+            if (Skip("/>"))
+                break;
+            if (!blank)
+                return false;
             while (next < ProductFieldCount && !Skip(prefixes[size_t(next)]))
                 ++next;
             if (next == ProductFieldCount)
@@ -597,7 +717,8 @@ private:
     static bool ReadProduto(const char* p, const char* end, QByteArray& out)
     {
         static const WrittenValueBytes table;
-        out.resize(qMin(qsizetype(end - p), qsizetype(TProductRecord::ProdutoWidth)));
+        out = QByteArray(qMin(qsizetype(end - p), qsizetype(TProductRecord::ProdutoWidth)),
+                         Qt::Uninitialized);
         char* stored = out.data();
         qsizetype length = 0;
         while (p < end) {
@@ -626,7 +747,7 @@ private:
     }
 
     const char* m_p;
-    const char* const m_end;
+    const char* m_end;
 };
 
 QString Where(const QString& fileName, const QString& what, qint64 line, qint64 column)

@@ -79,7 +79,7 @@ VoucherHandIn::VoucherHandIn(QString catalogueFile, JournalDisk& disk)
       m_follower(disk,
                  {[](JournalKind kind) { return kind == JournalKind::Fechamento; }, MonthsBack, 1},
                  m_folder),
-      m_writer(disk, m_folder)
+      m_writer(disk, m_folder), m_keys(m_catalogueFile, disk)
 {}
 
 QString VoucherHandIn::DetailOf(const VoucherCode& code)
@@ -102,6 +102,7 @@ void VoucherHandIn::Clear()
     m_byProduct.clear();
     m_byId.clear();
     m_received.clear();
+    m_keys.Restart();
 }
 
 void VoucherHandIn::Update(const QDateTime& now)
@@ -143,6 +144,7 @@ void VoucherHandIn::Mark(const JournalEvent& e, char state)
 
 void VoucherHandIn::Take(const JournalEvent& e)
 {
+    m_keys.Take(e);
     if (e.standing != JournalEvent::Standing::Good || !e.product.hasId)
         return;
     const JournalKind kind = e.kind;
@@ -190,9 +192,11 @@ void VoucherHandIn::Take(const JournalEvent& e)
 
 void VoucherHandIn::Prepare(const QDateTime& now)
 {
-    if (m_key.isEmpty())
-        m_key = VoucherKey::Load(m_catalogueFile);
+    // The months are read before the lock, which then waits only for their last lines.
     Update(now);
+    const CatalogueLock lock(m_catalogueFile);
+    Update(now);
+    m_key = m_keys.KeyForHandIn(now);
 }
 
 HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
@@ -202,10 +206,11 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
     const std::optional<VoucherCode> code = VoucherCode::Parse(typed);
     if (!code)
         return answer;
-    if (m_key.isEmpty())
-        m_key = VoucherKey::Load(m_catalogueFile);
     const CatalogueLock lock(m_catalogueFile);
     Update(now);
+    // Looked at on every scan: a key file lost or copied over while the window is open stops
+    // the counter as it stops the issues.
+    m_key = m_keys.KeyForHandIn(now);
     // Sequences start again only where a month's journal was lost; the check tells the
     // issues apart.
     const Issue* issue = nullptr;

@@ -2,6 +2,7 @@
 
 #include "dataset/PrintedVoucher.h"
 #include "dataset/VoucherCode.h"
+#include "dataset/VoucherKey.h"
 #include "journal/JournalFollower.h"
 #include "journal/JournalNotFlushed.h"
 #include "journal/JournalWriter.h"
@@ -50,7 +51,8 @@ public:
     explicit VoucherHandIn(QString catalogueFile, JournalDisk& disk = RealJournalDisk::Instance());
 
     // Takes one scanned or typed code at now, recording a valid one for station. Raises
-    // AppError when the key, the lock or the journal cannot be had; nothing is recorded then.
+    // AppError when the key, the lock or the journal cannot be had, or the key file cannot
+    // stand for the coded vouchers the journal holds; nothing is recorded then.
     HandInAnswer HandIn(const QString& typed, const QDateTime& now, const QString& station);
     // Reads the key and the journal ahead of the first scan, which then reads only what was
     // appended since. Raises AppError as HandIn does.
@@ -98,6 +100,8 @@ private:
     QByteArray m_key;
     JournalFollower m_follower;
     JournalWriter m_writer;
+    // What the same reading says of the shop's key.
+    VoucherKey m_keys;
     QVector<Issue> m_issues;
     QHash<qint64, QVector<int>> m_bySequence;
     // A station's issues of a product, newest last: where an outcome line belongs.

@@ -266,7 +266,7 @@ TEST_F(IssueErrorTest, ANetworkPrinterThatResetsFailsTheVoucherAndKeepsItsNumber
     EXPECT_EQ(drivers, 1) << "the issue stops at the first voucher";
     // A look at the printer's status before the issue is a connection of its own.
     qsizetype vouchers = 0;
-    for (const QByteArray& stream : printer.waitForStreams(3, 1000))
+    for (const QByteArray& stream : printer.streamsSoFar())
         vouchers += stream.contains("VALE N") ? 1 : 0;
     EXPECT_EQ(vouchers, 1);
     // The printer had the whole voucher: it may well be on paper, so its number is not

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "CataloguePacket.h"
+#include "WaitFor.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
 #include "common/widgets/TRealEdit.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -70,29 +72,31 @@ TEST_F(MainWindowTest, GravarFollowsTheDescriptionLength)
 
 TEST_F(MainWindowTest, EnterPressesTheFocusedButtonAsSpaceDoes)
 {
+    // A key press shows the button down for a moment before it clicks.
+    const auto press = [](QPushButton* button, Qt::Key key) {
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        button->setFocus();
+        QTest::keyClick(button, key);
+        EXPECT_TRUE(WaitFor([&] { return !clicked.isEmpty(); }))
+            << button->objectName().toStdString() << " never clicked";
+    };
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         SCOPED_TRACE(key);
         Start();
         TypeDescription("Pastel de Vento");
         TypePrice("3,5");
-        Frm().BtnLimpar()->setFocus();
-        QTest::keyClick(Frm().BtnLimpar(), key);
-        QTest::qWait(200); // a key press shows the button down for a moment
+        press(Frm().BtnLimpar(), key);
         EXPECT_EQ(Frm().EditDescricao()->text(), "") << "Limpar cleared the fields";
 
         TypeDescription("Pastel de Vento");
         TypePrice("3,5");
         const int before = Data().RecordCount();
-        Frm().BtnGravar()->setFocus();
-        QTest::keyClick(Frm().BtnGravar(), key);
-        QTest::qWait(200);
+        press(Frm().BtnGravar(), key);
         EXPECT_EQ(Data().RecordCount(), before + 1) << "Gravar saved the product";
 
         Frm().PageControl()->setCurrentWidget(Frm().TabEmpresa());
         Frm().EditEmpresa()->setText(QStringLiteral("Pastelaria da Praça"));
-        Frm().BtnGravarConf()->setFocus();
-        QTest::keyClick(Frm().BtnGravarConf(), key);
-        QTest::qWait(200);
+        press(Frm().BtnGravarConf(), key);
         EXPECT_EQ(Frm().PageControl()->currentWidget(), Frm().TabCadastro());
         EXPECT_TRUE(dir.read("Caixa01.ini").contains("Pastelaria da Pra"));
         Stop();
@@ -113,7 +117,7 @@ TEST_F(MainWindowTest, EnterInThePriceSavesWhenGravarIsOn)
         price->setFocus(Qt::TabFocusReason);
         TypePrice("7,50");
         QTest::keyClick(price, key);
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // anything the key left for later
         EXPECT_EQ(Data().RecordCount(), before);
         EXPECT_EQ(Frm().EditDescricao()->text(), "Past");
         EXPECT_EQ(price->text(), "7,50");
@@ -122,7 +126,7 @@ TEST_F(MainWindowTest, EnterInThePriceSavesWhenGravarIsOn)
         TypeDescription("el de Vento");
         price->setFocus(Qt::TabFocusReason);
         QTest::keyClick(price, key);
-        QTest::qWait(50);
+        WaitFor([&] { return Data().RecordCount() == before + 1; });
         ASSERT_EQ(Data().RecordCount(), before + 1);
         EXPECT_EQ(Data().Value(before, ProductField::Produto), "Pastel de Vento");
         EXPECT_EQ(Data().Value(before, ProductField::Preco), 7.5);

@@ -149,3 +149,32 @@ TEST(ProductFileSafety, KilledWhileSavingLeavesTheOldOrTheNewCatalogue)
 }
 
 } // namespace
+
+// The start reads the catalogue ahead while the windows are made: the read that asks for it
+// then gives what the file held, and raises what reading it raised, only for that file.
+TEST(ProductFileSafety, ACatalogueReadAheadIsWhatTheNextReadOfItGives)
+{
+    TempAppDir dir;
+    const QString path = dir.file("Produtos.xml");
+    const QString other = dir.file("Outro.xml");
+    {
+        TProductDataSet set;
+        set.Load({});
+        Fill(set, 5);
+        WriteCatalogueFile(path, set.Records());
+        Fill(set, 2);
+        WriteCatalogueFile(other, set.Records());
+    }
+    const CatalogueFile direct = ReadCatalogueFile(path);
+
+    ReadCatalogueFileAhead(path);
+    EXPECT_EQ(ReadCatalogueFile(other).records.size(), 7) << "another file is read itself";
+    const CatalogueFile ahead = ReadCatalogueFile(path);
+    EXPECT_EQ(ahead.records, direct.records);
+    EXPECT_TRUE(ahead.stamp == direct.stamp);
+
+    dir.write("Produtos.xml", "<DATAPACKET><ROWDATA><ROW Id=\"1\"></DATAPACKET>");
+    ReadCatalogueFileAhead(path);
+    EXPECT_THROW(ReadCatalogueFile(path), AppError) << "the read ahead's error, raised here";
+    EXPECT_THROW(ReadCatalogueFile(path), AppError) << "and by a read of its own after it";
+}

@@ -98,12 +98,24 @@ TEST(ProductPacketReader, WrittenFormReadsAsTheXmlReaderReadsIt)
         TProductRecord::AllNull(),
         TProductRecord::NewRecord(),
     };
+    // Large enough to be read in parts side by side; a fault far from the start lies in a
+    // part of its own.
+    QByteArray manyRows;
+    for (int i = 0; i < 80000; ++i)
+        manyRows += "<ROW Id=\"" + QByteArray::number(i) +
+                    "\" Produto=\"Pastel de queijo com catupiry n\xBA " + QByteArray::number(i) +
+                    "\" Preco=\"6.5\" Contador=\"" + QByteArray::number(i % 977) + "\"/>\n";
+    QByteArray faultFarOn = manyRows;
+    faultFarOn.replace(faultFarOn.indexOf("<ROW Id=\"70000\""), 13, "<ROW Id=\"x0\" ");
     const struct
     {
         const char* name;
         QByteArray bytes;
         bool written;
     } cases[] = {
+        {"many rows", Packet(manyRows), true},
+        {"many rows, one far on not of the written form", Packet(faultFarOn), false},
+        {"an end of the rows among them", Packet(manyRows + "</ROWDATA>" + manyRows), false},
         {"writer's rows", TProductPacketWriter::Write(varied), true},
         {"no rows", TProductPacketWriter::Write({}), true},
         {"references past the width",
@@ -112,12 +124,21 @@ TEST(ProductPacketReader, WrittenFormReadsAsTheXmlReaderReadsIt)
         {"row state", Packet(R"(<ROW RowState="4" Id="1"/><ROW Id="2"/>)"), false},
         {"fields in another order", Packet(R"(<ROW Preco="1" Id="1"/>)"), false},
         {"field named twice", Packet(R"(<ROW Id="1" Id="2"/>)"), false},
-        {"line break between rows", Packet("<ROW Id=\"1\"/>\n<ROW Id=\"2\"/>"), false},
+        {"line break between rows", Packet("<ROW Id=\"1\"/>\n<ROW Id=\"2\"/>"), true},
+        {"every tag on a line of its own, indented",
+         TProductPacketWriter::Write(varied).replace("><", ">\r\n\t  <") + "\r\n", true},
+        {"blanks within a row", Packet("<ROW\n Id=\"1\"\t\tProduto=\"a\" />"), true},
+        {"no blank between attributes", Packet(R"(<ROW Id="1"Produto="a"/>)"), false},
+        {"blank before the declaration", " " + TProductPacketWriter::Write(varied), false},
+        {"text between rows", Packet(R"(<ROW Id="1"/> x <ROW Id="2"/>)"), false},
+        {"form feed between rows", Packet("<ROW Id=\"1\"/>\f<ROW Id=\"2\"/>"), false},
+        {"blank inside a tag of the head",
+         TProductPacketWriter::Write(varied).replace("<ROWDATA>", "<ROWDATA >"), false},
         {"reference the writer never writes", Packet(R"(<ROW Produto="Caf&#233;"/>)"), false},
         {"code page gap", Packet("<ROW Produto=\"a\x81\x62\"/>"), false},
         {"C1 control by reference", Packet(R"(<ROW Produto="&#128;"/>)"), false},
         {"raw tab", Packet("<ROW Produto=\"a\tb\"/>"), false},
-        {"line break after the tail", Packet(R"(<ROW Id="1"/>)") + "\r\n", false},
+        {"line break after the tail", Packet(R"(<ROW Id="1"/>)") + "\r\n", true},
         {"single quotes", Packet(R"(<ROW Id='1'/>)"), false},
         {"number with a blank", Packet(R"(<ROW Id=" 1"/>)"), false},
         {"out of range", Packet(R"(<ROW Contador="2147483648"/>)"), false},

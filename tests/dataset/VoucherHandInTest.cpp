@@ -1,7 +1,6 @@
 #include "dataset/VoucherHandIn.h"
 
 #include "TempAppDir.h"
-#include "Unprivileged.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "dataset/CashierPeriod.h"
@@ -10,9 +9,7 @@
 #include "dataset/VoucherKey.h"
 #include "journal/Journal.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -81,9 +78,8 @@ protected:
     }
     QString CodeOf(const ProductCatalogue::Reservation& numbers, int position)
     {
-        return VoucherCode::Make(VoucherKey::Load(dir.file("Produtos.xml")), numbers.vouchers.issue,
-                                 position, numbers.product.id,
-                                 numbers.vouchers.first + position - 1)
+        return VoucherCode::Make(catalogue.CodeKey(), numbers.vouchers.issue, position,
+                                 numbers.product.id, numbers.vouchers.first + position - 1)
             .Digits();
     }
     HandInAnswer HandIn(const QString& code, const QString& station = QStringLiteral("BALCAO"))
@@ -234,40 +230,6 @@ TEST_F(HandInTest, TheReportCountsPerProductWhatWasHandedInAndWhatIsStillOut)
     EXPECT_EQ(period.handIns[0].received, 2);
     EXPECT_EQ(period.handIns[0].open, 1);
     EXPECT_EQ(period.vouchers, 3);
-}
-
-TEST(VoucherKey, MadeOnceForTheFolderForItsStationsOnlyAndNeverThroughALink)
-{
-    TempAppDir dir;
-    const QString catalogue = dir.file("Produtos.xml");
-    const QString path = VoucherKey::FileFor(dir.path());
-    const QByteArray key = VoucherKey::Load(catalogue);
-    EXPECT_EQ(key.size(), 32);
-    EXPECT_EQ(VoucherKey::Load(catalogue), key);
-    struct stat info
-    {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0660u);
-
-    // A making cut short leaves an empty file; another station fills it.
-    QFile::remove(path);
-    dir.write("ChaveFichas.dat", "");
-    const QByteArray made = VoucherKey::Load(catalogue);
-    EXPECT_EQ(made.size(), 32);
-    EXPECT_NE(made, key);
-    dir.write("ChaveFichas.dat", "not a key\n");
-    EXPECT_THROW(VoucherKey::Load(catalogue), AppError);
-
-    TempAppDir shared;
-    TempAppDir elsewhere;
-    elsewhere.write("secret", QByteArray(64, 'a') + '\n');
-    const std::string planted =
-        PlantForeignLink(VoucherKey::FileFor(shared.path()), elsewhere.file("secret"));
-    if (planted.rfind("skip: ", 0) == 0)
-        GTEST_SKIP() << planted;
-    ASSERT_EQ(planted, "");
-    EXPECT_THROW(VoucherKey::Load(shared.file("Produtos.xml")), AppError);
-    EXPECT_EQ(elsewhere.read("secret"), QByteArray(64, 'a') + '\n');
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(CashierDayTest, TheReportCountsOnlyPaperTheCloseResetsAndAnyVoucherPrints
         return answer;
     });
     Choose("FecharoCaixa1");
-    EXPECT_EQ(printer.waitForStreams(5, 1500).size(), 4) << "\"Não\" prints nothing";
+    EXPECT_EQ(printer.streamsSoFar().size(), 4) << "\"Não\" prints nothing";
     EXPECT_EQ(Data().Value(0, ProductField::Contador), 47) << "and closes nothing";
     answer = mrYes;
     Choose("FecharoCaixa1");

@@ -129,7 +129,7 @@ TEST_F(CashierMenuTest, CancellingTheDestinationPrintsNothing)
     Item("ImprimirRelatorio1")->trigger();
     Item("ImprimirPaginaTeste1")->trigger();
     SetPrnDialogoAnswerForTesting(nullptr);
-    EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty());
+    EXPECT_TRUE(printer.streamsSoFar().isEmpty());
 }
 
 TEST_F(CashierMenuTest, NoCloseOfACatalogueThatCouldNotBeRead)
@@ -142,7 +142,7 @@ TEST_F(CashierMenuTest, NoCloseOfACatalogueThatCouldNotBeRead)
     Choose("FecharoCaixa1");
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[1].contains("Produtos.xml")) << errors[1].toStdString();
-    EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty()) << "a day that cannot close";
+    EXPECT_TRUE(printer.streamsSoFar().isEmpty()) << "a day that cannot close";
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "VoucherText.h"
 #include "app/TFrmBaixa.h"
 #include "app/VoucherIssue.h"
+#include "app/VoucherKeyRenewal.h"
 #include "common/Clock.h"
+#include "common/widgets/MessDlgs.h"
+#include "common/widgets/TMessageForm.h"
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherHandIn.h"
 #include "dataset/VoucherKey.h"
@@ -16,12 +19,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -125,6 +131,109 @@ TEST_F(HandInWindowTest, AVoucherFromFileTxtIsAcceptedOnceAndAnAlteredCodeIsRefu
     EXPECT_EQ(ConfigRead("CodigoFicha"), "Não");
 }
 
+// What the program's message dialogs asked, and with which button preselected.
+struct Asked
+{
+    QString text;
+    QString preselected;
+};
+
+TEST_F(HandInWindowTest, ANewKeyFromTheCompanyPageIsAskedWithNoPreselectedAndJournaled)
+{
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nCodigoFicha=Sim\r\n");
+    Start();
+    IssueThroughWindows(*this, 0, "1", [](TFrmPrnDialogo&) { return true; });
+    ASSERT_EQ(shown.size(), 1);
+    const QString before = CodeIn(shown[0]);
+    const QByteArray oldKey = dir.read("ChaveFichas.dat");
+    ASSERT_EQ(oldKey.size(), 65);
+
+    QVector<Asked> asked;
+    int answer = mrNo;
+    SetMessDlgHook([&](TMessageForm& form) {
+        asked << Asked{form.findChild<QWidget*>("Message")->property("text").toString(),
+                       form.DefaultButton() ? form.DefaultButton()->objectName() : QString()};
+        return asked.size() == 1 ? answer : mrOk;
+    });
+    auto* button =
+        Frm().TabEmpresa()->findChild<QPushButton*>("BtnNovaChave", Qt::FindChildrenRecursively);
+    ASSERT_NE(button, nullptr);
+    Frm().PageControl()->setCurrentWidget(Frm().TabEmpresa());
+    if (const QString out = qEnvironmentVariable("FICHAS_SCREENSHOTS"); !out.isEmpty())
+        Frm().grab().save(out + QStringLiteral("/empresa-nova-chave.png"));
+    EXPECT_EQ(button->text(), "Gerar Nova Chave…");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, NewVoucherKeyQuestion(VoucherKey::FileFor(dir.path())));
+    EXPECT_TRUE(asked[0].text.contains("\"FICHA INVÁLIDA\""));
+    EXPECT_EQ(asked[0].preselected, "No");
+    EXPECT_EQ(dir.read("ChaveFichas.dat"), oldKey) << "\"Não\" keeps the key";
+
+    asked.clear();
+    answer = mrYes;
+    QTest::mouseClick(button, Qt::LeftButton);
+    SetMessDlgHook(nullptr);
+    ASSERT_EQ(asked.size(), 2);
+    const QByteArray newKey = dir.read("ChaveFichas.dat");
+    EXPECT_NE(newKey, oldKey);
+    const QString fingerprint = VoucherKey::Fingerprint(QByteArray::fromHex(newKey.trimmed()));
+    EXPECT_TRUE(asked[1].text.contains("SHA-256 " + fingerprint)) << asked[1].text.toStdString();
+    const QVector<JournalEvent> lines = Journal::Read(Frm().Catalogue().JournalFile(ClockNow()));
+    EXPECT_EQ(lines.last().kind, JournalKind::Chave);
+    EXPECT_EQ(lines.last().detail, "SHA-256 " + fingerprint);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    IssueThroughWindows(*this, 0, "1", [](TFrmPrnDialogo&) { return true; });
+    ASSERT_EQ(shown.size(), 2);
+    InTheWindow([&](TFrmBaixa& window) {
+        EXPECT_EQ(Scan(window, CodeIn(shown[1])).toStdString(), "FICHA VÁLIDA");
+        EXPECT_EQ(Scan(window, before).toStdString(), "FICHA INVÁLIDA");
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(HandInWindowTest, ALostKeyKeepsTheCounterClosedAndStopsCodedIssuesUntilRestored)
+{
+    dir.write("Caixa01.ini", "[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nCodigoFicha=Sim\r\n");
+    Start();
+    IssueThroughWindows(*this, 0, "2", [](TFrmPrnDialogo&) { return true; });
+    ASSERT_EQ(shown.size(), 2);
+    const QByteArray key = dir.read("ChaveFichas.dat");
+    ASSERT_TRUE(QFile::remove(VoucherKey::FileFor(dir.path())));
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* window = qobject_cast<TFrmBaixa*>(QApplication::activeModalWidget())) {
+            opened = true;
+            window->reject();
+        }
+    });
+    Frm().PopupMenu()->findChild<QAction*>("BaixadeFichas1")->trigger();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("O arquivo da chave das fichas " +
+                                     VoucherKey::FileFor(dir.path()) + " não foi encontrado"))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("restaure o arquivo a partir de uma cópia de segurança"));
+
+    const QString counter = Data().Value(0, ProductField::Contador).toString();
+    IssueThroughWindows(*this, 0, "1", [](TFrmPrnDialogo&) { return true; });
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_EQ(shown.size(), 2) << "nothing printed";
+    EXPECT_EQ(Data().Value(0, ProductField::Contador).toString(), counter);
+    EXPECT_FALSE(QFile::exists(VoucherKey::FileFor(dir.path())));
+
+    dir.write("ChaveFichas.dat", key);
+    IssueThroughWindows(*this, 0, "1", [](TFrmPrnDialogo&) { return true; });
+    EXPECT_EQ(shown.size(), 3);
+    InTheWindow([&](TFrmBaixa& window) {
+        EXPECT_EQ(Scan(window, CodeIn(shown[0])).toStdString(), "FICHA VÁLIDA");
+        EXPECT_EQ(Scan(window, CodeIn(shown[2])).toStdString(), "FICHA VÁLIDA");
+    });
+    EXPECT_EQ(errors.size(), 2);
+}
+
 // A port printer gets the code as its own CODE128 command, GS k 73 n {C and the digits in
 // pairs, under the product line, and the code's digits as text beneath it.
 TEST_F(HandInWindowTest, APortPrinterDrawsTheCodeWithItsBarcodeCommand)
@@ -161,7 +270,7 @@ TEST_F(HandInWindowTest, APortPrinterDrawsTheCodeWithItsBarcodeCommand)
     // The code is this shop's, for voucher 00042.
     const std::optional<VoucherCode> parsed = VoucherCode::Parse(code);
     ASSERT_TRUE(parsed);
-    EXPECT_TRUE(parsed->Holds(VoucherKey::Load(dir.file("Produtos.xml")), 101010100, 42));
+    EXPECT_TRUE(parsed->Holds(Frm().Catalogue().CodeKey(), 101010100, 42));
     EXPECT_EQ(bytes.count("\x1D\x6B"), 1);
 }
 
@@ -179,7 +288,7 @@ TEST_F(HandInWindowTest, APrintJobDrawsTheCodeAsCode128Bars)
     vouchers.issue = 1234;
     TMemoPrint document;
     document.SetSignature(false);
-    const QByteArray key = VoucherKey::Load(dir.file("Produtos.xml"));
+    const QByteArray key = Frm().Catalogue().CodeKey();
     const PrintedVoucher voucher{vouchers, 43};
     BuildVoucher(document, voucher, {{}, false, key});
     QImage image(420, 560, QImage::Format_RGB32);

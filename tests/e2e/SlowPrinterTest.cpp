@@ -2,6 +2,7 @@
 #include "LoopbackSink.h"
 #include "StatusPrinter.h"
 #include "VoucherText.h"
+#include "WaitFor.h"
 #include "app/PrintProgress.h"
 #include "app/TFrmReimprimir.h"
 #include "common/CodePage.h"
@@ -64,13 +65,10 @@ public:
     }
     int port() const { return m_port; }
     int vouchers() const { return m_vouchers; }
-    // Waits until count prints have come in, or a few seconds.
+    // Waits until count prints have come in, or the wait's deadline.
     int waitForVouchers(int count) const
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (m_vouchers < count && clock.elapsed() < 5000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitFor([&] { return m_vouchers >= count; });
         return m_vouchers;
     }
 
@@ -117,8 +115,7 @@ TEST_F(SlowPrinterTest, TheWindowKeepsPaintingWhileAVoucherPrintsAndCancelStopsA
 {
     PaintCounter counter;
     Frm().installEventFilter(&counter);
-    QElapsedTimer clock;
-    qint64 shownAfter = -1;
+    int printedWhenShown = -1;
     QString shownText;
     int paintsWhilePrinting = 0;
     QTimer watch;
@@ -128,21 +125,20 @@ TEST_F(SlowPrinterTest, TheWindowKeepsPaintingWhileAVoucherPrintsAndCancelStopsA
         auto* progress = qobject_cast<TFrmProgresso*>(QApplication::activeModalWidget());
         if (!progress)
             return;
-        if (shownAfter < 0) {
-            shownAfter = clock.elapsed();
+        if (printedWhenShown < 0) {
+            printedWhenShown = printer.vouchers();
             shownText = progress->LblFicha()->text();
             counter.paints = 0;
             progress->BtnCancelar()->click(); // while the first voucher is on its way
         }
         paintsWhilePrinting = counter.paints;
     });
-    clock.start();
     watch.start();
     IssueThroughWindows(*this, 0, "3", ChooseCom1);
     watch.stop();
 
-    ASSERT_GE(shownAfter, 0) << "no progress window";
-    EXPECT_LT(shownAfter, 1000);
+    ASSERT_GE(printedWhenShown, 0) << "no progress window";
+    EXPECT_EQ(printedWhenShown, 0) << "shown only once the first voucher was through";
     EXPECT_EQ(shownText, "Ficha 1 de 3");
     EXPECT_GT(paintsWhilePrinting, 2) << "the main window froze while printing";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -283,10 +279,11 @@ TEST_F(SilentPrinterTest, ASecondIssueTriedWhileTheFirstAsksThePrinterStartsNoth
         asked = true;
         return ChooseCom1(dialog);
     });
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Queued behind the keys: once it has run, so has whatever they started.
+    bool keysTaken = false;
+    QMetaObject::invokeMethod(
+        Frm().GidProdutos(), [&keysTaken] { keysTaken = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(WaitFor([&] { return keysTaken; }));
     watch.stop();
 
     EXPECT_FALSE(secondIssue);
@@ -399,7 +396,7 @@ protected:
     QStringList Vouchers()
     {
         QStringList vouchers;
-        for (const QByteArray& stream : printer.waitForStreams(32, 300))
+        for (const QByteArray& stream : printer.streamsSoFar())
             if (stream.contains("VALE N"))
                 vouchers << CodePageToWide(stream, CP_IBM860);
         return vouchers;
@@ -437,7 +434,7 @@ TEST_F(AnsweringPrinterTest, NoPaperTakesNoNumberAndAPrinterReadyAgainPrintsTheN
     Frm().PopupMenu()->findChild<QAction*>("ImprimirPaginaTeste1")->trigger();
     SetPrnDialogoAnswerForTesting(nullptr);
     bool shown = false;
-    for (const QByteArray& stream : printer.waitForStreams(32, 300))
+    for (const QByteArray& stream : printer.streamsSoFar())
         shown = shown || CodePageToWide(stream, CP_IBM860).contains("Estado da impressora: Pronta");
     EXPECT_TRUE(shown) << "the test page tells what the printer answered";
 }

@@ -1,5 +1,6 @@
 #include "LoopbackSink.h"
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/CodePage.h"
 
 #include <QElapsedTimer>
@@ -48,14 +49,11 @@ public:
         m_process.write(command.toUtf8() + '\n');
         return Read();
     }
-    // Asks for the grid's rows until they are what is expected, for up to a few seconds.
+    // Asks for the grid's rows until they are what is expected, or the wait's deadline.
     QString RowsOnceTheyAre(const QString& expected)
     {
-        QElapsedTimer clock;
-        clock.start();
         QString rows;
-        while ((rows = Ask("rows")) != expected && clock.elapsed() < 6000)
-            QThread::msleep(200);
+        WaitFor([&] { return (rows = Ask("rows")) == expected; });
         return rows;
     }
     int Quit()
@@ -128,7 +126,7 @@ TEST(TwoStations, ASystemInAnotherLanguageStillPrintsBrazilianMoney)
         Station caixa(dir, "caixa01", printer.port(), language, "ImprPreco=Sim\r\n");
         EXPECT_EQ(caixa.Ask("issue 0 1"), "ok");
         // The first connection may be a look at the printer's status.
-        const QList<QByteArray> streams = printer.waitForStreams(2, 3000);
+        const QList<QByteArray> streams = printer.streamsSoFar();
         ASSERT_FALSE(streams.isEmpty());
         const QString voucher = CodePageToWide(streams.last(), CP_IBM860);
         EXPECT_TRUE(voucher.contains("PASTELR$ 1.234,50")) << voucher.toStdString();

@@ -67,7 +67,7 @@ protected:
     QStringList Vouchers()
     {
         QStringList vouchers;
-        for (const QByteArray& stream : printer.waitForStreams(64, 300))
+        for (const QByteArray& stream : printer.streamsSoFar())
             if (stream.contains("VALE N"))
                 vouchers << CodePageToWide(WithoutStatusRequests(stream), CP_IBM860);
         return vouchers;
@@ -76,7 +76,7 @@ protected:
     QStringList Report()
     {
         printer.setMode(StatusPrinter::Mode::Ready);
-        const qsizetype before = printer.waitForStreams(64, 300).size();
+        const qsizetype before = printer.streamsSoFar().size();
         Choose("ImprimirRelatorio1");
         for (int more = 1; more <= 3; ++more)
             for (const QByteArray& stream : printer.waitForStreams(int(before) + more, 3000))

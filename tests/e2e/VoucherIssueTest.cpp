@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "LoopbackSink.h"
 #include "VoucherText.h"
+#include "WaitFor.h"
 #include "common/AtomicFile.h"
 #include "common/CodePage.h"
 #include "common/widgets/MessDlgs.h"
@@ -52,13 +53,19 @@ public:
     }
     QString path() const { return m_path; }
     // Waits for at least size bytes (a pseudo-terminal passes them on asynchronously),
-    // then a moment longer for any excess.
+    // then for any excess: it was written before a mark written now, and the line keeps its
+    // order.
     QByteArray received(qsizetype size)
     {
-        for (int i = 0; i < 500 && Size() < size; ++i)
-            QThread::msleep(20);
-        QThread::msleep(50);
+        WaitFor([&] { return Size() >= size; });
+        const QByteArray mark = QByteArrayLiteral("<fim da linha>");
+        (void)!::write(m_slave, mark.constData(), size_t(mark.size()));
+        WaitFor([&] {
+            std::lock_guard lock(m_mutex);
+            return m_bytes.endsWith(mark);
+        });
         std::lock_guard lock(m_mutex);
+        m_bytes.chop(m_bytes.endsWith(mark) ? mark.size() : 0);
         return m_bytes;
     }
 

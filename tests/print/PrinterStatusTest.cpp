@@ -266,7 +266,7 @@ TEST_F(PrinterStatusTest, SilentPrinterPrintsAsBeforeAndIsAskedOncePerRun)
     EXPECT_EQ(Shown(streams[0]), Shown(kRequests + kVoucher));
     EXPECT_EQ(Shown(streams[1]), Shown(kVoucher));
     EXPECT_EQ(printer.requests(), 3);
-    EXPECT_EQ(printer.waitForStreams(3, 300).size(), 2) << "the check opened the port";
+    EXPECT_EQ(printer.streamsSoFar().size(), 2) << "the check opened the port";
 
     ResetSeams();
     TempAppDir again;

@@ -1,6 +1,7 @@
 #include "FakeDeviceTree.h"
 #include "LoopbackSink.h"
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/widgets/MessDlgs.h"
 #include "common/widgets/TMessageForm.h"
 #include "print/PortDevices.h"
@@ -61,9 +62,7 @@ protected:
     // Waits for the test under way; a network printer that does not answer takes seconds.
     static void AwaitTest(TFrmPortas& w)
     {
-        for (int i = 0; i < 1000 && w.Testing(); ++i)
-            QTest::qWait(10);
-        ASSERT_FALSE(w.Testing());
+        ASSERT_TRUE(WaitFor([&] { return !w.Testing(); }));
     }
     static QString Default(const QString& port)
     {

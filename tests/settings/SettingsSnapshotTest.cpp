@@ -1,5 +1,6 @@
 #include "TempAppDir.h"
 #include "Unprivileged.h"
+#include "WaitFor.h"
 #include "common/AppInfo.h"
 #include "settings/Settings.h"
 
@@ -51,9 +52,22 @@ timespec Now()
 class SettingsSnapshotTest : public ::testing::Test
 {
 protected:
-    // A stamp is trusted once the clock tick in which the file changed has passed; a tick
-    // is at most 10 ms.
-    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+    // A stamp is trusted once the clock tick in which the file changed has passed: waits
+    // until the coarse clock that stamps files is past the file's last change (its status
+    // time, whatever its modified time was set to).
+    void Settle() const
+    {
+        const QByteArray file = QFile::encodeName(dir.file("Caixa01.ini"));
+        EXPECT_TRUE(WaitFor([&] {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            struct stat info
+            {};
+            return ::stat(file.constData(), &info) == 0 &&
+                   (info.st_ctim.tv_sec < now.tv_sec ||
+                    (info.st_ctim.tv_sec == now.tv_sec && info.st_ctim.tv_nsec < now.tv_nsec));
+        }));
+    }
 
     // How many times the file is read for so many reads of a key.
     static quint64 LoadsFor(int reads)

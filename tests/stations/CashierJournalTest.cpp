@@ -1,5 +1,6 @@
 #include "LoopbackSink.h"
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/CodePage.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/CatalogueFile.h"
@@ -380,10 +381,7 @@ TEST_F(CashierStations, AStationKilledWhilePrintingLeavesItsNumbersUnprintedWith
     GivePrinter("caixa02", jammed.port());
     auto station = Start({"issue", "caixa02", QString::number(PastelId), "5"});
     // The numbers are taken and on record before the first voucher goes to the printer.
-    QElapsedTimer waited;
-    waited.start();
-    while (jammed.connections() == 0 && waited.elapsed() < 30000)
-        QThread::msleep(10);
+    WaitFor([&] { return jammed.connections() > 0; }, std::chrono::seconds(30));
     ASSERT_GT(jammed.connections(), 0) << station->readAllStandardError().toStdString();
     station->kill(); // SIGKILL: nothing of the station's runs after it
     ASSERT_TRUE(station->waitForFinished(10000));

@@ -22,6 +22,7 @@
 //       the counter COUNTER hands in every code of the file CODES (one a line), first to
 //       last or, with ORDER "backward", last to first, once a file FILE.go exists; prints
 //       "<verdict> <code>" for each, the verdict's number as HandInAnswer gives it.
+#include "WaitFor.h"
 #include "app/VoucherIssue.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +60,9 @@ template <typename Change> auto Attempt(bool retry, Change change)
             if (!retry || attempt == 5000)
                 throw;
             ++g_refused;
+            // Told at once, so that a hand in the folder sees the station was turned away.
+            std::printf("R\n");
+            std::fflush(stdout);
             QThread::msleep(2);
         }
     }
@@ -167,8 +172,8 @@ int HandInAll(const QString& file, const QString& counter, const QString& codesF
     VoucherHandIn handIn(file);
     // Both counters start together, their journal already read.
     handIn.Prepare(QDateTime::currentDateTime());
-    while (!QFileInfo::exists(file + QStringLiteral(".go")))
-        QThread::msleep(1);
+    if (!WaitForFile(file + QStringLiteral(".go"), std::chrono::minutes(2)))
+        return Fail(QStringLiteral("never told to go"));
     for (const QByteArray& code : std::as_const(lines)) {
         const HandInAnswer answer = Attempt(true, [&] {
             return handIn.HandIn(QString::fromLatin1(code), QDateTime::currentDateTime(), counter);
@@ -199,7 +204,7 @@ int main(int argc, char** argv)
             std::printf("held\n");
             std::fflush(stdout);
             for (;;)
-                QThread::sleep(60);
+                pause(); // until killed
         }
     } catch (const AppError& error) {
         return Fail(error.message());

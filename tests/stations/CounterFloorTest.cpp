@@ -1,4 +1,5 @@
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
 #include "common/Clock.h"
@@ -195,7 +196,7 @@ protected:
     {
         // The hand waits its turn at the lock among three busy stations.
         CatalogueLock::SetWaitLimit(std::chrono::seconds(60));
-        std::vector<std::unique_ptr<QProcess>> running;
+        running.clear();
         for (int s = 0; s < 3; ++s) {
             auto process = std::make_unique<QProcess>();
             process->start(QStringLiteral(CATALOGUE_STATION),
@@ -207,7 +208,9 @@ protected:
         hand();
         Run run;
         for (auto& station : running) {
-            EXPECT_TRUE(station->waitForFinished(300000));
+            // The hand's waits may have seen it end already.
+            EXPECT_TRUE(station->state() == QProcess::NotRunning ||
+                        station->waitForFinished(300000));
             EXPECT_EQ(station->exitCode(), 0) << station->readAllStandardError().toStdString();
             for (const QByteArray& line : station->readAllStandardOutput().split('\n')) {
                 if (line.startsWith("N "))
@@ -221,16 +224,25 @@ protected:
     // Waits until the file's pastel counter reaches at least counter.
     void WaitForCounter(qint32 counter) const
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (std::chrono::steady_clock::now() < end) {
-            try {
-                if (CounterOnDisk(File(), PastelId) >= counter)
-                    return;
-            } catch (const AppError&) {
-            }
-            QThread::msleep(5);
-        }
-        ADD_FAILURE() << "the stations never reached " << counter;
+        const bool reached = WaitFor(
+            [&] {
+                try {
+                    return CounterOnDisk(File(), PastelId) >= counter;
+                } catch (const AppError&) {
+                    return false;
+                }
+            },
+            std::chrono::minutes(2));
+        if (!reached)
+            ADD_FAILURE() << "the stations never reached " << counter;
+    }
+    // How many changes each running station was refused so far, as it told.
+    QList<qsizetype> Refusals() const
+    {
+        QList<qsizetype> refusals;
+        for (const auto& station : running)
+            refusals << station->peek(station->bytesAvailable()).count("R\n");
+        return refusals;
     }
     static void ExpectEachNumberOnce(QList<qint64> numbers)
     {
@@ -238,6 +250,9 @@ protected:
         for (int i = 1; i < numbers.size(); ++i)
             ASSERT_NE(numbers[i], numbers[i - 1]) << "number printed twice";
     }
+
+    // The stations of RunStations while they run.
+    std::vector<std::unique_ptr<QProcess>> running;
 };
 
 TEST_F(StationsAndAHand, BothFilesDeletedTogetherThenRestoredLoseNoProductAndRepeatNoNumber)
@@ -246,14 +261,23 @@ TEST_F(StationsAndAHand, BothFilesDeletedTogetherThenRestoredLoseNoProductAndRep
     const Run run = RunStations(Rounds, [this] {
         WaitForCounter(41 + 60);
         QString backup;
+        QList<qsizetype> refusedBefore;
         {
             // A copy of the file as it is, then both files gone, with no change in between.
             const CatalogueLock lock(File());
             backup = SaveCopy("backup.xml");
             ASSERT_TRUE(QFile::remove(File()));
             ASSERT_TRUE(QFile::remove(CatalogueLock::LockFileFor(File())));
+            refusedBefore = Refusals();
         }
-        QThread::msleep(500);
+        // Each station still at work tried a change since, and was turned away.
+        EXPECT_TRUE(WaitFor([&] {
+            const QList<qsizetype> now = Refusals();
+            for (qsizetype s = 0; s < now.size(); ++s)
+                if (now[s] <= refusedBefore[s] && running[s]->state() != QProcess::NotRunning)
+                    return false;
+            return true;
+        })) << "a station went on without the files";
         EXPECT_FALSE(QFile::exists(File())) << "no station wrote its copy back";
         Restore(backup);
     });

@@ -25,7 +25,7 @@ TEST(HandInStations, TwoCountersAcceptEachVoucherOnce)
     const QString file = dir.file("Produtos.xml");
     ProductCatalogue catalogue;
     catalogue.Open(file);
-    const QByteArray key = VoucherKey::Load(file);
+    const QByteArray key = catalogue.CodeKey();
     QByteArray codes;
     for (int issue = 0; issue < 2; ++issue) {
         const auto numbers = catalogue.Reserve({0, true, PastelId}, 500);

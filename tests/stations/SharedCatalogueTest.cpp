@@ -11,13 +11,19 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,20 @@ protected:
         return station;
     }
     static ProductCatalogue::RowRef Pastel() { return {0, true, PastelId}; }
+    // Whether the thread tid of this process is, within a few seconds, asleep in fcntl: in
+    // the lock's line rather than between two tries.
+    static bool AsleepInLockWait(const std::atomic<pid_t>& tid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QFile syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(tid.load()));
+            if (tid != 0 && syscall.open(QIODevice::ReadOnly) &&
+                syscall.readAll().startsWith(QByteArray::number(SYS_fcntl) + ' '))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     static qint32 Counter(ProductCatalogue& station, qint32 id)
     {
         const int row = station.DataSet().FindId(id);
@@ -189,6 +209,102 @@ TEST_F(SharedCatalogue, ALockHeldElsewhereRefusesTheChangeAndAKilledHolderBlocks
     EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"43\""));
     EXPECT_TRUE(QFile::permissions(CatalogueLock::LockFileFor(File())) & QFileDevice::WriteOther)
         << "the stations' users differ on a file server, and each must lock";
+}
+
+// The station waits in the lock's line, asleep in the kernel, rather than asking again now and
+// then: it must wake when the holder goes, and its limit must still end the wait, also on a
+// thread that blocks every signal.
+TEST_F(SharedCatalogue, AStationWaitingInLineTakesTheLockWhenTheHolderGoesOrGivesUpAtItsLimit)
+{
+    const struct
+    {
+        const char* name;
+        std::chrono::milliseconds limit;
+        bool holderGoes;
+    } cases[] = {
+        {"the holder goes while the station waits", std::chrono::seconds(60), true},
+        {"the limit comes first", std::chrono::milliseconds(300), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto station = Station();
+        auto holder = StartStation({"hold"});
+        ASSERT_TRUE(holder->waitForReadyRead(10000));
+        ASSERT_EQ(holder->readLine().trimmed(), "held");
+        CatalogueLock::SetWaitLimit(c.limit);
+
+        std::atomic<pid_t> waiter{0};
+        std::future<QString> outcome = std::async(std::launch::async, [&] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            waiter = gettid();
+            try {
+                return QString::number(station->Reserve(Pastel(), 1).vouchers.first);
+            } catch (const AppError& error) {
+                return error.message();
+            }
+        });
+        if (c.holderGoes) {
+            EXPECT_TRUE(AsleepInLockWait(waiter)) << "the station never waited in the lock's line";
+            holder->kill();
+        }
+        const bool ended = outcome.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        holder->kill();
+        ASSERT_TRUE(holder->waitForFinished(10000));
+        ASSERT_TRUE(ended) << "the wait did not end";
+        const QString said = outcome.get();
+        if (c.holderGoes)
+            EXPECT_EQ(said, QStringLiteral("42"));
+        else
+            EXPECT_TRUE(said.contains(QStringLiteral("em uso em outro computador")))
+                << said.toStdString();
+    }
+}
+
+// A holder that asks again right after letting go would find the lock free before the woken
+// stations get to it; it has its turn after the stations that asked before it, and those
+// have theirs in the order they asked.
+TEST_F(SharedCatalogue, StationsWaitingForTheLockHaveItInTheOrderTheyAsked)
+{
+    CatalogueLock::SetWaitLimit(std::chrono::seconds(60));
+    const auto holder = Station();
+    constexpr int Waiting = 3;
+    std::vector<std::unique_ptr<ProductCatalogue>> stations;
+    std::vector<std::unique_ptr<std::atomic<pid_t>>> threads;
+    std::vector<std::future<qint64>> numbers;
+    for (int i = 0; i < Waiting; ++i) {
+        stations.push_back(Station());
+        threads.push_back(std::make_unique<std::atomic<pid_t>>(0));
+    }
+    // While the holder's change is being written, the others ask one after another.
+    std::atomic<bool> once{true};
+    SetAtomicFaultHook([&](AtomicStep step) {
+        if (step != AtomicStep::Commit || !once.exchange(false))
+            return false;
+        for (int i = 0; i < Waiting; ++i) {
+            numbers.push_back(std::async(
+                std::launch::async, [&station = *stations[size_t(i)], &tid = *threads[size_t(i)]] {
+                    tid = gettid();
+                    try {
+                        return station.Reserve(Pastel(), 1).vouchers.first;
+                    } catch (const AppError&) {
+                        return qint64(-1);
+                    }
+                }));
+            EXPECT_TRUE(AsleepInLockWait(*threads[size_t(i)]))
+                << "station " << i << " never waited";
+        }
+        return false;
+    });
+    EXPECT_EQ(holder->Reserve(Pastel(), 1).vouchers.first, 42);
+    const qint64 again = holder->Reserve(Pastel(), 1).vouchers.first;
+    for (int i = 0; i < Waiting; ++i) {
+        ASSERT_EQ(numbers[size_t(i)].wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(numbers[size_t(i)].get(), 43 + i) << "station " << i << " out of turn";
+    }
+    SetAtomicFaultHook(nullptr);
+    EXPECT_EQ(again, 43 + Waiting) << "the holder went before the stations in line";
 }
 
 TEST_F(SharedCatalogue, NumbersComeFromTheFileNotFromAStaleCopy)

@@ -1,5 +1,7 @@
 #include "LoopbackSink.h"
 
+#include "WaitFor.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <arpa/inet.h>
@@ -58,8 +60,9 @@ void LoopbackSink::run()
         if (client == -1)
             return;
         if (m_mode == Mode::DropAtOnce) {
-            // Late enough for the connection to be made.
-            QThread::msleep(200);
+            // Once the print has begun to come, so that the sender has its connection.
+            pollfd begun{client, POLLIN, 0};
+            poll(&begun, 1, int(WaitDeadline.count()));
             Reset(client);
             continue;
         }
@@ -87,16 +90,47 @@ void LoopbackSink::run()
 
 QList<QByteArray> LoopbackSink::waitForStreams(int count, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
+    WaitFor(
+        [&] {
             std::lock_guard lock(m_mutex);
-            if (m_streams.size() >= count || timer.elapsed() > timeoutMs)
-                return m_streams;
-        }
-        QThread::msleep(20);
+            return m_streams.size() >= count;
+        },
+        std::chrono::milliseconds(timeoutMs));
+    std::lock_guard lock(m_mutex);
+    return m_streams;
+}
+
+QList<QByteArray> LoopbackSink::streamsSoFar()
+{
+    // One that drops every connection keeps no stream.
+    if (m_mode == Mode::DropAtOnce)
+        return {};
+    // Connections are taken one at a time, in the order they came: once one made now has
+    // ended, so has every one before it.
+    const QByteArray mark = QByteArrayLiteral("<fim das conexoes>");
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(m_port));
+    // The mark as the sink kept it, whole or in part.
+    const auto marked = [&] {
+        return !m_streams.isEmpty() && !m_streams.last().isEmpty() &&
+               mark.startsWith(m_streams.last());
+    };
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        (void)!send(fd, mark.constData(), size_t(mark.size()), MSG_NOSIGNAL);
+        shutdown(fd, SHUT_WR);
+        WaitFor([&] {
+            std::lock_guard lock(m_mutex);
+            return marked();
+        });
     }
+    close(fd);
+    std::lock_guard lock(m_mutex);
+    if (marked())
+        m_streams.removeLast();
+    return m_streams;
 }
 
 int ClosedLoopbackPort()

@@ -14,7 +14,7 @@ public:
     {
         // Reads to the sender's end, then closes normally, as a printer that printed.
         CloseWhenDone,
-        // Resets each connection a moment after it is made, unread, like a printer that
+        // Resets each connection unread as soon as a print comes on it, like a printer that
         // goes away mid-print.
         DropAtOnce,
         // Reads the first few bytes, then resets: switched off in the middle of a voucher.
@@ -32,6 +32,9 @@ public:
     // Waits until count streams have ended (or the timeout passes) and returns them all.
     // A stream has ended when the sink stopped reading it, whatever it did next.
     QList<QByteArray> waitForStreams(int count, int timeoutMs);
+    // What every connection made so far received, once each has ended (or the wait's
+    // deadline passed); for what a print that returned sent, or did not send.
+    QList<QByteArray> streamsSoFar();
 
 private:
     void run();

@@ -1,5 +1,7 @@
 #include "PrivateCupsd.h"
 
+#include "WaitFor.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,17 +71,12 @@ QString PrivateCupsd::start()
                   {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
     if (!m_cupsd.waitForStarted(5000))
         return QStringLiteral("cupsd cannot be run: %1").arg(m_cupsd.errorString());
-    QElapsedTimer timer;
-    timer.start();
-    while (!socketAccepts()) {
-        if (m_cupsd.state() == QProcess::NotRunning || timer.elapsed() > 15000) {
-            QFile log(d + "/log/error_log");
-            log.open(QIODevice::ReadOnly);
-            return QStringLiteral("cupsd did not start: %1 %2")
-                .arg(QString::fromLocal8Bit(m_cupsd.readAll()),
-                     QString::fromLocal8Bit(log.readAll()));
-        }
-        QThread::msleep(50);
+    WaitFor([this] { return socketAccepts() || m_cupsd.state() == QProcess::NotRunning; });
+    if (!socketAccepts()) {
+        QFile log(d + "/log/error_log");
+        log.open(QIODevice::ReadOnly);
+        return QStringLiteral("cupsd did not start: %1 %2")
+            .arg(QString::fromLocal8Bit(m_cupsd.readAll()), QString::fromLocal8Bit(log.readAll()));
     }
     return QString();
 }

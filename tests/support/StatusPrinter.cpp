@@ -1,6 +1,7 @@
 #include "StatusPrinter.h"
 
 #include "LoopbackSink.h"
+#include "WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -25,6 +26,8 @@ constexpr qsizetype kTakenBeforeJam = 8;
 // A slow printer's tick, and the bytes its serial line lets in before the printer stops it.
 constexpr int kTickMs = 10;
 constexpr qsizetype kSerialBuffer = 16;
+// Written to the serial line behind a print, to know when all of it has come.
+const QByteArray kLineMark = QByteArrayLiteral("<fim da linha>");
 
 // The answer to DLE EOT n: the fixed bits 0x12 and those the printer's state sets.
 char Answer(StatusPrinter::Mode mode, int n)
@@ -168,12 +171,17 @@ void StatusPrinter::run()
                 still.push_back(std::move(peers[i]));
         peers = std::move(still);
         if (m_listener != -1 && (waiting[1].revents & POLLIN)) {
+            // Counted open before it leaves the listener's queue: seen from outside, it is
+            // always in one or the other.
+            m_open = int(peers.size()) + 1;
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client != -1) {
                 peers.emplace_back(client);
                 peers.back().clock.start();
             }
         }
+        if (m_listener != -1)
+            m_open = int(peers.size());
     }
 }
 
@@ -346,32 +354,40 @@ void StatusPrinter::switchOff()
 
 QList<QByteArray> StatusPrinter::waitForStreams(int count, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
+    WaitFor(
+        [&] {
             std::lock_guard lock(m_mutex);
-            if (m_streams.size() >= count || timer.elapsed() > timeoutMs)
-                return m_streams;
-        }
-        QThread::msleep(20);
-    }
+            return m_streams.size() >= count;
+        },
+        std::chrono::milliseconds(timeoutMs));
+    std::lock_guard lock(m_mutex);
+    return m_streams;
+}
+
+QList<QByteArray> StatusPrinter::streamsSoFar()
+{
+    WaitFor([this] {
+        pollfd queued{m_listener, POLLIN, 0};
+        const bool connecting = poll(&queued, 1, 0) > 0;
+        return !connecting && m_open == 0;
+    });
+    std::lock_guard lock(m_mutex);
+    return m_streams;
 }
 
 QByteArray StatusPrinter::waitForBytes(qsizetype size, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_serialBytes.size() >= size || timer.elapsed() > timeoutMs)
-                break;
-        }
-        QThread::msleep(20);
-    }
-    QThread::msleep(50);
+    const auto bytes = [this] {
+        std::lock_guard lock(m_mutex);
+        return m_serialBytes;
+    };
+    WaitFor([&] { return bytes().size() >= size; }, std::chrono::milliseconds(timeoutMs));
+    // Anything still on its way was written before a mark written now, and the line keeps
+    // its order: once the mark came, so has the rest.
+    (void)!write(m_slave, kLineMark.data(), size_t(kLineMark.size()));
+    WaitFor([&] { return bytes().contains(kLineMark); }, std::chrono::milliseconds(timeoutMs));
     std::lock_guard lock(m_mutex);
+    m_serialBytes.replace(kLineMark, QByteArray());
     return m_serialBytes;
 }
 

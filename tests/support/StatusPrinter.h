@@ -67,8 +67,11 @@ public:
     // Network: waits until count connections have ended (or the timeout passes) and returns
     // what each received. A connection has ended when the printer stopped reading it.
     QList<QByteArray> waitForStreams(int count, int timeoutMs);
-    // Serial: waits until at least size bytes came (or the timeout passes), then a moment
-    // longer for any excess, and returns them all.
+    // Network: what every connection made so far received, once each has ended (or the
+    // wait's deadline passed); for what a print that returned sent, or did not send.
+    QList<QByteArray> streamsSoFar();
+    // Serial: waits until at least size bytes came (or the timeout passes), then for any
+    // excess already on the line, and returns them all.
     QByteArray waitForBytes(qsizetype size, int timeoutMs);
 
 private:
@@ -89,6 +92,8 @@ private:
     int m_rate = 0;
     std::atomic<Mode> m_mode;
     std::atomic<int> m_requests{0};
+    // Network connections taken and not ended, or being taken.
+    std::atomic<int> m_open{0};
     QString m_address;
     int m_listener = -1;
     int m_master = -1;

@@ -227,17 +227,17 @@ void TFrmInicial::BuildEmpresaPage()
     m_tabEmpresa->setObjectName(QStringLiteral("TabEmpresa"));
     m_pageControl->addTab(m_tabEmpresa, QStringLiteral("Empresa"));
 
-    // The company, its printing and the sale's choices on the left; the PIX account on the
-    // right.
-    QFrame* panel = MakePanel(m_tabEmpresa, QStringLiteral("Panel2"), QRect(3, 12, 454, 118));
-    MakeLabel(panel, QStringLiteral("Nome da Empresa"), QPoint(16, 3));
+    // The company, its printing and the sale's choices on the left, the PIX account on the
+    // right; the buttons beside them, a little wider than other pages' for the key's.
+    QFrame* panel = MakePanel(m_tabEmpresa, QStringLiteral("Panel2"), QRect(3, 12, 424, 118));
+    MakeLabel(panel, QStringLiteral("Nome da Empresa"), QPoint(10, 3));
     m_editEmpresa = new QLineEdit(panel);
     m_editEmpresa->setObjectName(QStringLiteral("EditEmpresa"));
-    m_editEmpresa->setGeometry(16, 17, 260, 21);
-    MakeLabel(panel, QStringLiteral("Nº Colunas da Impressora"), QPoint(16, 41));
+    m_editEmpresa->setGeometry(10, 17, 264, 21);
+    MakeLabel(panel, QStringLiteral("Nº Colunas da Impressora"), QPoint(10, 41));
     m_cbxColunas = new QComboBox(panel);
     m_cbxColunas->setObjectName(QStringLiteral("CbxColunas"));
-    m_cbxColunas->setGeometry(16, 55, 110, 22);
+    m_cbxColunas->setGeometry(10, 55, 110, 22);
     m_cbxColunas->addItems({QStringLiteral("40 Colunas"), QStringLiteral("48 Colunas")});
     // Wide enough for their texts when the window's font is replaced by a wider one.
     const auto makeCheck = [panel](const QString& name, const QString& text, QPoint at) {
@@ -248,7 +248,7 @@ void TFrmInicial::BuildEmpresaPage()
         return check;
     };
     m_chkImprPreco = makeCheck(QStringLiteral("ChkImprPreco"), QStringLiteral("Imprimir o Preço"),
-                               QPoint(136, 57));
+                               QPoint(130, 57));
     const auto makeEdit = [panel](const QString& name, const QRect& geometry, int maxLength) {
         auto* edit = new QLineEdit(panel);
         edit->setObjectName(name);
@@ -256,24 +256,24 @@ void TFrmInicial::BuildEmpresaPage()
         edit->setMaxLength(maxLength);
         return edit;
     };
-    MakeLabel(panel, QStringLiteral("Chave PIX"), QPoint(300, 3));
-    m_editChavePix = makeEdit(QStringLiteral("EditChavePix"), QRect(300, 17, 142, 21), 100);
+    MakeLabel(panel, QStringLiteral("Chave PIX"), QPoint(290, 3));
+    m_editChavePix = makeEdit(QStringLiteral("EditChavePix"), QRect(290, 17, 126, 21), 100);
     // As long as the QR code carries them, so that what is seen is what the bank shows.
-    MakeLabel(panel, QStringLiteral("Nome do recebedor"), QPoint(300, 41));
+    MakeLabel(panel, QStringLiteral("Nome do recebedor"), QPoint(290, 41));
     m_editRecebedorPix =
-        makeEdit(QStringLiteral("EditRecebedorPix"), QRect(300, 55, 142, 21), BrCode::NameWidth);
-    MakeLabel(panel, QStringLiteral("Cidade"), QPoint(300, 79));
+        makeEdit(QStringLiteral("EditRecebedorPix"), QRect(290, 55, 126, 21), BrCode::NameWidth);
+    MakeLabel(panel, QStringLiteral("Cidade"), QPoint(290, 79));
     m_editCidadePix =
-        makeEdit(QStringLiteral("EditCidadePix"), QRect(300, 93, 142, 21), BrCode::CityWidth);
+        makeEdit(QStringLiteral("EditCidadePix"), QRect(290, 93, 126, 21), BrCode::CityWidth);
     m_chkComprovanteVenda =
         makeCheck(QStringLiteral("ChkComprovanteVenda"),
-                  QStringLiteral("Imprimir comprovante da venda"), QPoint(16, 81));
+                  QStringLiteral("Imprimir comprovante da venda"), QPoint(10, 81));
     m_chkAbrirGaveta =
         makeCheck(QStringLiteral("ChkAbrirGaveta"),
-                  QStringLiteral("Abrir a gaveta no pagamento em dinheiro"), QPoint(16, 97));
+                  QStringLiteral("Abrir a gaveta no pagamento em dinheiro"), QPoint(10, 97));
     m_btnGravarConf =
         MakeButton(m_tabEmpresa, QStringLiteral("BtnGravarConf"), QStringLiteral("Gravar"),
-                   QRect(463, 12, 110, 35), QStyle::SP_DialogSaveButton);
+                   QRect(433, 12, 140, 35), QStyle::SP_DialogSaveButton);
     setTabOrder(m_editEmpresa, m_cbxColunas);
     setTabOrder(m_cbxColunas, m_chkImprPreco);
     setTabOrder(m_chkImprPreco, m_chkComprovanteVenda);
@@ -284,11 +284,12 @@ void TFrmInicial::BuildEmpresaPage()
     setTabOrder(m_editCidadePix, m_btnGravarConf);
     connect(m_btnGravarConf, &QPushButton::clicked, this,
             [this] { Run([this] { BtnGravarConfClick(); }); });
-    // Acts at once, not on "Gravar": in the panel's row of its own, after its question.
-    MakeLabel(panel, QStringLiteral("Chave das fichas"), QPoint(16, 96));
-    auto* newKey = new QPushButton(QStringLiteral("Gerar Nova Chave…"), panel);
+    // Acts at once, not on "Gravar": apart from it, under a name of its own, after its
+    // question.
+    MakeLabel(m_tabEmpresa, QStringLiteral("Chave das fichas"), QPoint(433, 82));
+    auto* newKey = new QPushButton(QStringLiteral("Gerar Nova Chave…"), m_tabEmpresa);
     newKey->setObjectName(QStringLiteral("BtnNovaChave"));
-    newKey->setGeometry(184, 90, 150, 25);
+    newKey->setGeometry(433, 98, 140, 32);
     setTabOrder(m_btnGravarConf, newKey);
     connect(newKey, &QPushButton::clicked, this,
             [this] { RunAlone([this] { AskAndRenewVoucherKey(m_catalogue); }); });

@@ -25,6 +25,7 @@ enum class JournalKind : quint8
     Confirmado,  // an unconfirmed voucher found whole on paper by the operator
     Reemitido,   // such a voucher printed again as the original
     Chave,       // the fingerprint of the shop's key
+    Lacuna,      // lines missing at the journal's end, seen by the next writer
     Unknown,     // read from a line no station wrote
 };
 

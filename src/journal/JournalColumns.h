@@ -139,10 +139,9 @@ inline constexpr auto WithEmpresa =
     LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
               u"Último", u"Quantidade", u"Detalhe", u"Empresa"});
 // Checked lines before the sales' columns.
-inline constexpr auto BeforeSales =
-    LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
-              u"Último", u"Quantidade", u"Valor", u"Detalhe", u"Empresa", u"IdAnterior",
-              u"Sequência", u"Verificação"});
+inline constexpr auto BeforeSales = LayoutOf(
+    {u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro", u"Último",
+     u"Quantidade", u"Valor", u"Detalhe", u"Empresa", u"IdAnterior", u"Sequência", u"Verificação"});
 inline constexpr auto Current = [] {
     std::array<qsizetype, MostColumns> layout{};
     for (qsizetype i = 0; i < MostColumns; ++i)

@@ -39,8 +39,11 @@ JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
     }
     News news;
     news.restarted = true;
-    if (months.size() == 1) {
-        news.events = std::move(months.first());
+    // Months without lines are most of them: a month read alone is handed on as it is.
+    months.removeIf([](const QVector<JournalEvent>& events) { return events.isEmpty(); });
+    if (months.size() <= 1) {
+        if (!months.isEmpty())
+            news.events = std::move(months.first());
         return news;
     }
     qsizetype size = 0;

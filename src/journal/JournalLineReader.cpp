@@ -3,6 +3,7 @@
 #include "journal/JournalFieldText.h"
 #include "journal/JournalValues.h"
 
+#include <cstring>
 #include <future>
 #include <iterator>
 
@@ -370,12 +371,12 @@ ParsedLines JournalLineReader::ParseAll(QByteArrayView text, const QString& name
     ParsedLines lines;
     qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf('\n', text.size() / 2) : -1;
     if (half < 0) {
-        JournalLineReader().ParseLines(text, name, firstLine, text.count('\n') + 1, lines);
+        JournalLineReader().ParseLines(text, name, firstLine, JournalLineEnds(text) + 1, lines);
         return lines;
     }
     half += 1;
-    const qsizetype firstLines = text.first(half).count('\n');
-    const qsizetype secondLines = text.sliced(half).count('\n') + 1;
+    const qsizetype firstLines = JournalLineEnds(text.first(half));
+    const qsizetype secondLines = JournalLineEnds(text.sliced(half)) + 1;
     std::future<ParsedLines> second = std::async(std::launch::async, [=] {
         ParsedLines rest;
         JournalLineReader().ParseLines(text.sliced(half), name, firstLine + firstLines, secondLines,
@@ -388,4 +389,20 @@ ParsedLines JournalLineReader::ParseAll(QByteArrayView text, const QString& name
     std::move(rest.events.begin(), rest.events.end(), std::back_inserter(lines.events));
     lines.checks += rest.checks;
     return lines;
+}
+
+// The line ends in text, by the system's fast search: the lines before a tail are many.
+qsizetype JournalLineEnds(QByteArrayView text)
+{
+    qsizetype count = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const void* found = std::memchr(p, '\n', size_t(end - p));
+        if (!found)
+            break;
+        ++count;
+        p = static_cast<const char*>(found) + 1;
+    }
+    return count;
 }

@@ -37,6 +37,10 @@ JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
         if (stops && back >= m_rule.monthsAtLeast)
             break;
     }
+    // Months before the oldest file found are not there: they are not looked for at every
+    // update. A month's file put back from a copy is read at the next reading from the stop.
+    while (m_tails.size() > 1 && !m_tails.first().read)
+        m_tails.removeFirst();
     News news;
     news.restarted = true;
     // Months without lines are most of them: a month read alone is handed on as it is.

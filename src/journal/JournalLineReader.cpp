@@ -113,20 +113,26 @@ private:
 };
 
 // Local date and time, the offset from UTC looked up once per hour: the C library's local
-// time is slow to ask a hundred thousand times.
+// time is slow to ask a hundred thousand times, and each ask looks at the system's zone file.
+// The hours looked up are kept by the thread, so that the few lines read at each issue find
+// theirs.
 class LocalTimes
 {
 public:
     QDateTime Get(const QDate& day, const QTime& time)
     {
+        thread_local std::unordered_map<qint64, std::optional<int>> offsets;
+        // A year of hours; a reading further back starts again.
+        if (offsets.size() > 24 * 366)
+            offsets.clear();
         const qint64 hour = day.toJulianDay() * 24 + time.hour();
-        auto found = m_offsets.find(hour);
-        if (found == m_offsets.end()) {
+        auto found = offsets.find(hour);
+        if (found == offsets.end()) {
             const int start = QDateTime(day, QTime(time.hour(), 0)).offsetFromUtc();
             const int end = QDateTime(day, QTime(time.hour(), 59, 59)).offsetFromUtc();
             // An hour in which the clock changes is asked line by line.
             found =
-                m_offsets
+                offsets
                     .emplace(hour, start == end ? std::optional<int>(start) : std::optional<int>())
                     .first;
         }
@@ -134,9 +140,6 @@ public:
             return QDateTime(day, time);
         return QDateTime(day, time, Qt::OffsetFromUTC, *found->second);
     }
-
-private:
-    std::unordered_map<qint64, std::optional<int>> m_offsets;
 };
 
 int DateValue(const QDate& day)

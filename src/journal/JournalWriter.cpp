@@ -224,9 +224,17 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     if (flush != Flush::Now) {
         // On disk within a moment, without holding up the lock or the window; the record
         // follows the flush.
-        Batch batch{
-            path, file.Release(), info.size, bytes,        firstSequence,          end.sequence,
-            0,    m_folder,       end,       closeChanged, flush == Flush::Awaited};
+        Batch batch;
+        batch.path = path;
+        batch.fd = file.Release();
+        batch.offset = info.size;
+        batch.bytes = bytes;
+        batch.firstSequence = firstSequence;
+        batch.lastSequence = end.sequence;
+        batch.folder = m_folder;
+        batch.end = end;
+        batch.closeChanged = closeChanged;
+        batch.awaited = flush == Flush::Awaited;
         {
             const std::lock_guard<std::mutex> guard(m_mutex);
             if (batch.awaited)
@@ -258,7 +266,7 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     return chain.lastSequence;
 }
 
-void JournalWriter::KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged,
+bool JournalWriter::KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged,
                                 bool make)
 {
     JournalEndFile record(m_disk, folder);
@@ -272,13 +280,14 @@ void JournalWriter::KeepFlushed(const QString& folder, const JournalEnd& mine, b
     // Another station's lines may have come after these, and been kept already; a record
     // to be made anew is made by an append that reads the journal's last close.
     if (kept ? kept->sequence >= mine.sequence : !closeChanged)
-        return;
+        return kept.has_value();
     JournalEnd end = made;
     if (kept && !closeChanged)
         end.close = kept->close;
     if (kept)
         end.resetPending = kept->resetPending;
     record.Keep(end);
+    return true;
 }
 
 void JournalWriter::FinishReset()
@@ -313,13 +322,19 @@ void JournalWriter::Flushing()
         if (const int closed = m_disk.Close(batch.fd); !error)
             error = closed;
         batch.fd = -1;
-        if (!error && !batch.awaited) {
+        if (!error) {
             try {
-                KeepFlushed(batch.folder, batch.end, batch.closeChanged);
-            } catch (const AppError&) {
-                // Taken up by the next append's record or by Close.
-                const std::lock_guard<std::mutex> guard(m_mutex);
-                m_unkept = batch;
+                // While the one who awaits it still writes, as a rule; a record to be made
+                // from the journal is left to it.
+                batch.kept = KeepFlushed(batch.folder, batch.end, batch.closeChanged);
+            } catch (const AppError& failure) {
+                if (batch.awaited) {
+                    batch.keepError = failure.message();
+                } else {
+                    // Taken up by the next append's record or by Close.
+                    const std::lock_guard<std::mutex> guard(m_mutex);
+                    m_unkept = batch;
+                }
             }
         }
         lock.lock();
@@ -355,14 +370,17 @@ void JournalWriter::AwaitFlush()
         } else if (batch.error) {
             errors << QStringLiteral("Não foi possível gravar o movimento em %1: %2")
                           .arg(where, SystemErrorText(batch.error));
+        } else if (!batch.keepError.isEmpty()) {
+            // The lines are on disk, but what would tell of their removal is not kept.
+            errors << batch.keepError;
         } else {
             try {
                 // Under the caller's lock, as a flush of its own keeps it.
-                KeepFlushed(batch.folder, batch.end, batch.closeChanged, true);
+                if (!batch.kept)
+                    KeepFlushed(batch.folder, batch.end, batch.closeChanged, true);
                 const std::lock_guard<std::mutex> guard(m_mutex);
                 m_unkept.reset();
             } catch (const AppError& error) {
-                // The lines are on disk, but what would tell of their removal is not kept.
                 errors << error.message();
             }
         }

@@ -93,6 +93,9 @@ private:
         bool closeChanged = false;
         bool awaited = false;     // AwaitFlush hears how it went
         bool closeFailed = false; // the error was the close's, after a flush that went well
+        // What the flushing thread made of the record, for AwaitFlush: kept, or the error.
+        bool kept = false;
+        QString keepError;
     };
 
     QString TargetFile(const QDate& day) const;
@@ -110,8 +113,9 @@ private:
     void Mend(Batch& batch);
     void Flushing();
     // Brings the record up to the end of lines flushed off the caller's lock; raises AppError.
-    // A record found missing is made from the journal when made is set.
-    void KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged,
+    // A record found missing is made from the journal when make is set; false when it was
+    // missing and left so.
+    bool KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged,
                      bool make = false);
     void WaitIdle();
 

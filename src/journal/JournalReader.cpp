@@ -158,7 +158,7 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
     tail.inode = info.inode;
     const bool fromStart = tail.offset == 0;
     const std::optional<QByteArray> bytes =
-        file.ReadFrom(tail.offset, MaxJournalBytes - tail.offset);
+        file.ReadFrom(tail.offset, MaxJournalBytes - tail.offset, &info);
     if (!bytes)
         FailJournalRead(tail.path, errno);
     const QByteArrayView text(*bytes);

@@ -106,6 +106,8 @@ public:
             e.kind != JournalKind::Reducao)
             period.from = e.when;
         const JournalKind kind = e.kind;
+        if (kind != JournalKind::Fechamento)
+            m_drawer.Take(e);
         if (kind == JournalKind::Reserva && e.count > 0 && e.last >= e.first) {
             Issue issue{&e, int(m_periods.size() - 1), {Range{e.first, e.last}}, {}};
             m_issues.append(issue);
@@ -177,6 +179,7 @@ public:
                 return;
             period.to = e.when;
             period.closed = true;
+            EndDrawers(period);
             m_periods.append(CashierPeriod());
         }
     }
@@ -209,11 +212,12 @@ public:
             }
         }
         QDateTime lastClose;
+        EndDrawers(m_periods.last());
         for (qsizetype p = 0; p < m_periods.size(); ++p)
             CountHandIns(m_periods[p], p);
         for (qsizetype p = 0; p < m_periods.size(); ++p) {
             CashierPeriod& period = m_periods[p];
-            if (!m_sold.contains(p))
+            if (!m_sold.contains(p) && !period.drawerKept)
                 period.payments.clear();
             std::stable_sort(period.payments.begin(), period.payments.end(),
                              [](const PeriodPayments& a, const PeriodPayments& b) {
@@ -239,6 +243,13 @@ public:
     }
 
 private:
+    void EndDrawers(CashierPeriod& period)
+    {
+        period.drawers = m_drawer.Stations();
+        period.drawerKept = m_drawer.Kept();
+        m_drawer = CashierDrawer();
+    }
+
     // Whether e is one more line of the reset or close the lines before it began; either way
     // the lines after it may continue it.
     bool SameChangeContinued(bool continues, const JournalEvent& e)
@@ -491,6 +502,7 @@ private:
     QSet<HandedIn> m_handedIn;
     QVector<QHash<QString, qint64>> m_receivedIn;
     QSet<qsizetype> m_sold; // the periods with a sale
+    CashierDrawer m_drawer; // the period's under way
 };
 
 bool IsClose(JournalKind kind)
@@ -532,6 +544,16 @@ PeriodPayments CashierPeriod::AllPayments() const
         Add(all.outside, p.outside);
     }
     return all;
+}
+
+StationDrawer CashierPeriod::DrawerOf(const QString& station) const
+{
+    for (const StationDrawer& drawer : drawers)
+        if (drawer.station == station)
+            return drawer;
+    StationDrawer none;
+    none.station = station;
+    return none;
 }
 
 qint64 CashierPeriod::StationAmount(const QString& station) const

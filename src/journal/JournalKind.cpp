@@ -38,6 +38,10 @@ constexpr std::array Kinds{
     KindRow{Reemitido, u"Reemitido", true, false, false, N::One},
     KindRow{Chave, u"Chave", false, true, false, N::Any},
     KindRow{Venda, u"Venda", false, true, false, N::Any},
+    KindRow{Suprimento, u"Suprimento", false, true, false, N::Any},
+    KindRow{Sangria, u"Sangria", false, true, false, N::Any},
+    KindRow{Contagem, u"Contagem", false, true, false, N::Any},
+    KindRow{Gaveta, u"Gaveta", false, true, false, N::Any},
 };
 
 constexpr bool InOrder()

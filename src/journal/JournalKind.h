@@ -26,6 +26,10 @@ enum class JournalKind : quint8
     Reemitido,   // such a voucher printed again as the original
     Chave,       // the fingerprint of the shop's key
     Venda,       // a sale: its number, what each method took; its vouchers' lines follow
+    Suprimento,  // cash put into a station's drawer: the float
+    Sangria,     // cash taken out of a station's drawer to the safe
+    Contagem,    // the cash counted in a station's drawer
+    Gaveta,      // a station's drawer opened outside a sale
     Unknown,     // read from a line no station wrote
 };
 

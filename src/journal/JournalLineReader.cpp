@@ -158,6 +158,8 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
     Layout layout;
     if (fields.count == qsizetype(Current.size()))
         layout = Current;
+    else if (fields.count == qsizetype(BeforeDrawers.size()))
+        layout = BeforeDrawers;
     else if (fields.count == qsizetype(BeforeSales.size()))
         layout = BeforeSales;
     else if (fields.count == qsizetype(WithEmpresa.size()))
@@ -166,7 +168,8 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
         layout = WithoutEmpresa;
     else
         return false;
-    const bool checked = layout.data() == Current.data() || layout.data() == BeforeSales.data();
+    const bool checked = layout.data() == Current.data() || layout.data() == BeforeDrawers.data() ||
+                         layout.data() == BeforeSales.data();
     // Before the checks the last field was always quoted: without its quote, torn.
     if (!checked && !fields.lastQuoted)
         return false;

@@ -51,12 +51,14 @@ TEST_F(CashierMenuTest, TheMenuKeepsTheResetFirstAndOffersThePrintsAfterASeparat
     QStringList texts;
     for (QAction* action : Frm().PopupMenu()->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Zerar os Contadores", "Fechar o Caixa", "-",
-                                  QStringLiteral("Imprimir Relatório"),
-                                  QStringLiteral("Reimprimir Última Ficha"),
-                                  QStringLiteral("Reimprimir Fichas…"),
-                                  QStringLiteral("Imprimir Página de Teste"),
-                                  QStringLiteral("Baixa de Fichas…")}));
+    EXPECT_EQ(
+        texts,
+        (QStringList{
+            "Zerar os Contadores", "Fechar o Caixa", "-", QStringLiteral("Imprimir Relatório"),
+            QStringLiteral("Reimprimir Última Ficha"), QStringLiteral("Reimprimir Fichas…"),
+            QStringLiteral("Imprimir Página de Teste"), QStringLiteral("Baixa de Fichas…"), "-",
+            QStringLiteral("Suprimento de Caixa…"), QStringLiteral("Sangria de Caixa…"),
+            QStringLiteral("Contar a Gaveta…"), QStringLiteral("Abrir a Gaveta")}));
 }
 
 TEST_F(CashierMenuTest, TheSecondCopyIsTheLastVoucherOfThisStationAndTakesNoNumber)

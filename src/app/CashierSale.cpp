@@ -1,6 +1,5 @@
-#include "app/CashierOperations.h"
-
 #include "app/CashierDocuments.h"
+#include "app/CashierOperations.h"
 #include "common/TextUtils.h"
 #include "dataset/ProductCatalogue.h"
 #include "print/PrnConfig.h"
@@ -64,6 +63,11 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
     const QVector<SaleItem>& items = order.items.Items();
     if (items.isEmpty())
         return report;
+    // What the payment window lets through; anything else is no sale to record.
+    if (order.payment.Total() != order.items.Total() || !order.payment.Covers())
+        throw AppError(QStringLiteral("O pagamento de R$ %1 não cobre o total da venda, R$ %2.")
+                           .arg(FormatMoney(order.payment.Given()),
+                                FormatMoney(order.items.Total())));
     const bool print = order.destination.has_value();
     // As an issue's: nothing is taken nor recorded when the vouchers cannot print.
     const QString nearEnd = print ? CheckBeforeIssue(*order.destination) : QString();
@@ -111,10 +115,10 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
             work.subjects << UpperCaseAccents(numbers.vouchers.product.produto);
             const VoucherRunner runner =
                 print ? m_runnerFor(*order.destination, work) : VoucherRunner(RunVouchersHere);
-            const IssueOutcome outcome = PrintReservedVouchers(m_catalogue, numbers,
-                                                               order.destination, shown, runner,
-                                                               giveBack);
-            const IssueReport item = ReportIssue(outcome, order.destination, runner, ask, QString());
+            const IssueOutcome outcome = PrintReservedVouchers(
+                m_catalogue, numbers, order.destination, shown, runner, giveBack);
+            const IssueReport item =
+                ReportIssue(outcome, order.destination, runner, ask, QString());
             report.items << SaleItemOutcome{items[i], outcome};
             if (!print || (!outcome.error && !outcome.unconfirmed && !outcome.cancelled))
                 continue;
@@ -181,7 +185,8 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
             Run(to, work, 1, [&document, &to](int) { document.Print(to); });
         } catch (const AppError& error) {
             besides.prepend(
-                QStringLiteral("As fichas da venda Nº %1 foram impressas, mas o comprovante não: %2")
+                QStringLiteral(
+                    "As fichas da venda Nº %1 foram impressas, mas o comprovante não: %2")
                     .arg(StrZero(sale.number, 6), error.message()));
         }
     }

@@ -99,8 +99,8 @@ IssueOutcome IssueProductVouchers(ProductCatalogue& catalogue,
                                   const VoucherLook& look,
                                   const VoucherRunner& runner = RunVouchersHere);
 // The print of numbers taken before, as IssueProductVouchers prints them, shown as look (with
-// the key the reservation took): what did not print goes back through giveBack(onPaper), by default the
-// catalogue's give-back of numbers.
+// the key the reservation took): what did not print goes back through giveBack(onPaper), by default
+// the catalogue's give-back of numbers.
 IssueOutcome PrintReservedVouchers(ProductCatalogue& catalogue,
                                    const ProductCatalogue::Reservation& numbers,
                                    const std::optional<TPrnDialogoResult>& destination,

@@ -1,6 +1,7 @@
 #include "dataset/CashierPeriod.h"
 
 #include "common/AppError.h"
+#include "common/TextUtils.h"
 #include "dataset/VoucherHandIn.h"
 #include "journal/Journal.h"
 #include "journal/JournalFollower.h"
@@ -90,10 +91,42 @@ qint64 Amount(qint64 price, qint64 vouchers)
     return amount;
 }
 
+// Lines taken from the journal's end, as the report names them.
+QString CutWhy(qint64 found, qint64 expected)
+{
+    return QStringLiteral("linhas do fim removidas: última sequência esperada %1, encontrada %2")
+        .arg(expected)
+        .arg(found);
+}
+
 class PeriodBuilder
 {
 public:
-    explicit PeriodBuilder(const QDateTime& now) : m_now(now) { m_periods.append(CashierPeriod()); }
+    PeriodBuilder(const QDateTime& now, const std::optional<JournalEnd>& kept)
+        : m_now(now), m_kept(kept)
+    {
+        m_periods.append(CashierPeriod());
+        if (kept && kept->close.number > 0)
+            m_keptClose = kept->close;
+    }
+
+    // Every line but one a crash cut short, before it is taken: where the journal's lines
+    // pass the close the record kept.
+    void Before(const JournalEvent& e)
+    {
+        if (e.sequence <= 0)
+            return;
+        m_lastSequence = std::max(m_lastSequence, e.sequence);
+        m_lastFile = e.file;
+        m_lastLine = e.line;
+        m_trailingInterrupted = 0;
+        if (!m_keptClose)
+            return;
+        if (e.sequence <= m_keptClose->sequence)
+            m_sawBeforeClose = true;
+        else
+            ApplyKeptClose();
+    }
 
     void Take(const JournalEvent& e)
     {
@@ -154,14 +187,18 @@ public:
         } else if (kind == JournalKind::Reducao) {
             // Written with the close, right after its lines: it belongs to the period it
             // ended.
-            CashierPeriod& closed = m_periods.size() > 1 ? m_periods[m_periods.size() - 2] : period;
+            const qsizetype index = m_periods.size() > 1 ? m_periods.size() - 2 : 0;
+            CashierPeriod& closed = m_periods[index];
             closed.closeNumber = e.first;
-            const qsizetype total = e.detail.indexOf(CashierPeriods::GrandTotalLabel());
-            if (total >= 0)
-                closed.grandTotal =
-                    Journal::ParseMoneyText(QStringView(e.detail).sliced(
-                                                total + CashierPeriods::GrandTotalLabel().size()))
-                        .value_or(0);
+            closed.grandTotal = CashierPeriods::CloseOf(e).value_or(JournalClose()).grandTotal;
+            closed.closeSequence = e.sequence;
+            m_lastCloseLine = e.sequence;
+            m_lastClosed = index;
+            m_closeLine = e;
+        } else if (kind == JournalKind::Lacuna) {
+            JournalEvent gap = e;
+            gap.why = CutWhy(e.first - 1, e.last);
+            period.altered << gap;
         } else if (kind == JournalKind::Baixa) {
             HandIn(e);
         } else if (kind == JournalKind::Venda) {
@@ -175,10 +212,16 @@ public:
             Add(paid.change, e.paid.change);
             m_sold.insert(m_periods.size() - 1);
         } else if (kind == JournalKind::Fechamento) {
-            if (SameChangeContinued(continuesChange, e))
+            m_lastCloseLine = e.sequence;
+            if (SameChangeContinued(continuesChange, e)) {
+                if (m_lastClosed >= 0)
+                    m_periods[m_lastClosed].closeSequence = e.sequence;
                 return;
+            }
             period.to = e.when;
             period.closed = true;
+            period.closeFirstSequence = period.closeSequence = e.sequence;
+            m_lastClosed = m_periods.size() - 1;
             EndDrawers(period);
             m_periods.append(CashierPeriod());
         }
@@ -189,10 +232,26 @@ public:
     {
         m_periods.last().interrupted << e;
         m_interruptedAfter = m_issues.size();
+        ++m_trailingInterrupted;
     }
 
     QVector<CashierPeriod> Finish()
     {
+        if (m_keptClose)
+            ApplyKeptClose();
+        // The record's last line past the journal's, beyond a last line cut short by a crash
+        // (that one is named as an interrupted write): lines were taken from the end.
+        if (m_kept && m_kept->sequence > m_lastSequence + m_trailingInterrupted) {
+            JournalEvent gap;
+            gap.kind = JournalKind::Lacuna;
+            gap.standing = JournalEvent::Standing::Altered;
+            gap.file = m_lastFile;
+            gap.line = m_lastLine + 1;
+            gap.first = m_lastSequence + 1;
+            gap.last = m_kept->sequence;
+            gap.why = CutWhy(m_lastSequence, m_kept->sequence);
+            m_periods.last().altered << gap;
+        }
         // What no station ever said anything of: a station stopped between its reservation
         // and its print.
         // Those of issues before a write cut short by a crash may be on paper: their outcome
@@ -248,6 +307,51 @@ private:
         period.drawers = m_drawer.Stations();
         period.drawerKept = m_drawer.Kept();
         m_drawer = CashierDrawer();
+    }
+
+    // The close the record kept, once the lines read pass it: where its lines are in the
+    // journal, the number and grand total are the record's; where none of them is, it ends
+    // the period there.
+    void ApplyKeptClose()
+    {
+        const JournalClose kept = *m_keptClose;
+        m_keptClose.reset();
+        // The record's close came before every line read.
+        if (!m_sawBeforeClose)
+            return;
+        if (m_lastClosed >= 0 && m_lastCloseLine >= kept.firstSequence &&
+            m_lastCloseLine <= kept.sequence) {
+            CashierPeriod& closed = m_periods[m_lastClosed];
+            if (closed.closeNumber != 0 &&
+                (closed.closeNumber != kept.number || closed.grandTotal != kept.grandTotal)) {
+                JournalEvent differs;
+                differs.kind = JournalKind::Reducao;
+                differs.standing = JournalEvent::Standing::Altered;
+                differs.file = m_closeLine.file;
+                differs.line = m_closeLine.line;
+                differs.when = closed.to;
+                differs.why =
+                    QStringLiteral("fechamento Nº %1 com TOTAL GERAL %2 no registro do "
+                                   "fim do movimento, Nº %3 com %4 no movimento")
+                        .arg(StrZero(kept.number, 4), Journal::MoneyText(kept.grandTotal),
+                             StrZero(closed.closeNumber, 4), Journal::MoneyText(closed.grandTotal));
+                m_periods.last().altered << differs;
+            }
+            closed.closeNumber = kept.number;
+            closed.grandTotal = kept.grandTotal;
+            return;
+        }
+        CashierPeriod& period = m_periods.last();
+        period.to = kept.when.isValid() ? kept.when : m_now;
+        period.closed = true;
+        period.closeNumber = kept.number;
+        period.grandTotal = kept.grandTotal;
+        period.closeFirstSequence = kept.firstSequence;
+        period.closeSequence = kept.sequence;
+        m_lastClosed = m_periods.size() - 1;
+        m_lastCloseLine = kept.sequence;
+        EndDrawers(period);
+        m_periods.append(CashierPeriod());
     }
 
     // Whether e is one more line of the reset or close the lines before it began; either way
@@ -478,6 +582,16 @@ private:
     }
 
     QDateTime m_now;
+    std::optional<JournalEnd> m_kept;
+    std::optional<JournalClose> m_keptClose; // until the lines read pass it
+    bool m_sawBeforeClose = false;
+    qint64 m_lastCloseLine = 0;  // the running number of the last close's line taken
+    qsizetype m_lastClosed = -1; // the period it ended
+    JournalEvent m_closeLine;    // the last "Redução" taken
+    qint64 m_lastSequence = 0;   // of the last line read, a line cut short aside
+    QString m_lastFile;
+    qint64 m_lastLine = 0;
+    int m_trailingInterrupted = 0;
     QVector<CashierPeriod> m_periods;
     QVector<Issue> m_issues;
     QHash<ProductKey, QVector<qsizetype>> m_issuesOf;
@@ -567,10 +681,13 @@ qint64 CashierPeriod::StationAmount(const QString& station) const
 
 namespace CashierPeriods {
 
-QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now)
+QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now,
+                                  const std::optional<JournalEnd>& kept)
 {
-    PeriodBuilder builder(now);
+    PeriodBuilder builder(now, kept);
     for (const JournalEvent& e : events) {
+        if (e.standing != JournalEvent::Standing::Interrupted)
+            builder.Before(e);
         if (e.standing == JournalEvent::Standing::Good)
             builder.Take(e);
         else if (e.standing == JournalEvent::Standing::Altered)
@@ -601,7 +718,8 @@ CashierPeriod Current(const QString& folder, const QDateTime& now, JournalDisk& 
         if (IsClose(events[start].kind) && (start == 0 || !IsClose(events[start - 1].kind)))
             ++closes;
     }
-    QVector<CashierPeriod> periods = FromEvents(start > 0 ? events.mid(start) : events, now);
+    QVector<CashierPeriod> periods =
+        FromEvents(start > 0 ? events.mid(start) : events, now, JournalEndFile::Read(disk, folder));
     return std::move(periods.last());
 }
 
@@ -609,9 +727,40 @@ QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, 
                                    JournalDisk& disk)
 {
     QVector<CashierPeriod> periods =
-        FromEvents(JournalFollower(disk, {{}, months}, folder).Update(now).events, now);
+        FromEvents(JournalFollower(disk, {{}, months}, folder).Update(now).events, now,
+                   JournalEndFile::Read(disk, folder));
     std::reverse(periods.begin(), periods.end());
     return periods;
+}
+
+std::optional<JournalClose> CloseOf(const JournalEvent& e)
+{
+    if (e.kind != JournalKind::Reducao)
+        return std::nullopt;
+    JournalClose close;
+    close.number = e.first;
+    const qsizetype total = e.detail.indexOf(GrandTotalLabel());
+    if (total >= 0)
+        close.grandTotal =
+            Journal::ParseMoneyText(QStringView(e.detail).sliced(total + GrandTotalLabel().size()))
+                .value_or(0);
+    return close;
+}
+
+JournalClose LastClose(const QString& folder, const QDateTime& now, JournalDisk& disk)
+{
+    JournalClose close;
+    for (const CashierPeriod& period : NewestFirst(folder, now, 12, disk)) {
+        if (period.closed && period.closeNumber > 0) {
+            close.number = period.closeNumber;
+            close.grandTotal = period.grandTotal;
+            close.firstSequence = period.closeFirstSequence;
+            close.sequence = period.closeSequence;
+            close.when = period.to;
+            break;
+        }
+    }
+    return close;
 }
 
 } // namespace CashierPeriods

@@ -3,6 +3,7 @@
 #include "dataset/CashierDrawer.h"
 #include "dataset/PrintedVoucher.h"
 #include "journal/JournalDisk.h"
+#include "journal/JournalEnd.h"
 #include "journal/JournalEvent.h"
 #include "journal/RealJournalDisk.h"
 
@@ -82,6 +83,9 @@ struct CashierPeriod
     // grand total of every printed voucher up to it.
     qint64 closeNumber = 0;
     qint64 grandTotal = 0;
+    // The running numbers of its close's lines, from its first "Fechamento" to its "Redução".
+    qint64 closeFirstSequence = 0;
+    qint64 closeSequence = 0;
     qint64 reprints = 0;
     qint64 vouchers = 0;
     qint64 amount = 0;
@@ -111,9 +115,12 @@ struct CashierPeriod
 
 namespace CashierPeriods {
 // The events' periods in order, each ended by a close; the last is the one still open,
-// up to now, and is always there. Raises AppError when an amount is beyond what money
-// can hold.
-QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now);
+// up to now, and is always there. Where the journal's end record kept tells of lines taken
+// from the journal's end, they are named in the last period; where it tells of a close
+// whose lines are missing or changed, that close ends its period with the number and grand
+// total kept. Raises AppError when an amount is beyond what money can hold.
+QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now,
+                                  const std::optional<JournalEnd>& kept = std::nullopt);
 // The journal of folder from the month that holds the close before now's period, at most
 // months back, to now's month, in order.
 QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months = 12,
@@ -129,4 +136,9 @@ inline QString GrandTotalLabel()
 {
     return QStringLiteral("TOTAL GERAL ");
 }
+// What a close's "Redução" line keeps: its number and grand total; nothing for another line.
+std::optional<JournalClose> CloseOf(const JournalEvent& e);
+// The journal's last close, read back from now: what an end record made anew keeps.
+JournalClose LastClose(const QString& folder, const QDateTime& now,
+                       JournalDisk& disk = RealJournalDisk::Instance());
 } // namespace CashierPeriods

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "common/Clock.h"
+#include "dataset/CashierPeriod.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/ProdutoText.h"
 #include "journal/Journal.h"
@@ -10,10 +11,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 CatalogueStore::CatalogueStore(TProductDataSet& rows, JournalDisk& disk)
     : m_rows(rows), m_disk(disk), m_journal(disk), m_floors(QString(), disk)
 {
+    m_journal.SetCloses(CashierPeriods::CloseOf, [this] {
+        return CashierPeriods::LastClose(QFileInfo(m_fileName).absolutePath(), ClockNow(), m_disk);
+    });
     m_journal.SetWarningHandler([this](const QString& message) {
         if (m_warn)
             m_warn(message);
@@ -40,6 +45,12 @@ void CatalogueStore::Open(const QString& fileName)
     } catch (const AppError&) {
         m_readable = false;
         throw;
+    }
+    // A close whose lines are in the journal but whose counters a crash kept from the
+    // catalogue is finished now, before a counter is shown.
+    if (m_journal.ResetUnfinished()) {
+        Transaction([] {});
+        m_journal.FinishReset();
     }
 }
 
@@ -109,14 +120,20 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
     const QVector<TProductRecord> before = m_rows.Records();
     m_lastSequence = 0;
     QString notSynced;
+    bool closing = false;
     try {
         WritePending();
         QVector<JournalEvent> events = RaiseToFloors();
+        closing = std::any_of(events.cbegin(), events.cend(),
+                              [](const JournalEvent& e) { return e.first > e.last; });
         change();
         if (m_rows.DataState() != TProductDataSet::State::Browse)
             m_rows.Post();
         if (journal)
             events += journal();
+        closing = closing || std::any_of(events.cbegin(), events.cend(), [](const JournalEvent& e) {
+                      return JournalKinds::EndsCounters(e.kind);
+                  });
         if (!events.isEmpty()) {
             try {
                 m_lastSequence = m_journal.Append(events);
@@ -158,6 +175,16 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
         }
         throw;
     }
+    // The catalogue now holds the counters a reset or close left, or those it was brought to.
+    if (closing) {
+        try {
+            m_journal.FinishReset();
+        } catch (const AppError& error) {
+            // Only asks the next start to look again.
+            if (m_warn)
+                m_warn(error.message());
+        }
+    }
     if (!notSynced.isEmpty() && m_warn)
         m_warn(notSynced);
 }
@@ -169,17 +196,30 @@ QVector<JournalEvent> CatalogueStore::RaiseToFloors()
         return raised;
     const QDateTime now = ClockNow();
     m_floors.Update(now);
-    if (m_floors.Empty())
+    if (m_floors.Empty() && !m_floors.LastReset())
         return raised;
     const int current = m_rows.RecNo();
+    // Above the floor since a reset, while the record tells of a reset under way: its lines
+    // are in the journal, but a crash kept them from the catalogue. Else a counter above its
+    // floor is a copy from before that was restored, and a gap is no harm.
+    const JournalEvent* reset = m_floors.LastReset();
+    bool unfinished = false;
+    if (reset) {
+        for (int row = 0; row < m_rows.RecordCount() && !unfinished; ++row) {
+            const TProductRecord& record = m_rows.Record(row);
+            unfinished =
+                !record.isNull(ProductField::Id) && m_floors.Floor(record.id) < record.contador;
+        }
+        unfinished = unfinished && m_journal.ResetUnfinished();
+    }
     for (int row = 0; row < m_rows.RecordCount(); ++row) {
         const TProductRecord& record = m_rows.Record(row);
         if (record.isNull(ProductField::Id))
             continue;
         const qint64 floor = m_floors.Floor(record.id);
-        if (floor <= record.contador)
+        if (floor == record.contador || (floor < record.contador && !unfinished))
             continue;
-        // An old copy of the file was restored, or the file was written back from one.
+        // Below: an old copy of the file was restored, or the file was written back from one.
         JournalEvent event;
         event.when = now;
         event.station = ComputerNameCapitalized().toUpper();
@@ -192,9 +232,18 @@ QVector<JournalEvent> CatalogueStore::RaiseToFloors()
         event.first = record.contador;
         event.last = floor;
         event.count = qint32(floor - record.contador);
-        event.detail = QStringLiteral("contador %1 elevado a %2, o último número do movimento")
-                           .arg(record.contador)
-                           .arg(floor);
+        event.detail =
+            floor > record.contador
+                ? QStringLiteral("contador %1 elevado a %2, o último número do movimento")
+                      .arg(record.contador)
+                      .arg(floor)
+                : QStringLiteral("contador %1 posto em %2, o último número do movimento desde "
+                                 "%3 de %4")
+                      .arg(record.contador)
+                      .arg(floor)
+                      .arg(reset->kind == JournalKind::Fechamento ? QStringLiteral("o fechamento")
+                                                                  : QStringLiteral("a zeragem"),
+                           reset->when.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
         raised << event;
         m_rows.SetRecNo(row);
         m_rows.Edit();

@@ -25,7 +25,8 @@ bool CounterFloors::Off()
 }
 
 CounterFloors::CounterFloors(QString folder, JournalDisk& disk)
-    : m_follower(disk,
+    : m_disk(disk),
+      m_follower(disk,
                  {[](JournalKind kind) { return kind == JournalKind::Fechamento; }, MonthsBack, 1},
                  std::move(folder))
 {}
@@ -45,6 +46,8 @@ void CounterFloors::Clear()
     m_lineOf.clear();
     m_floors.clear();
     m_raised = 0;
+    m_reset.reset();
+    m_keptClose.reset();
 }
 
 void CounterFloors::Update(const QDateTime& now)
@@ -54,12 +57,33 @@ void CounterFloors::Update(const QDateTime& now)
         Clear();
         if (m_also)
             m_also->Restart();
+        const std::optional<JournalEnd> kept = JournalEndFile::Read(m_disk, m_follower.Folder());
+        if (kept && kept->close.number > 0)
+            m_keptClose = kept->close;
     }
     for (const JournalEvent& event : std::as_const(news.events)) {
+        if (m_keptClose && event.sequence > m_keptClose->sequence) {
+            JournalEvent close;
+            close.kind = JournalKind::Fechamento;
+            close.when = m_keptClose->when;
+            m_keptClose.reset();
+            Reset(close);
+        }
         Take(event);
         if (m_also)
             m_also->Take(event);
     }
+}
+
+void CounterFloors::Reset(const JournalEvent& e)
+{
+    // The Ids stay linked: a copy from before the reset may still be restored.
+    m_floors.fill(0);
+    m_raised = 0;
+    // The first line of the reset or close: its time is what the operator knows it by.
+    if (!m_reset || m_reset->kind != e.kind || m_reset->when != e.when ||
+        m_reset->station != e.station)
+        m_reset = e;
 }
 
 qint64& CounterFloors::FloorOf(qint32 id)
@@ -86,9 +110,7 @@ void CounterFloors::Take(const JournalEvent& e)
     if (e.standing != JournalEvent::Standing::Good)
         return;
     if (JournalKinds::EndsCounters(e.kind)) {
-        // The Ids stay linked: a copy from before the reset may still be restored.
-        m_floors.fill(0);
-        m_raised = 0;
+        Reset(e);
         return;
     }
     if (!e.product.hasId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/JournalEnd.h"
 #include "journal/JournalFold.h"
 #include "journal/JournalFollower.h"
 #include "journal/RealJournalDisk.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // What the journal says each product's counter must at least stand at: the highest number
 // taken for it since the last reset or close, lowered only where the journal records the
@@ -39,6 +41,10 @@ public:
     }
     // No product has a floor above 0.
     bool Empty() const { return m_raised == 0; }
+    // The floors count from a reset or close the journal holds, not only from as far back as
+    // it was read: every counter above its floor is then one that reset did not reach. The
+    // reset's line, when there is one.
+    const JournalEvent* LastReset() const { return m_reset ? &*m_reset : nullptr; }
 
     // Benchmark seam: an issue as it ran before the journal was its floor.
     static void SetOffForBenchmark(bool off);
@@ -50,14 +56,20 @@ public:
 private:
     void Clear();
     void Take(const JournalEvent& event);
+    void Reset(const JournalEvent& event);
     qint64& FloorOf(qint32 id);
     void SetFloor(qint32 id, qint64 floor);
 
+    JournalDisk& m_disk;
     JournalFollower m_follower;
     JournalFold* m_also = nullptr;
+    // The close the end record kept, until the lines read pass it: where its own lines
+    // were taken out of the journal, the counters still went back to 0 there.
+    std::optional<JournalClose> m_keptClose;
     // Each product's Ids, the old ones too, lead to one floor: a copy of the catalogue
     // restored from before a save still names the product by its old Id.
     QHash<qint32, int> m_lineOf;
     QVector<qint64> m_floors;
     int m_raised = 0; // floors above 0
+    std::optional<JournalEvent> m_reset;
 };

@@ -508,8 +508,7 @@ ProductCatalogue::SaleReservation ProductCatalogue::ReserveSale(const QVector<Sa
                 vouchers.count = line.count;
                 vouchers.station = station;
                 vouchers.sale = sale.number;
-                vouchers.product = {numbers.product.hasId, numbers.product.id, produto,
-                                    line.price};
+                vouchers.product = {numbers.product.hasId, numbers.product.id, produto, line.price};
                 const qint32 counter = m_data.AsInteger(ProductField::Contador);
                 vouchers.first = qint64(counter) + 1;
                 m_data.Edit();

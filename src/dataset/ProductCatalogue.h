@@ -115,8 +115,7 @@ public:
     // empresa, the company its vouchers carry); a coded sale takes the shop's key as a coded
     // issue does. A product gone or at another price now raises, and nothing is taken.
     SaleReservation ReserveSale(const QVector<SaleLine>& lines, const JournalEvent::Payment& paid,
-                                const QString& empresa, const QString& detail,
-                                bool coded = false);
+                                const QString& empresa, const QString& detail, bool coded = false);
     // Records in the journal what came of vouchers: printed of them printed, the rest
     // cancelled in the destination dialog or stopped by failure.
     void RecordOutcome(const VoucherSeries& vouchers, int printed, const QString& failure,

@@ -30,6 +30,9 @@ public:
     virtual qint64 Write(int fd, const char* data, qint64 size) = 0;
     virtual qint64 WriteAt(int fd, const char* data, qint64 size, qint64 offset) = 0;
     virtual int Truncate(int fd, qint64 size) = 0;
+    // Waits until fd's file is locked for fd alone, against every other open of it in any
+    // process; the lock goes with fd's close.
+    virtual int Lock(int fd) = 0;
     // Waits until what was written to fd is on disk.
     virtual int Sync(int fd) = 0;
     // 0, or the error of a close that reported a late write error.

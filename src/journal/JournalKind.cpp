@@ -37,6 +37,7 @@ constexpr std::array Kinds{
     KindRow{Confirmado, u"Confirmado", true, false, false, N::One},
     KindRow{Reemitido, u"Reemitido", true, false, false, N::One},
     KindRow{Chave, u"Chave", false, true, false, N::Any},
+    KindRow{Lacuna, u"Lacuna", false, false, false, N::Span},
     KindRow{Venda, u"Venda", false, true, false, N::Any},
     KindRow{Suprimento, u"Suprimento", false, true, false, N::Any},
     KindRow{Sangria, u"Sangria", false, true, false, N::Any},

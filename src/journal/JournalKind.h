@@ -25,6 +25,7 @@ enum class JournalKind : quint8
     Confirmado,  // an unconfirmed voucher found whole on paper by the operator
     Reemitido,   // such a voucher printed again as the original
     Chave,       // the fingerprint of the shop's key
+    Lacuna,      // lines missing at the journal's end, seen by the next writer
     Venda,       // a sale: its number, what each method took; its vouchers' lines follow
     Suprimento,  // cash put into a station's drawer: the float
     Sangria,     // cash taken out of a station's drawer to the safe

@@ -3,11 +3,13 @@
 #include "common/AppError.h"
 #include "common/SystemError.h"
 #include "journal/JournalDiskFile.h"
+#include "journal/JournalEnd.h"
 #include "journal/JournalLine.h"
 #include "journal/JournalMonths.h"
 #include "journal/JournalNotFlushed.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -116,6 +118,8 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
         FailWrite(path, EINVAL);
     QByteArray bytes;
     JournalChain chain;
+    bool tornEnd = false;
+    bool sameEnd = false;
     if (info.size == 0) {
         bytes = Bom + JournalLayout::Header();
         chain = m_reader.ChainBefore(path);
@@ -128,14 +132,75 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
             bytes = "\n";
         else if (last != '\n')
             bytes = "\r\n";
+        tornEnd = last != '\n';
         const auto known = m_ends.constFind(path);
-        chain = known != m_ends.cend() && SameFile(known->info, info)
-                    ? known->chain
-                    : m_reader.ChainAtEnd(file.Get(), info.size);
+        sameEnd = known != m_ends.cend() && SameFile(known->info, info);
+        chain = sameEnd ? known->chain : m_reader.ChainAtEnd(file.Get(), info.size);
     }
-    const qint64 firstSequence = chain.lastSequence + 1;
-    for (const JournalEvent& event : events)
+    // Lines left for the flushing thread after this writer's own last ones: nobody took any
+    // since, and the record is for the thread to bring up once they are on disk.
+    std::optional<JournalEndFile> record;
+    if (flush || !sameEnd)
+        record.emplace(m_disk, m_folder);
+    const std::optional<JournalEnd> kept = record ? record->Kept() : std::nullopt;
+    JournalEnd end;
+    bool closeChanged = false;
+    if (kept)
+        end.close = kept->close;
+    else if (record && m_lastClose) {
+        // A folder whose journal was written before the record: it is made from the journal.
+        end.close = m_lastClose();
+        closeChanged = true;
+    }
+    // A last line that a crash cut short may be the record's last: it was on disk whole
+    // before someone's copy or a power cut's repair took its end.
+    const qint64 found = chain.lastSequence;
+    const bool cut = kept && kept->sequence > found + (tornEnd ? 1 : 0);
+    const qint64 firstSequence = found + 1;
+    if (cut && !events.isEmpty()) {
+        JournalEvent gap;
+        gap.when = events.first().when;
+        gap.station = events.first().station;
+        gap.kind = JournalKind::Lacuna;
+        gap.first = found + 1;
+        gap.last = kept->sequence;
+        gap.count = qint32(gap.last - gap.first + 1);
+        gap.detail =
+            QStringLiteral("sequência esperada %1, encontrada %2").arg(kept->sequence).arg(found);
+        bytes += JournalLine::Of(gap, chain);
+        // The close the record kept was among the lines taken: it stands past what is left.
+        if (end.close.sequence > found) {
+            end.close.firstSequence = found + 1;
+            end.close.sequence = found;
+            closeChanged = true;
+        }
+    }
+    qint64 closeFirst = 0;
+    for (const JournalEvent& event : events) {
         bytes += JournalLine::Of(event, chain);
+        if (closeFirst == 0 && JournalKinds::EndsCounters(event.kind))
+            closeFirst = chain.lastSequence;
+        if (const std::optional<JournalClose> close = m_closeOf ? m_closeOf(event) : std::nullopt) {
+            end.close = *close;
+            end.close.firstSequence = closeFirst ? closeFirst : chain.lastSequence;
+            end.close.sequence = chain.lastSequence;
+            end.close.when = event.when;
+            closeChanged = true;
+        }
+    }
+    end.sequence = chain.lastSequence;
+    end.check = chain.lastCheck;
+    end.resetPending = kept && kept->resetPending;
+    // A crash may stop a reset between its lines and the catalogue: the record says so
+    // first, and the next transaction of any station looks.
+    if (std::any_of(events.cbegin(), events.cend(),
+                    [](const JournalEvent& e) { return JournalKinds::EndsCounters(e.kind); })) {
+        end.resetPending = true;
+        JournalEnd begun = kept ? *kept : JournalEnd();
+        begun.resetPending = true;
+        if (record)
+            record->Keep(begun);
+    }
     WriteAllOrNothing(file.Get(), bytes, info.size, path);
     JournalDisk::Info after;
     if (m_disk.Stat(file.Get(), after) == 0)
@@ -143,8 +208,10 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     else
         m_ends.remove(path);
     if (!flush) {
-        // On disk within a moment, without holding up the lock or the window.
-        Batch batch{path, file.Release(), info.size, bytes, firstSequence, chain.lastSequence, 0};
+        // On disk within a moment, without holding up the lock or the window; the record
+        // follows the flush.
+        Batch batch{path, file.Release(), info.size, bytes,       firstSequence, end.sequence,
+                    0,    m_folder,       end,       closeChanged};
         {
             const std::lock_guard<std::mutex> guard(m_mutex);
             m_queue.push_back(std::move(batch));
@@ -161,7 +228,49 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     if (const int error = file.Close())
         throw JournalNotFlushed(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
                                     .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+    try {
+        record->Keep(end);
+    } catch (const AppError& error) {
+        // The lines are on disk, but what would tell of their removal is not kept.
+        throw JournalNotFlushed(error.message());
+    }
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_unkept.reset();
+    }
     return chain.lastSequence;
+}
+
+void JournalWriter::KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged)
+{
+    JournalEndFile record(m_disk, folder);
+    const std::optional<JournalEnd>& kept = record.Kept();
+    // Another station's lines may have come after these, and been kept already; a record
+    // to be made anew is made by an append that reads the journal's last close.
+    if (kept ? kept->sequence >= mine.sequence : !closeChanged)
+        return;
+    JournalEnd end = mine;
+    if (kept && !closeChanged)
+        end.close = kept->close;
+    if (kept)
+        end.resetPending = kept->resetPending;
+    record.Keep(end);
+}
+
+void JournalWriter::FinishReset()
+{
+    JournalEndFile record(m_disk, m_folder);
+    if (!record.Kept() || !record.Kept()->resetPending)
+        return;
+    JournalEnd end = *record.Kept();
+    end.resetPending = false;
+    record.Keep(end);
+}
+
+bool JournalWriter::ResetUnfinished()
+{
+    const std::optional<JournalEnd> kept = JournalEndFile::Read(m_disk, m_folder);
+    return kept && kept->resetPending;
 }
 
 void JournalWriter::Flushing()
@@ -179,6 +288,15 @@ void JournalWriter::Flushing()
         if (const int closed = m_disk.Close(batch.fd); !error)
             error = closed;
         batch.fd = -1;
+        if (!error) {
+            try {
+                KeepFlushed(batch.folder, batch.end, batch.closeChanged);
+            } catch (const AppError&) {
+                // Taken up by the next append's record or by Close.
+                const std::lock_guard<std::mutex> guard(m_mutex);
+                m_unkept = batch;
+            }
+        }
         lock.lock();
         m_busy = false;
         if (error) {
@@ -250,6 +368,7 @@ void JournalWriter::Mend(Batch& batch)
         lost(errno);
     if (const int error = file.Close())
         lost(error);
+    KeepFlushed(batch.folder, batch.end, batch.closeChanged);
     const QString message = failure + QStringLiteral("; ") + done;
     if (!m_warn)
         throw JournalNotFlushed(message);
@@ -260,4 +379,11 @@ void JournalWriter::Close()
 {
     WaitIdle();
     Mend();
+    std::optional<Batch> unkept;
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        unkept.swap(m_unkept);
+    }
+    if (unkept)
+        KeepFlushed(unkept->folder, unkept->end, unkept->closeChanged);
 }

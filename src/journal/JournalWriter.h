@@ -2,6 +2,7 @@
 
 #include "journal/JournalCheck.h"
 #include "journal/JournalDisk.h"
+#include "journal/JournalEnd.h"
 #include "journal/JournalEvent.h"
 #include "journal/JournalReader.h"
 
@@ -19,6 +20,13 @@
 // thread that takes lines appended without waiting to the disk. A flush that fails there is
 // taken up by the next append or by Close: the lines are looked for in the file, flushed or
 // written again, and the operator is told; lines that cannot be had again are named.
+//
+// Once lines are on disk, the folder's end record (JournalEndFile) is brought up to them,
+// under the record's lock: the caller's lock makes an append a transaction, the record's
+// keeps the flushing thread's update in step with other stations'. An append that finds the
+// file ending before the record's line, by more than a last line a crash cut short, first
+// writes a "Lacuna" line naming the lines missing, so that what a hand took away stays
+// named after the chain goes on.
 class JournalWriter
 {
 public:
@@ -28,6 +36,20 @@ public:
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     void SetFolder(const QString& folder);
+    // What the record keeps of a close: close reads it from a close's line (none for any
+    // other), and last finds the journal's last close for a folder whose record is missing.
+    void SetCloses(std::function<std::optional<JournalClose>(const JournalEvent&)> close,
+                   std::function<JournalClose()> last)
+    {
+        m_closeOf = std::move(close);
+        m_lastClose = std::move(last);
+    }
+    // The record's reset or close under way is marked done: the catalogue's counters are
+    // where it left them. Raises AppError when the record cannot be written.
+    void FinishReset();
+    // Whether the record tells of a reset or close whose catalogue is not known written;
+    // raises AppError when the record cannot be read.
+    bool ResetUnfinished();
     // Told of a failed flush whose lines were then had again.
     void SetWarningHandler(std::function<void(const QString&)> handler)
     {
@@ -61,6 +83,9 @@ private:
         qint64 firstSequence = 0;
         qint64 lastSequence = 0;
         int error = 0;
+        QString folder;
+        JournalEnd end; // the record once the lines are on disk
+        bool closeChanged = false;
     };
 
     QString TargetFile(const QDate& day) const;
@@ -70,6 +95,8 @@ private:
     void Mend();
     void Mend(Batch& batch);
     void Flushing();
+    // Brings the record up to the end of lines flushed off the caller's lock; raises AppError.
+    void KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged);
     void WaitIdle();
 
     JournalDisk& m_disk;
@@ -77,12 +104,16 @@ private:
     QString m_folder;
     QHash<QString, KnownEnd> m_ends;
     std::function<void(const QString&)> m_warn;
+    std::function<std::optional<JournalClose>(const JournalEvent&)> m_closeOf;
+    std::function<JournalClose()> m_lastClose;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Batch> m_queue;
     QVector<Batch> m_failed;
+    // The last end the flushing thread could not keep, taken up by Close.
+    std::optional<Batch> m_unkept;
     bool m_busy = false;
     bool m_stopping = false;
     std::thread m_thread;

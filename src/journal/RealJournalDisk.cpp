@@ -93,6 +93,19 @@ int RealJournalDisk::Truncate(int fd, qint64 size)
     return ::ftruncate(fd, off_t(size));
 }
 
+int RealJournalDisk::Lock(int fd)
+{
+    struct flock lock
+    {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int result;
+    do
+        result = ::fcntl(fd, F_OFD_SETLKW, &lock);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
 int RealJournalDisk::Sync(int fd)
 {
     return ::fdatasync(fd);

@@ -16,6 +16,7 @@ public:
     qint64 Write(int fd, const char* data, qint64 size) override;
     qint64 WriteAt(int fd, const char* data, qint64 size, qint64 offset) override;
     int Truncate(int fd, qint64 size) override;
+    int Lock(int fd) override;
     int Sync(int fd) override;
     int Close(int fd) override;
 };

@@ -6,10 +6,13 @@
 #include "common/Clock.h"
 #include "common/CodePage.h"
 #include "dataset/ProductCatalogue.h"
+#include "dataset/VoucherHandIn.h"
 #include "journal/Journal.h"
 #include "print/TDocumentLine.h"
 #include "print/TMemoPrint.h"
 #include "print/TStatusRequests.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,6 +201,8 @@ TEST_F(SaleOperationTest, ASaleRefusedTakesNothing)
     const qsizetype lines = Journal().size();
     SaleOrder order = Order(20 * Real);
     EXPECT_THROW(Sell(order), AppError);
+    // Nor is a payment short of the total, whatever let it through.
+    EXPECT_THROW(Sell(Order(16 * Real)), AppError);
     catalogue.Synchronize();
     EXPECT_EQ(Counter(pastel), 0);
     EXPECT_EQ(Counter(caldo), 0);
@@ -235,6 +240,30 @@ TEST_F(SaleOperationTest, ASaleOfThreeVouchersPrintsThemAndItsReceipt)
     ASSERT_TRUE(operations.LastVoucher());
     EXPECT_EQ(operations.LastVoucher()->series.product.id, caldo);
     EXPECT_EQ(operations.LastVoucher()->series.sale, 1);
+}
+
+// With the shop's key, a sale's vouchers carry codes as an issue's do, taken in the sale's
+// transaction; the counter takes each once.
+TEST_F(SaleOperationTest, ASalesVouchersCarryCodesTheCounterTakesOnce)
+{
+    StatusPrinter printer(StatusPrinter::Mode::Ready);
+    Open(printer);
+    WriteSetting(SettingsKeys::CodigoFicha, true);
+    ASSERT_FALSE(Sell(Order(20 * Real)).error);
+    const QList<QByteArray> streams = printer.waitForStreams(4, 5000);
+    const CashierPeriod period = operations.OpenPeriod();
+    ASSERT_EQ(period.printed.size(), 3);
+    VoucherHandIn counter(dir.file("Produtos.xml"));
+    for (int i = 0; i < 3; ++i) {
+        const PrintedVoucher& voucher = period.printed[i];
+        EXPECT_EQ(voucher.series.sale, 1);
+        const VoucherCode code = VoucherCodeOf(catalogue.CodeKey(), voucher);
+        EXPECT_TRUE(streams.value(1 + i).contains(code.Grouped().toLatin1())) << i;
+        EXPECT_EQ(counter.HandIn(code.Digits(), ClockNow(), QStringLiteral("BALCAO")).verdict,
+                  HandInAnswer::Verdict::Valid);
+        EXPECT_EQ(counter.HandIn(code.Digits(), ClockNow(), QStringLiteral("BALCAO")).verdict,
+                  HandInAnswer::Verdict::AlreadyReceived);
+    }
 }
 
 // 7,00 in PIX and 10,00 in cash, and a pastel issued outside the sale: the report's methods,

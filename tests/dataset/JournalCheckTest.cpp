@@ -5,6 +5,7 @@
 #include "dataset/CashierPeriod.h"
 #include "dataset/ProductCatalogue.h"
 #include "journal/Journal.h"
+#include "journal/JournalEnd.h"
 #include "journal/JournalReader.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include <thread>
 
 namespace {
+
+bool WaitFor(const std::function<bool()>& condition);
 
 const QDateTime Now(QDate(2026, 12, 16), QTime(18, 40));
 constexpr qint32 Pastel = 101010100;      // R$ 1.234,50, counter 41
@@ -194,6 +197,13 @@ TEST_F(CheckedJournal, ALastLineTornAtAnyByteIsAnInterruptedWrite)
     const QList<QByteArray> written = Lines();
     const QByteArray last = written.last() + '\n'; // the last sale's print, voucher 45
     const QByteArray before = written.mid(0, written.size() - 1).join('\n') + '\n';
+    // The end record as the power cut found it: the torn line had been on disk whole.
+    const QString record = JournalEndFile::FileFor(dir.path());
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<JournalEnd> end = JournalEndFile::Read(disk, dir.path());
+        return end && end->sequence == 6;
+    }));
+    const QByteArray kept = dir.read(QFileInfo(record).fileName());
     for (const bool lineAfter : {false, true}) {
         for (qsizetype cut = 1; cut < last.size(); ++cut) {
             SCOPED_TRACE(QStringLiteral("%1 bytes, %2").arg(cut).arg(lineAfter).toStdString());
@@ -201,9 +211,19 @@ TEST_F(CheckedJournal, ALastLineTornAtAnyByteIsAnInterruptedWrite)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(before + last.left(cut));
             file.close();
+            QFile end(record);
+            ASSERT_TRUE(end.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            end.write(kept);
+            end.close();
             catalogue.Synchronize(); // another run of the program after the power cut
-            if (lineAfter)
+            if (lineAfter) {
                 Sell(PaoDeQueijo, 1);
+                // Its record, kept off this thread, before the next round puts back the old.
+                ASSERT_TRUE(WaitFor([&] {
+                    const std::optional<JournalEnd> end = JournalEndFile::Read(disk, dir.path());
+                    return end && end->sequence == Journal::Read(Path()).last().sequence;
+                }));
+            }
             const CashierPeriod period = Period();
             const bool whole = cut >= last.size() - 2; // only its line end is missing
             EXPECT_TRUE(period.altered.isEmpty()) << period.altered.value(0).why.toStdString();
@@ -422,10 +442,10 @@ TEST_F(CheckedJournal, AReservationRefusedAfterItsLineWasWrittenIsVoided)
         const auto numbers = catalogue.Reserve({0, true, Pastel}, 3);
         EXPECT_EQ(numbers.vouchers.first, step == Step::Sync ? 46 : 49)
             << "the refused numbers print now";
-        const int closed = disk.Count(Step::Close);
+        const int closed = disk.Count(Step::Close, Path());
         catalogue.RecordOutcome(numbers.vouchers, 3, QString(), false);
         // Flushed before the next step fails: that failure is this one's only.
-        ASSERT_TRUE(WaitFor([&] { return disk.Count(Step::Close) > closed; }));
+        ASSERT_TRUE(WaitFor([&] { return disk.Count(Step::Close, Path()) > closed; }));
         const CashierPeriod period = Period();
         EXPECT_EQ(period.amount, before + 3 * 12345000);
         EXPECT_TRUE(period.unprinted.isEmpty()) << "no refused reservation is listed";
@@ -690,7 +710,9 @@ TEST(JournalLines, AMonthWrittenBeforeTheDrawersColumnsStillReadsAndChecks)
     };
     for (const auto& line : lines) {
         SCOPED_TRACE(line.what);
-        dir.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + before);
+        TempAppDir month;
+        month.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + before);
+        const QString file = month.file("Movimento-2026-12.csv");
         JournalEvent e = safe;
         e.kind = line.kind;
         e.drawer = line.cash;
@@ -699,8 +721,8 @@ TEST(JournalLines, AMonthWrittenBeforeTheDrawersColumnsStillReadsAndChecks)
             e.first = e.last = 1;
             e.count = 1;
         }
-        Journal::Append(path, {e});
-        read = Journal::Read(path);
+        Journal::Append(file, {e});
+        read = Journal::Read(file);
         ASSERT_EQ(read.size(), 4);
         EXPECT_EQ(read[3].standing == JournalEvent::Standing::Good, line.good)
             << read[3].why.toStdString();

@@ -421,4 +421,59 @@ TEST_F(CashierStations, AStationKilledWhilePrintingLeavesItsNumbersUnprintedWith
     EXPECT_EQ(after.unprinted[0].last, 46);
 }
 
+// A sale is found after a station was killed between its record and its first voucher as an
+// issue is: its numbers used without record, out of the total, and its money kept, paid and
+// not on paper.
+TEST_F(CashierStations, AStationKilledBetweenASalesRecordAndItsFirstVoucherLeavesItFound)
+{
+    ShopPrinter jammed(0, true);
+    GivePrinter("caixa02", jammed.port());
+    auto station =
+        Start({"sell", "caixa02", QString::number(PastelId), "2", QString::number(QueijoId), "1"});
+    const bool recorded = WaitFor(
+        [&] {
+            QFile file(JournalPath());
+            const QByteArray journal = file.open(QIODevice::ReadOnly) ? file.readAll() : "";
+            return journal.contains(";Venda;") && journal.count(";Reserva;") == 2;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(recorded) << station->readAllStandardError().toStdString();
+    station->kill(); // SIGKILL: nothing of the station's runs after it
+    ASSERT_TRUE(station->waitForFinished(10000));
+
+    QVector<JournalEvent> events;
+    ExpectNoTornLine(&events);
+    const qint64 total = 2 * Prices[PastelId] + Prices[QueijoId];
+    const CashierPeriod period = CashierPeriods::Current(dir.path(), QDateTime::currentDateTime());
+    ASSERT_EQ(period.unprinted.size(), 2);
+    for (const UnprintedNumbers& lost : period.unprinted) {
+        EXPECT_EQ(lost.reason, UnprintedNumbers::Reason::NoRecord);
+        EXPECT_EQ(lost.station, "CAIXA02");
+    }
+    EXPECT_EQ(period.unprinted[0].product.id, PastelId);
+    EXPECT_EQ(period.unprinted[0].first, 42);
+    EXPECT_EQ(period.unprinted[0].last, 43);
+    EXPECT_EQ(period.unprinted[1].product.id, QueijoId);
+    EXPECT_EQ(period.unprinted[1].first, 1);
+    EXPECT_EQ(period.vouchers, 0);
+    ASSERT_EQ(period.payments.size(), 1);
+    EXPECT_EQ(period.payments[0].paid.cash, total);
+    EXPECT_EQ(period.payments[0].PaidUnprinted(), total);
+
+    // The next sale takes the numbers that follow, and the sale's number after it.
+    ShopPrinter printer(0);
+    GivePrinter("caixa03", printer.port());
+    auto next =
+        Start({"sell", "caixa03", QString::number(PastelId), "1", QString::number(QueijoId), "1"});
+    ASSERT_TRUE(next->waitForFinished(30000));
+    ASSERT_EQ(next->exitCode(), 0) << next->readAllStandardError().toStdString();
+    EXPECT_EQ(next->readAllStandardOutput().trimmed(), "S 2 2")
+        << next->readAllStandardError().toStdString();
+    QList<Printed> paper;
+    for (const QByteArray& voucher : printer.Vouchers())
+        if (const Printed p = ReadVoucher(voucher); p.number > 0)
+            paper << p;
+    EXPECT_EQ(paper, (QList<Printed>{{PastelId, 44}, {QueijoId, 2}}));
+}
+
 } // namespace

@@ -18,17 +18,22 @@
 //   catalogue_station FILE issue COMPUTER ID QUANTITY
 //       one issue of the product with Id ID printed to the computer's printer, then its
 //       "I" line.
+//   catalogue_station FILE sell COMPUTER ID QUANTITY ID QUANTITY
+//       one sale of the two products, paid in cash, its vouchers printed to the computer's
+//       printer, then its line "S NUMBER PRINTED", PRINTED the vouchers on paper.
 //   catalogue_station FILE handin COUNTER CODES ORDER
 //       the counter COUNTER hands in every code of the file CODES (one a line), first to
 //       last or, with ORDER "backward", last to first, once a file FILE.go exists; prints
 //       "<verdict> <code>" for each, the verdict's number as HandInAnswer gives it.
 #include "WaitFor.h"
+#include "app/CashierOperations.h"
 #include "app/VoucherIssue.h"
 #include "common/AppError.h"
 #include "common/AppInfo.h"
 #include "dataset/CatalogueLock.h"
 #include "dataset/ProductCatalogue.h"
 #include "dataset/VoucherHandIn.h"
+#include "print/PrnConfig.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -160,6 +165,39 @@ int IssueOnce(const QString& file, const QString& computer, qint32 id, qint32 qu
     return 0;
 }
 
+int SellOnce(const QString& file, const QString& computer, const QStringList& lines)
+{
+    BecomeComputer(file, computer);
+    ProductCatalogue catalogue;
+    catalogue.Open(file);
+    SaleItems items;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const qint32 id = lines[i].toInt();
+        const TProductDataSet& data = catalogue.DataSet();
+        const int row = data.FindId(id);
+        items.Add(id, data.Value(row, ProductField::Produto).toString(),
+                  TProductDataSet::ToCurrency(data.Value(row, ProductField::Preco).toDouble()),
+                  lines[i + 1].toInt());
+    }
+    SaleOrder order{items,
+                    SalePayment(items.Total()),
+                    LoadPrnConfig(),
+                    {QStringLiteral("Lanchonete Estação"), false, {}}};
+    CashierOperations operations(
+        catalogue, QFileInfo(file).absolutePath(),
+        [](const TPrnDialogoResult&, const PrintWork&) { return VoucherRunner(RunVouchersHere); });
+    const SaleReport report =
+        operations.Sell(order, [](const QString&) { return PaperAnswer::Later; });
+    int printed = 0;
+    for (const SaleItemOutcome& item : report.items)
+        printed += item.outcome.printed;
+    std::printf("S %lld %d\n", static_cast<long long>(report.number), printed);
+    if (report.error)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(report.error->message()));
+    std::fflush(stdout);
+    return 0;
+}
+
 int HandInAll(const QString& file, const QString& counter, const QString& codesFile, bool backward)
 {
     QFile codes(codesFile);
@@ -197,6 +235,8 @@ int main(int argc, char** argv)
             return Cashier(args[1], args[3], args[4].toInt(), args[5].toUInt(), args[6].toInt());
         if (args.size() == 6 && args[2] == "issue")
             return IssueOnce(args[1], args[3], args[4].toInt(), args[5].toInt());
+        if (args.size() == 8 && args[2] == "sell")
+            return SellOnce(args[1], args[3], args.mid(4));
         if (args.size() == 6 && args[2] == "handin")
             return HandInAll(args[1], args[3], args[4], args[5] == "backward");
         if (args.size() == 3 && args[2] == "hold") {
@@ -212,5 +252,5 @@ int main(int argc, char** argv)
     return Fail(
         QStringLiteral("usage: catalogue_station FILE (mixed|retry ID COUNT PREFIX | hold | "
                        "cashier COMPUTER ROUNDS SEED DEADPORT | issue COMPUTER ID QUANTITY | "
-                       "handin COUNTER CODES ORDER)"));
+                       "sell COMPUTER ID QUANTITY ID QUANTITY | handin COUNTER CODES ORDER)"));
 }

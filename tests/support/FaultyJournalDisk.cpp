@@ -14,6 +14,12 @@ int FaultyJournalDisk::Count(Step step) const
     return m_counts.value(int(step));
 }
 
+int FaultyJournalDisk::Count(Step step, const QString& path) const
+{
+    const std::lock_guard<std::mutex> guard(m_mutex);
+    return m_pathCounts.value({int(step), path});
+}
+
 int FaultyJournalDisk::Injected(Step step, int fd, const QString& path)
 {
     std::function<int(Step, const QString&)> fault;
@@ -24,6 +30,7 @@ int FaultyJournalDisk::Injected(Step step, int fd, const QString& path)
         fault = m_fault;
         if (file.isEmpty())
             file = m_paths.value(fd);
+        ++m_pathCounts[{int(step), file}];
     }
     return fault ? fault(step, file) : 0;
 }
@@ -95,6 +102,11 @@ qint64 FaultyJournalDisk::WriteAt(int fd, const char* data, qint64 size, qint64 
 int FaultyJournalDisk::Truncate(int fd, qint64 size)
 {
     return m_real.Truncate(fd, size);
+}
+
+int FaultyJournalDisk::Lock(int fd)
+{
+    return m_real.Lock(fd);
 }
 
 int FaultyJournalDisk::Sync(int fd)

@@ -24,6 +24,8 @@ public:
     void SetFault(std::function<int(Step, const QString& path)> fault);
     void Clear() { SetFault(nullptr); }
     int Count(Step step) const;
+    // How many times the step ran on path's file.
+    int Count(Step step, const QString& path) const;
 
     int OpenAppend(const QString& path) override;
     int OpenUpdate(const QString& path) override;
@@ -33,6 +35,7 @@ public:
     qint64 Write(int fd, const char* data, qint64 size) override;
     qint64 WriteAt(int fd, const char* data, qint64 size, qint64 offset) override;
     int Truncate(int fd, qint64 size) override;
+    int Lock(int fd) override;
     int Sync(int fd) override;
     int Close(int fd) override;
 
@@ -46,4 +49,5 @@ private:
     std::function<int(Step, const QString&)> m_fault;
     QHash<int, QString> m_paths;
     QHash<int, int> m_counts;
+    QHash<QPair<int, QString>, int> m_pathCounts;
 };

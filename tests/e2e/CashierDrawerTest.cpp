@@ -116,7 +116,8 @@ protected:
     {
         QVector<JournalEvent> lines;
         for (const JournalEvent& e : Journal::Read(Frm().Catalogue().JournalFile(ClockNow())))
-            if (e.drawer != JournalEvent::DrawerCash{} || e.kind == JournalKind::Gaveta)
+            if (e.kind == JournalKind::Suprimento || e.kind == JournalKind::Sangria ||
+                e.kind == JournalKind::Contagem || e.kind == JournalKind::Gaveta)
                 lines << e;
         return lines;
     }

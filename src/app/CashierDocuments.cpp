@@ -102,6 +102,34 @@ void AddPayments(TMemoPrint& document, const QString& title, const PeriodPayment
         AddLongLabel(document, QStringLiteral("PAGAS E NÃO IMPRESSAS"), FormatMoney(-unprinted));
 }
 
+// text in lines as wide as the document, broken between words, each after indent; a word
+// wider than a line is cut.
+void AddWrapped(TMemoPrint& document, const QString& indent, const QString& text)
+{
+    const qsizetype width = std::max<qsizetype>(document.Column() - indent.size(), 1);
+    QString line;
+    const auto flush = [&] {
+        document.AddLineL(indent + line, true);
+        line.clear();
+    };
+    for (QString word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width)
+            flush();
+        while (word.size() > width) {
+            if (!line.isEmpty())
+                flush();
+            line = word.left(width);
+            word = word.mid(width);
+            flush();
+        }
+        if (word.isEmpty())
+            continue;
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty() || text.trimmed().isEmpty())
+        flush();
+}
+
 } // namespace
 
 QString PeriodTime(const QDateTime& when)
@@ -216,8 +244,8 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.AddLineL(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO"), true);
         document.AddLineL(QStringLiteral("(FORA DO TOTAL)"), true);
         for (const JournalEvent& e : period.altered) {
-            document.AddLineL(e.Where().toUpper(), true);
-            document.AddLineL(QStringLiteral("  ") + e.why, true);
+            AddWrapped(document, QString(), e.Where().toUpper());
+            AddWrapped(document, QStringLiteral("  "), e.why);
         }
     }
     if (!period.interrupted.isEmpty()) {
@@ -226,7 +254,7 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
         document.AddLineL(QStringLiteral("GRAVAÇÃO INTERROMPIDA"), true);
         document.AddLineL(QStringLiteral("(FORA DO TOTAL)"), true);
         for (const JournalEvent& e : period.interrupted)
-            document.AddLineL(e.Where().toUpper(), true);
+            AddWrapped(document, QString(), e.Where().toUpper());
     }
     if (!period.resets.isEmpty() || period.reprints > 0)
         document.LineTo(lpSingle);

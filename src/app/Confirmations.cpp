@@ -2,6 +2,8 @@
 
 #include "common/widgets/MessDlgs.h"
 
+#include <algorithm>
+
 bool ConfirmYes(const QString& question)
 {
     const TMessDlgButtons yesNo = MessDlgButtonBit(dbYes) | MessDlgButtonBit(dbNo);
@@ -29,4 +31,25 @@ std::optional<bool> AskYesNoDeliberately(const QString& question)
     if (answer != mrYes && answer != mrNo)
         return std::nullopt;
     return answer == mrYes;
+}
+
+bool ConfirmCloseOverUnreadable(const QVector<JournalEvent>& unreadable)
+{
+    if (unreadable.isEmpty())
+        return true;
+    const qsizetype count = unreadable.size();
+    QString question =
+        count == 1 ? QStringLiteral("Há 1 linha do movimento que não pode ser lida; ela ficará "
+                                    "fora do fechamento. Fechar assim mesmo?")
+                   : QStringLiteral("Há %1 linhas do movimento que não podem ser lidas; elas "
+                                    "ficarão fora do fechamento. Fechar assim mesmo?")
+                         .arg(count);
+    // The lines themselves, so that they can be looked at first; a few are enough.
+    constexpr qsizetype Named = 3;
+    question += QStringLiteral("\n");
+    for (qsizetype i = 0; i < std::min(count, Named); ++i)
+        question += QStringLiteral("\n%1: %2").arg(unreadable[i].Where(), unreadable[i].why);
+    if (count > Named)
+        question += QStringLiteral("\n(e mais %1)").arg(count - Named);
+    return ConfirmYesDefaultNo(question);
 }

@@ -5,6 +5,8 @@
 #include "app/Confirmations.h"
 #include "app/ErrorBox.h"
 #include "app/ProductTableModel.h"
+#include "app/SaleCheckout.h"
+#include "app/SalePage.h"
 #include "app/TFrmBaixa.h"
 #include "app/TFrmContagem.h"
 #include "app/TFrmImprimir.h"
@@ -21,6 +23,7 @@
 #include "common/widgets/TRealEdit.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/ProdutoText.h"
+#include "payment/BrCode.h"
 #include "print/PrnConfig.h"
 #include "print/TClassPrinter.h"
 #include "print/TMemoPrint.h"
@@ -31,6 +34,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -41,6 +45,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -99,6 +104,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
         QStringLiteral("QTabBar::tab { width: 98px; padding-left: 0px; padding-right: 0px; }"));
     BuildCadastroPage();
     BuildEmpresaPage();
+    BuildVendaPage();
     BuildGrid();
 
     m_popupMenu = new QMenu(this);
@@ -247,37 +253,89 @@ void TFrmInicial::BuildEmpresaPage()
     m_tabEmpresa->setObjectName(QStringLiteral("TabEmpresa"));
     m_pageControl->addTab(m_tabEmpresa, QStringLiteral("Empresa"));
 
-    QFrame* panel = MakePanel(m_tabEmpresa, QStringLiteral("Panel2"), QRect(3, 12, 454, 118));
-    MakeLabel(panel, QStringLiteral("Nome da Empresa"), QPoint(16, 8));
+    // The company, its printing and the sale's choices on the left, the PIX account on the
+    // right; the buttons beside them, a little wider than other pages' for the key's.
+    QFrame* panel = MakePanel(m_tabEmpresa, QStringLiteral("Panel2"), QRect(3, 12, 424, 118));
+    MakeLabel(panel, QStringLiteral("Nome da Empresa"), QPoint(10, 3));
     m_editEmpresa = new QLineEdit(panel);
     m_editEmpresa->setObjectName(QStringLiteral("EditEmpresa"));
-    m_editEmpresa->setGeometry(16, 24, 385, 21);
-    MakeLabel(panel, QStringLiteral("Nº Colunas da Impressora"), QPoint(16, 48));
+    m_editEmpresa->setGeometry(10, 17, 264, 21);
+    MakeLabel(panel, QStringLiteral("Nº Colunas da Impressora"), QPoint(10, 41));
     m_cbxColunas = new QComboBox(panel);
     m_cbxColunas->setObjectName(QStringLiteral("CbxColunas"));
-    m_cbxColunas->setGeometry(16, 64, 145, 22);
+    m_cbxColunas->setGeometry(10, 55, 110, 22);
     m_cbxColunas->addItems({QStringLiteral("40 Colunas"), QStringLiteral("48 Colunas")});
-    m_chkImprPreco = new QCheckBox(QStringLiteral("Imprimir o Preço"), panel);
-    m_chkImprPreco->setObjectName(QStringLiteral("ChkImprPreco"));
-    m_chkImprPreco->setGeometry(184, 66, 97, 17);
-    // Wide enough for its text when the window's font is replaced by a wider one.
-    m_chkImprPreco->adjustSize();
+    // Wide enough for their texts when the window's font is replaced by a wider one.
+    const auto makeCheck = [panel](const QString& name, const QString& text, QPoint at) {
+        auto* check = new QCheckBox(text, panel);
+        check->setObjectName(name);
+        check->move(at);
+        check->adjustSize();
+        return check;
+    };
+    m_chkImprPreco = makeCheck(QStringLiteral("ChkImprPreco"), QStringLiteral("Imprimir o Preço"),
+                               QPoint(130, 57));
+    const auto makeEdit = [panel](const QString& name, const QRect& geometry, int maxLength) {
+        auto* edit = new QLineEdit(panel);
+        edit->setObjectName(name);
+        edit->setGeometry(geometry);
+        edit->setMaxLength(maxLength);
+        return edit;
+    };
+    MakeLabel(panel, QStringLiteral("Chave PIX"), QPoint(290, 3));
+    m_editChavePix = makeEdit(QStringLiteral("EditChavePix"), QRect(290, 17, 126, 21), 100);
+    // As long as the QR code carries them, so that what is seen is what the bank shows.
+    MakeLabel(panel, QStringLiteral("Nome do recebedor"), QPoint(290, 41));
+    m_editRecebedorPix =
+        makeEdit(QStringLiteral("EditRecebedorPix"), QRect(290, 55, 126, 21), BrCode::NameWidth);
+    MakeLabel(panel, QStringLiteral("Cidade"), QPoint(290, 79));
+    m_editCidadePix =
+        makeEdit(QStringLiteral("EditCidadePix"), QRect(290, 93, 126, 21), BrCode::CityWidth);
+    m_chkComprovanteVenda =
+        makeCheck(QStringLiteral("ChkComprovanteVenda"),
+                  QStringLiteral("Imprimir comprovante da venda"), QPoint(10, 81));
+    m_chkAbrirGaveta =
+        makeCheck(QStringLiteral("ChkAbrirGaveta"),
+                  QStringLiteral("Abrir a gaveta no pagamento em dinheiro"), QPoint(10, 97));
     m_btnGravarConf =
         MakeButton(m_tabEmpresa, QStringLiteral("BtnGravarConf"), QStringLiteral("Gravar"),
-                   QRect(463, 12, 110, 35), QStyle::SP_DialogSaveButton);
+                   QRect(433, 12, 140, 35), QStyle::SP_DialogSaveButton);
     setTabOrder(m_editEmpresa, m_cbxColunas);
     setTabOrder(m_cbxColunas, m_chkImprPreco);
-    setTabOrder(m_chkImprPreco, m_btnGravarConf);
+    setTabOrder(m_chkImprPreco, m_chkComprovanteVenda);
+    setTabOrder(m_chkComprovanteVenda, m_chkAbrirGaveta);
+    setTabOrder(m_chkAbrirGaveta, m_editChavePix);
+    setTabOrder(m_editChavePix, m_editRecebedorPix);
+    setTabOrder(m_editRecebedorPix, m_editCidadePix);
+    setTabOrder(m_editCidadePix, m_btnGravarConf);
     connect(m_btnGravarConf, &QPushButton::clicked, this,
             [this] { Run([this] { BtnGravarConfClick(); }); });
-    // Acts at once, not on "Gravar": in the panel's row of its own, after its question.
-    MakeLabel(panel, QStringLiteral("Chave das fichas"), QPoint(16, 96));
-    auto* newKey = new QPushButton(QStringLiteral("Gerar Nova Chave…"), panel);
+    // Acts at once, not on "Gravar": apart from it, under a name of its own, after its
+    // question.
+    MakeLabel(m_tabEmpresa, QStringLiteral("Chave das fichas"), QPoint(433, 82));
+    auto* newKey = new QPushButton(QStringLiteral("Gerar Nova Chave…"), m_tabEmpresa);
     newKey->setObjectName(QStringLiteral("BtnNovaChave"));
-    newKey->setGeometry(184, 90, 150, 25);
+    newKey->setGeometry(433, 98, 140, 32);
     setTabOrder(m_btnGravarConf, newKey);
     connect(newKey, &QPushButton::clicked, this,
             [this] { RunAlone([this] { AskAndRenewVoucherKey(m_catalogue); }); });
+}
+
+void TFrmInicial::BuildVendaPage()
+{
+    m_tabVenda = new SalePage;
+    m_pageControl->addTab(m_tabVenda, QStringLiteral("Venda"));
+    m_checkout = std::make_unique<SaleCheckout>(m_operations, this);
+    connect(m_tabVenda, &SalePage::receiveRequested, this,
+            [this] { RunAlone([this] { ReceberClick(); }); });
+    connect(m_tabVenda, &SalePage::cancelRequested, this,
+            [this] { RunAlone([this] { m_tabVenda->CancelSale(); }); });
+    auto* venda = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    venda->setContext(Qt::WindowShortcut);
+    connect(venda, &QShortcut::activated, this, [this] {
+        if (!m_busy)
+            ShowSalePage();
+    });
 }
 
 void TFrmInicial::BuildGrid()
@@ -341,13 +399,16 @@ bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
     if ((onGrid || onTitles) && event->type() == QEvent::MouseButtonDblClick) {
         // On a row, that row is the one loaded, even when the press that selects it
         // reached the grid as part of the double-click.
+        QModelIndex at;
         if (onGrid) {
-            const QModelIndex at =
-                m_gidProdutos->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            at = m_gidProdutos->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             if (at.isValid())
                 m_gidProdutos->setCurrentIndex(at);
         }
-        Run([this] { GidProdutosDblClick(); });
+        if (!SaleShown())
+            Run([this] { GidProdutosDblClick(); });
+        else if (at.isValid())
+            RunAlone([this] { AddCurrentToSale(); });
         return true;
     }
     if (watched == m_gidProdutos && event->type() == QEvent::KeyPress) {
@@ -359,6 +420,12 @@ bool TFrmInicial::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
             Run([this] { DeleteFromGrid(); });
             return true;
+        }
+        if (SaleShown()) {
+            bool taken = false;
+            RunAlone([this, key, &taken] { taken = SaleKeyOnGrid(*key); });
+            if (taken)
+                return true;
         }
         RunAlone([this, key] { GidProdutosKeyDown(key->key(), key->modifiers()); });
     }
@@ -409,6 +476,18 @@ void TFrmInicial::keyPressEvent(QKeyEvent* event)
 {
     if (!PressFocusedButton(this, event))
         QWidget::keyPressEvent(event);
+}
+
+void TFrmInicial::closeEvent(QCloseEvent* event)
+{
+    // Its money was not taken and no voucher printed: only the cashier gives it up.
+    if (!m_tabVenda->Sale().IsEmpty() &&
+        !ConfirmYesDefaultNo(QStringLiteral("Há uma venda em andamento, ainda não recebida. "
+                                            "Sair do programa e perder a venda?"))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TFrmInicial::changeEvent(QEvent* event)
@@ -482,12 +561,23 @@ void TFrmInicial::LoadSettings()
     m_editEmpresa->setText(settings.empresa);
     m_cbxColunas->setCurrentIndex(settings.columns48 ? 1 : 0);
     m_chkImprPreco->setChecked(settings.imprPreco);
+    // Shown from their start: a long key is known by its beginning.
+    for (const auto& [edit, text] : {std::pair{m_editChavePix, settings.chavePix},
+                                     std::pair{m_editRecebedorPix, settings.recebedorPix},
+                                     std::pair{m_editCidadePix, settings.cidadePix}}) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    }
+    m_chkComprovanteVenda->setChecked(settings.comprovanteVenda);
+    m_chkAbrirGaveta->setChecked(settings.abrirGaveta);
 }
 
 void TFrmInicial::SaveSettings()
 {
-    SaveCompanySettings(
-        {m_editEmpresa->text(), m_cbxColunas->currentIndex() == 1, m_chkImprPreco->isChecked()});
+    SaveCompanySettings({m_editEmpresa->text(), m_cbxColunas->currentIndex() == 1,
+                         m_chkImprPreco->isChecked(), m_editChavePix->text(),
+                         m_editRecebedorPix->text(), m_editCidadePix->text(),
+                         m_chkComprovanteVenda->isChecked(), m_chkAbrirGaveta->isChecked()});
 }
 
 void TFrmInicial::BtnGravarConfClick()
@@ -526,6 +616,58 @@ void TFrmInicial::PrintVouchers(const ProductCatalogue::RowRef& product, qint32 
         throw *report.error;
     if (!report.warning.isEmpty())
         ShowErrorBox(report.warning, this);
+    ShowViewerWarning();
+}
+
+bool TFrmInicial::SaleShown() const
+{
+    return m_pageControl->currentWidget() == m_tabVenda;
+}
+
+void TFrmInicial::ShowSalePage()
+{
+    m_pageControl->setCurrentWidget(m_tabVenda);
+    m_gidProdutos->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool TFrmInicial::SaleKeyOnGrid(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+        AddCurrentToSale();
+        return true;
+    }
+    return m_tabVenda->TypedOnGrid(key);
+}
+
+void TFrmInicial::AddCurrentToSale()
+{
+    const TProductDataSet& data = m_catalogue.DataSet();
+    if (data.IsEmpty())
+        return;
+    m_tabVenda->AddProduct(data.AsInteger(ProductField::Id), data.AsString(ProductField::Produto),
+                           data.AsCurrency(ProductField::Preco));
+}
+
+void TFrmInicial::ReceberClick()
+{
+    std::optional<SaleReport> report;
+    try {
+        report = m_checkout->Receive(m_tabVenda->Sale(), Look(), AskPaper);
+    } catch (const AppError& error) {
+        throw AppError(error.message() +
+                       QStringLiteral("\nA venda não foi registrada: ela continua na página "
+                                      "\"Venda\", para receber de novo."));
+    }
+    m_reimprimir->setEnabled(m_operations.LastVoucher().has_value());
+    if (!report)
+        return;
+    // Its money stays taken whatever its vouchers did; what is to issue again is said.
+    if (report->number > 0)
+        m_tabVenda->Clear();
+    if (report->error)
+        throw *report->error;
+    if (!report->warning.isEmpty())
+        ShowErrorBox(report->warning, this);
     ShowViewerWarning();
 }
 
@@ -580,11 +722,17 @@ void TFrmInicial::FecharoCaixa1Click()
     m_catalogue.RequireReadable();
     // Nothing on paper before the answer: a report left on the counter is no close.
     // After the close the vouchers left unconfirmed can no longer be settled.
-    const QString left = UnconfirmedLeftText(m_operations.OpenPeriod().unconfirmed.size());
+    const CashierPeriod open = m_operations.OpenPeriod();
+    const QString left = UnconfirmedLeftText(open.unconfirmed.size());
     if (!ConfirmYesDefaultNo(
             QStringLiteral("Confirma o Fechamento do Caixa? Os contadores de todos os produtos "
                            "serão zerados.") +
             (left.isEmpty() ? QString() : QStringLiteral("\n\n") + left)))
+        return;
+    // Lines left out of the totals are said before the close, never found after it. A line a
+    // crash tore is not asked of here: the vouchers whose outcome it was are among those left
+    // unconfirmed above, and the closing report names it.
+    if (!ConfirmCloseOverUnreadable(open.altered))
         return;
     // Counted blind before the close, when this drawer's cash moved since its last count;
     // without a count the close goes on and its report says so.

@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,12 +26,14 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class ProductTableModel;
+class SaleCheckout;
+class SalePage;
 struct CashierPeriod;
 class TFrmImprimir;
 class TRealEdit;
 
-// The main window: the catalogue page, the company page and the product grid. It wires
-// controls to the catalogue, voucher and settings operations and shows their errors.
+// The main window: the catalogue page, the company page, the sale page and the product grid. It
+// wires controls to the catalogue, voucher and settings operations and shows their errors.
 class TFrmInicial : public QWidget
 {
     Q_OBJECT
@@ -74,6 +77,12 @@ public:
     void PrintVouchers(const ProductCatalogue::RowRef& product, qint32 quantity);
     // Shows the file as it is when another station changed it.
     void RefreshCatalogue();
+    // F2: page "Venda", the grid ready for the next product.
+    void ShowSalePage();
+    // The grid's current product joins the sale on page "Venda".
+    void AddCurrentToSale();
+    // "Receber (F5)": takes the sale's money, has its vouchers issued and shows the outcome.
+    void ReceberClick();
 
     qint32 TmpId() const { return m_tmpId; }
     ProductCatalogue& Catalogue() { return m_catalogue; }
@@ -81,6 +90,7 @@ public:
     QTabWidget* PageControl() const { return m_pageControl; }
     QWidget* TabCadastro() const { return m_tabCadastro; }
     QWidget* TabEmpresa() const { return m_tabEmpresa; }
+    SalePage* TabVenda() const { return m_tabVenda; }
     QLineEdit* EditDescricao() const { return m_editDescricao; }
     QLabel* LblDica() const { return m_lblDica; }
     TRealEdit* EditValor() const { return m_editValor; }
@@ -90,6 +100,11 @@ public:
     QLineEdit* EditEmpresa() const { return m_editEmpresa; }
     QComboBox* CbxColunas() const { return m_cbxColunas; }
     QCheckBox* ChkImprPreco() const { return m_chkImprPreco; }
+    QLineEdit* EditChavePix() const { return m_editChavePix; }
+    QLineEdit* EditRecebedorPix() const { return m_editRecebedorPix; }
+    QLineEdit* EditCidadePix() const { return m_editCidadePix; }
+    QCheckBox* ChkComprovanteVenda() const { return m_chkComprovanteVenda; }
+    QCheckBox* ChkAbrirGaveta() const { return m_chkAbrirGaveta; }
     QPushButton* BtnGravarConf() const { return m_btnGravarConf; }
     QTableView* GidProdutos() const { return m_gidProdutos; }
     QMenu* PopupMenu() const { return m_popupMenu; }
@@ -108,13 +123,18 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildCadastroPage();
     void BuildEmpresaPage();
+    void BuildVendaPage();
     void BuildGrid();
+    bool SaleShown() const;
+    // A key on the grid while page "Venda" is shown; true when the sale took it.
+    bool SaleKeyOnGrid(const QKeyEvent& key);
     void Run(const std::function<void()>& handler);
     // Runs a handler that may print or change the counters, unless one is under way: a key or
     // click that comes meanwhile (from a nested event loop) is dropped, never a second issue.
@@ -130,6 +150,7 @@ private:
     ProductCatalogue m_catalogue;
     // What prints and records, below the window; after the catalogue it works on.
     CashierOperations m_operations;
+    std::unique_ptr<SaleCheckout> m_checkout;
     DrawerOperations m_drawer;
     ProductTableModel* m_model = nullptr;
     qint32 m_tmpId = 0;
@@ -154,6 +175,12 @@ private:
     QLineEdit* m_editEmpresa = nullptr;
     QComboBox* m_cbxColunas = nullptr;
     QCheckBox* m_chkImprPreco = nullptr;
+    QLineEdit* m_editChavePix = nullptr;
+    QLineEdit* m_editRecebedorPix = nullptr;
+    QLineEdit* m_editCidadePix = nullptr;
+    QCheckBox* m_chkComprovanteVenda = nullptr;
+    QCheckBox* m_chkAbrirGaveta = nullptr;
+    SalePage* m_tabVenda = nullptr;
     QPushButton* m_btnGravarConf = nullptr;
     QTableView* m_gidProdutos = nullptr;
     QMenu* m_popupMenu = nullptr;

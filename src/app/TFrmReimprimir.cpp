@@ -38,6 +38,27 @@ QVector<PrintedVoucher> ReprintChoices(const QVector<PrintedVoucher>& printed,
     return mine;
 }
 
+QString ReprintJournalNotice(const CashierPeriod& period)
+{
+    // A few lines each are enough to find the rest in the report.
+    static constexpr qsizetype Named = 5;
+    QStringList lines;
+    const auto name = [&lines](const QString& title, const QVector<JournalEvent>& events,
+                               bool withReason) {
+        if (events.isEmpty())
+            return;
+        lines << title + QStringLiteral(" (fora do total):");
+        for (qsizetype i = 0; i < std::min(events.size(), Named); ++i)
+            lines << QStringLiteral("  ") + events[i].Where() +
+                         (withReason ? QStringLiteral(": ") + events[i].why : QString());
+        if (events.size() > Named)
+            lines << QStringLiteral("  (e mais %1)").arg(events.size() - Named);
+    };
+    name(QStringLiteral("GRAVAÇÃO INTERROMPIDA"), period.interrupted, false);
+    name(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO"), period.altered, true);
+    return lines.join(u'\n');
+}
+
 QVector<UnconfirmedVoucher> UnconfirmedChoices(const QVector<UnconfirmedVoucher>& unconfirmed,
                                                const QString& station, bool allStations)
 {
@@ -68,6 +89,11 @@ TFrmReimprimir::TFrmReimprimir(const QVector<CashierPeriod>& periods, const QStr
         m_cbxPeriodo->addItem(ReprintPeriodName(period));
     top->addWidget(m_cbxPeriodo, 1);
     layout->addLayout(top);
+    m_lblMovimento = new QLabel(this);
+    m_lblMovimento->setObjectName(QStringLiteral("LblMovimento"));
+    m_lblMovimento->setWordWrap(true);
+    m_lblMovimento->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_lblMovimento);
 
     m_lista = new QTableWidget(0, 5, this);
     m_lista->setObjectName(QStringLiteral("LstFichas"));
@@ -165,6 +191,9 @@ void TFrmReimprimir::Fill()
     m_unconfirmed = period < 0 || m_periods[period].closed
                         ? QVector<UnconfirmedVoucher>()
                         : UnconfirmedChoices(m_periods[period].unconfirmed, m_station, all);
+    const QString notice = period < 0 ? QString() : ReprintJournalNotice(m_periods[period]);
+    m_lblMovimento->setText(notice);
+    m_lblMovimento->setVisible(!notice.isEmpty());
     m_lista->clearSelection();
     m_lista->setRowCount(int(m_unconfirmed.size() + m_shown.size()));
     for (int row = 0; row < m_lista->rowCount(); ++row) {

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -18,6 +19,11 @@ QVector<PrintedVoucher> ReprintChoices(const QVector<PrintedVoucher>& printed,
 // A period as the list of periods names it: "Caixa aberto: De …" for the open one, "Nº 0007:
 // De …" for a closed one with its close's number.
 QString ReprintPeriodName(const CashierPeriod& period);
+
+// What the window says of the period's journal lines that are in no total, as its report does:
+// those cut short by a crash ("GRAVAÇÃO INTERROMPIDA") and those not as a station wrote them
+// ("ATENÇÃO: MOVIMENTO ALTERADO"), each with its line; empty when there are none.
+QString ReprintJournalNotice(const CashierPeriod& period);
 
 // The unconfirmed vouchers a list shows, in the same order.
 QVector<UnconfirmedVoucher> UnconfirmedChoices(const QVector<UnconfirmedVoucher>& unconfirmed,
@@ -50,6 +56,7 @@ public:
     UnconfirmedVoucher ChosenUnconfirmed() const;
 
     QComboBox* CbxPeriodo() const { return m_cbxPeriodo; }
+    QLabel* LblMovimento() const { return m_lblMovimento; }
     QTableWidget* Lista() const { return m_lista; }
     QCheckBox* ChkTodas() const { return m_chkTodas; }
     QPushButton* BtnReimprimir() const { return m_btnReimprimir; }
@@ -71,6 +78,7 @@ private:
     QVector<PrintedVoucher> m_shown;           // the rows after them
     Choice m_choice = Choice::Vouchers;
     QComboBox* m_cbxPeriodo = nullptr;
+    QLabel* m_lblMovimento = nullptr;
     QTableWidget* m_lista = nullptr;
     QCheckBox* m_chkTodas = nullptr;
     QPushButton* m_btnReimprimir = nullptr;

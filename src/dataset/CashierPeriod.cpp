@@ -418,7 +418,7 @@ private:
             m_salesOf.resize(m_periods.size());
         QHash<ProductKey, qsizetype>& index = m_salesOf[m_periods.size() - 1];
         const auto reused = [&](const PrintedVoucher& v) {
-            return v.series.product.id == e.product.id && v.number >= e.first && v.number <= e.last;
+            return CashierPeriods::ReducedAgain(v, e.product.id, e.first, e.last);
         };
         for (const PrintedVoucher& v : std::as_const(period.printed)) {
             if (!reused(v))
@@ -704,6 +704,21 @@ QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, in
     return JournalFollower(disk, {IsClose, months}, folder).Update(now).events;
 }
 
+bool ReducedAgain(const PrintedVoucher& voucher, qint32 productId, qint64 first, qint64 last)
+{
+    return voucher.series.product.id == productId && voucher.number >= first &&
+           voucher.number <= last;
+}
+
+qint64 ReducedWorth(const CashierPeriod& period, qint32 productId, qint64 first, qint64 last)
+{
+    qint64 worth = 0;
+    for (const PrintedVoucher& v : period.printed)
+        if (ReducedAgain(v, productId, first, last))
+            Add(worth, -v.series.product.precoCurrency);
+    return worth;
+}
+
 CashierPeriod Current(const QString& folder, const QDateTime& now, JournalDisk& disk)
 {
     // A month's journal is long; this month's last two closes are all it takes when it has
@@ -727,7 +742,7 @@ QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, 
                                    JournalDisk& disk)
 {
     QVector<CashierPeriod> periods =
-        FromEvents(JournalFollower(disk, {{}, months}, folder).Update(now).events, now,
+        FromEvents(JournalFollower(disk, {{}, months, 0, 0, true}, folder).Update(now).events, now,
                    JournalEndFile::Read(disk, folder));
     std::reverse(periods.begin(), periods.end());
     return periods;

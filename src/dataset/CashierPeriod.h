@@ -131,6 +131,12 @@ CashierPeriod Current(const QString& folder, const QDateTime& now,
 // The period open now, then every closed period of the last months, newest first.
 QVector<CashierPeriod> NewestFirst(const QString& folder, const QDateTime& now, int months = 12,
                                    JournalDisk& disk = RealJournalDisk::Instance());
+// Whether a reduction of product's numbers first..last gives voucher's number out again.
+bool ReducedAgain(const PrintedVoucher& voucher, qint32 productId, qint64 first, qint64 last);
+// What the vouchers printed in period that such a reduction gives out again were worth, as a
+// negative amount: what the period's totals take back for them. Raises AppError as
+// FromEvents does.
+qint64 ReducedWorth(const CashierPeriod& period, qint32 productId, qint64 first, qint64 last);
 // In the detail of a close's "Redução" line, what stands before the grand total.
 inline QString GrandTotalLabel()
 {

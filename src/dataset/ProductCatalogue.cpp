@@ -407,6 +407,13 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
                 if (key.record)
                     events << *key.record;
             }
+            // The vouchers of the open period whose numbers print again leave its total: the
+            // line's Valor takes them back, so that the column sums to the report's total.
+            if (count < 0)
+                event.reduced = CashierPeriods::ReducedWorth(
+                    CashierPeriods::Current(QFileInfo(m_store.FileName()).absolutePath(),
+                                            ClockNow(), m_store.Disk()),
+                    vouchers.product.id, event.first, event.last);
             return events << event;
         });
     if (!keyWarning.isEmpty())

@@ -17,6 +17,7 @@ constexpr char Cancelled = 'C';
 constexpr char Unconfirmed = 'F';
 constexpr char GivenBack = 'D';
 constexpr char Reduced = 'Z';
+constexpr char Altered = 'A'; // a line about it is not as a station wrote it
 
 QString NotPrintedReason(char state)
 {
@@ -48,6 +49,8 @@ QString HandInAnswer::Title() const
         return QStringLiteral("FICHA INVÁLIDA");
     case Verdict::NotPrinted:
         return QStringLiteral("FICHA NÃO IMPRESSA");
+    case Verdict::JournalAltered:
+        return QStringLiteral("MOVIMENTO ALTERADO");
     }
     return QString();
 }
@@ -67,6 +70,10 @@ QString HandInAnswer::Detail() const
         return QStringLiteral("Código alterado, de outro estabelecimento ou digitado errado");
     case Verdict::NotPrinted:
         return voucher + u'\n' + reason;
+    case Verdict::JournalAltered: {
+        const QString check = QStringLiteral("Conferir à mão (%1)").arg(alteredLine);
+        return produto.isEmpty() ? check : voucher + u'\n' + check;
+    }
     }
     return QString();
 }
@@ -103,6 +110,10 @@ void VoucherHandIn::Clear()
     m_byId.clear();
     m_received.clear();
     m_keys.Restart();
+    m_receivedAltered.clear();
+    m_altered.clear();
+    m_interrupted.clear();
+    m_lastSequence = 0;
 }
 
 void VoucherHandIn::Update(const QDateTime& now)
@@ -142,10 +153,97 @@ void VoucherHandIn::Mark(const JournalEvent& e, char state)
     }
 }
 
+void VoucherHandIn::TakeAltered(const JournalEvent& e)
+{
+    const bool readable = e.kind != JournalKind::Unknown;
+    m_altered.append(
+        {e.Where(), m_lastSequence, std::numeric_limits<qint64>::max(), readable, e.product.id});
+    if (!readable || !e.product.hasId)
+        return;
+    // What its values still say, to find the voucher it is about; it vouches for nothing.
+    const JournalKind kind = e.kind;
+    if (kind == JournalKind::Reserva) {
+        if (e.sequence <= 0 || e.count <= 0 || e.count > 999)
+            return;
+        Issue issue;
+        issue.vouchers.product = e.product;
+        issue.vouchers.station = e.station;
+        issue.vouchers.first = e.first;
+        issue.vouchers.count = e.count;
+        issue.vouchers.issue = e.sequence;
+        issue.state.fill(Reserved, e.count);
+        issue.reservationAltered = e.Where();
+        // Only a code that holds finds it: not where later outcome lines are looked for.
+        m_bySequence[e.sequence].append(int(m_issues.size()));
+        m_issues.append(std::move(issue));
+    } else if (e.IsSale() || kind == JournalKind::Cancelado || kind == JournalKind::Falha ||
+               kind == JournalKind::Devolvido) {
+        Issue* issue = IssueOf(e);
+        if (!issue)
+            return;
+        // What a good line said stands; what an altered one may have said is checked by hand.
+        for (qint64 n = e.first; n <= e.last; ++n) {
+            char& current = issue->state[qsizetype(n - issue->vouchers.first)];
+            if (current != Printed && current != GivenBack && current != Reduced)
+                current = Altered;
+        }
+        if (issue->outcomeAltered.isEmpty())
+            issue->outcomeAltered = e.Where();
+    } else if (kind == JournalKind::Baixa) {
+        const std::optional<VoucherCode> code = CodeOf(e);
+        // Its product's Id may be what was changed.
+        if (code)
+            m_receivedAltered.insert({code->issue, code->position, 0}, e.Where());
+    }
+}
+
+const VoucherHandIn::AlteredLine* VoucherHandIn::AlteredAfter(qint64 sequence,
+                                                              qint32 productId) const
+{
+    for (const AlteredLine& line : m_altered)
+        if (line.before >= sequence && (!line.readable || line.productId == productId))
+            return &line;
+    return nullptr;
+}
+
+const VoucherHandIn::AlteredLine* VoucherHandIn::InterruptedAfter(qint64 sequence) const
+{
+    for (const AlteredLine& line : m_interrupted)
+        if (line.before >= sequence)
+            return &line;
+    return nullptr;
+}
+
+const VoucherHandIn::AlteredLine* VoucherHandIn::AlteredAt(qint64 sequence) const
+{
+    for (const AlteredLine& line : m_altered)
+        if (line.before < sequence && sequence < line.after)
+            return &line;
+    return nullptr;
+}
+
 void VoucherHandIn::Take(const JournalEvent& e)
 {
     m_keys.Take(e);
-    if (e.standing != JournalEvent::Standing::Good || !e.product.hasId)
+    using Standing = JournalEvent::Standing;
+    if (e.standing == Standing::Altered) {
+        TakeAltered(e);
+        return;
+    }
+    if (e.standing == Standing::Interrupted) {
+        m_interrupted.append({e.Where(), m_lastSequence});
+        return;
+    }
+    if (e.standing != Standing::Good)
+        return;
+    if (e.sequence > m_lastSequence) {
+        // The lines altered since the last good one stand before this one.
+        for (auto line = m_altered.rbegin(); line != m_altered.rend() && line->after > e.sequence;
+             ++line)
+            line->after = e.sequence;
+        m_lastSequence = e.sequence;
+    }
+    if (!e.product.hasId)
         return;
     const JournalKind kind = e.kind;
     if (kind == JournalKind::Reserva) {
@@ -222,8 +320,15 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
             code->Holds(m_key, vouchers.product.id, vouchers.Number(code->position)))
             issue = &candidate;
     }
-    if (!issue)
+    if (!issue) {
+        // Its reservation's line may be the one altered: the code cannot be checked without
+        // it, and the counter checks it by hand.
+        if (const AlteredLine* line = AlteredAt(code->issue)) {
+            answer.verdict = HandInAnswer::Verdict::JournalAltered;
+            answer.alteredLine = line->where;
+        }
         return answer;
+    }
     const VoucherSeries& vouchers = issue->vouchers;
     answer.produto = vouchers.product.produto;
     answer.number = vouchers.Number(code->position);
@@ -237,9 +342,29 @@ HandInAnswer VoucherHandIn::HandIn(const QString& typed, const QDateTime& now,
         return answer;
     }
     const char state = issue->state[code->position - 1];
+    // A genuine voucher whose lines were changed by hand: neither refused nor taken.
+    QString altered = issue->reservationAltered;
+    if (altered.isEmpty())
+        altered = m_receivedAltered.value({code->issue, code->position, 0});
+    if (altered.isEmpty() && state == Altered)
+        altered = issue->outcomeAltered;
+    if (altered.isEmpty() && (state == Reserved || state == Unconfirmed))
+        if (const AlteredLine* line = AlteredAfter(code->issue, vouchers.product.id))
+            altered = line->where;
+    if (!altered.isEmpty()) {
+        answer.verdict = HandInAnswer::Verdict::JournalAltered;
+        answer.alteredLine = altered;
+        return answer;
+    }
     if (state != Printed) {
         answer.verdict = HandInAnswer::Verdict::NotPrinted;
         answer.reason = NotPrintedReason(state);
+        // Its outcome may have been the write a crash cut short: the operator settles it.
+        if (state == Reserved)
+            if (const AlteredLine* line = InterruptedAfter(code->issue))
+                answer.reason = QStringLiteral("gravação interrompida (%1): confira-a em "
+                                               "Reimprimir Fichas")
+                                    .arg(line->where);
         return answer;
     }
     JournalEvent event;

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <limits>
 
 // What the counter is told of a voucher handed in.
 struct HandInAnswer
@@ -23,6 +24,8 @@ struct HandInAnswer
         AlreadyReceived, // handed in before, when and where below
         Invalid,         // not a code of this shop, or altered
         NotPrinted,      // a code of this shop for a number that did not print
+        // The journal's line of the voucher is not as a station wrote it: checked by hand.
+        JournalAltered,
     };
     Verdict verdict = Verdict::Invalid;
     QString produto;
@@ -32,8 +35,10 @@ struct HandInAnswer
     QDateTime receivedAt; // the first hand-in
     QString receivedBy;   // its station
     QString reason;       // why a number counts as not printed
+    QString alteredLine;  // "linha 57 de Movimento-2026-12.csv"
 
-    // "FICHA VÁLIDA", "FICHA JÁ RECEBIDA", "FICHA INVÁLIDA", "FICHA NÃO IMPRESSA"
+    // "FICHA VÁLIDA", "FICHA JÁ RECEBIDA", "FICHA INVÁLIDA", "FICHA NÃO IMPRESSA",
+    // "MOVIMENTO ALTERADO"
     QString Title() const;
     // The line under the title: the product and number, when and where, or why.
     QString Detail() const;
@@ -71,6 +76,20 @@ private:
         VoucherSeries vouchers;
         // Per voucher: what the journal last said of it.
         QVector<char> state;
+        // The reservation's line, or the first line about its vouchers, that is not as a
+        // station wrote it, as the counter names it.
+        QString reservationAltered;
+        QString outcomeAltered;
+    };
+    // A line of the journal not as a station wrote it, between the good lines of running
+    // numbers before and after: where a line it stands for would be.
+    struct AlteredLine
+    {
+        QString where;
+        qint64 before = 0;
+        qint64 after = std::numeric_limits<qint64>::max();
+        bool readable = false; // its values are known, so its issue was found or is none
+        qint32 productId = 0;
     };
     struct Receipt
     {
@@ -94,6 +113,13 @@ private:
     void Take(const JournalEvent& e);
     Issue* IssueOf(const JournalEvent& outcome);
     void Mark(const JournalEvent& outcome, char state);
+    void TakeAltered(const JournalEvent& e);
+    // The first altered line after the reservation of running number sequence that might be
+    // what was said of its vouchers: one about the product, or one whose values are not known.
+    const AlteredLine* AlteredAfter(qint64 sequence, qint32 productId) const;
+    const AlteredLine* InterruptedAfter(qint64 sequence) const;
+    // The altered line that stands where the line of running number sequence would be.
+    const AlteredLine* AlteredAt(qint64 sequence) const;
 
     QString m_catalogueFile;
     QString m_folder;
@@ -108,4 +134,9 @@ private:
     QHash<QPair<QString, qint32>, QVector<int>> m_byProduct;
     QHash<qint32, QVector<int>> m_byId;
     QHash<ReceiptKey, Receipt> m_received;
+    // Hand-ins whose lines are not as a station wrote them.
+    QHash<ReceiptKey, QString> m_receivedAltered;
+    QVector<AlteredLine> m_altered;
+    QVector<AlteredLine> m_interrupted;
+    qint64 m_lastSequence = 0; // of the last good line
 };

@@ -5,6 +5,7 @@
 #include "journal/JournalLine.h"
 #include "journal/JournalMonths.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalValues.h"
 #include "journal/JournalWriter.h"
 #include "journal/RealJournalDisk.h"
 
@@ -45,7 +46,7 @@ QString MoneyText(qint64 currency)
 
 std::optional<qint64> ParseMoneyText(QStringView text)
 {
-    return JournalFieldText::ParseMoney(text.toUtf8());
+    return JournalValues::ParseAmount(text.toUtf8());
 }
 
 } // namespace Journal

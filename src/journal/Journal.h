@@ -14,9 +14,9 @@
 // byte-order mark, a header line, fields separated by semicolons, decimal commas. Lines are
 // only ever appended. Every line carries a running number and a check over the line before
 // and its own values, so that a line changed, removed or put in by hand is told apart,
-// while a spreadsheet's save (quotes dropped, other line ends, "6,5" for "6,50") changes
-// nothing. A text that a spreadsheet would run as a formula is written behind an
-// apostrophe and read back as it was.
+// while a spreadsheet's save (quotes dropped, other line ends, its own spelling of dates,
+// times and amounts) changes nothing. A text that a spreadsheet would run as a formula is written
+// behind an apostrophe and read back as it was.
 //
 // What a caller that keeps no writer or reader of its own needs, on the system's disk.
 namespace Journal {
@@ -28,7 +28,7 @@ QVector<JournalEvent> Read(const QString& path);
 qint64 Append(const QString& path, const QVector<JournalEvent>& events);
 QByteArray Header();
 QByteArray Line(const JournalEvent& event, JournalChain& chain);
-// Ten-thousandths as the journal writes money: "1234,50", and back.
+// Ten-thousandths as the journal writes money: "1234,50", and back from any spelling of it.
 QString MoneyText(qint64 currency);
 std::optional<qint64> ParseMoneyText(QStringView text);
 } // namespace Journal

@@ -3,6 +3,8 @@
 #include "journal/JournalFieldText.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -34,6 +36,8 @@ private:
 };
 
 constexpr quint64 Modulus = 95428956661682176ULL; // 26^12
+// How many lines that failed their check a later line is tried against, to see a swap.
+constexpr size_t RememberedFailures = 8;
 // The largest number a counter holds; a line beyond it was not written by a station.
 constexpr qint64 LargestNumber = 2147483647;
 
@@ -182,12 +186,20 @@ QString OutOfRange(const JournalEvent& e)
     return QString();
 }
 
-void Follow(ParsedLines& lines, JournalChain& chain)
+void Follow(ParsedLines& lines, JournalChain& chain, const OtherReadings& otherReadings)
 {
     using Standing = JournalEvent::Standing;
     // Lines cut short wait for the next checked line: passed over by it, they were a write
     // interrupted; followed by a line that does not hold, they are part of an alteration.
     QVector<qsizetype> cutShort;
+    // The last lines whose check failed, for a line after them that follows one.
+    struct FailedLine
+    {
+        qsizetype index;
+        qint64 sequence;
+        quint64 check;
+    };
+    std::vector<FailedLine> failed;
     const auto settleCutShort = [&](bool interrupted) {
         for (const qsizetype i : std::as_const(cutShort)) {
             JournalEvent& e = lines.events[i];
@@ -220,17 +232,56 @@ void Follow(ParsedLines& lines, JournalChain& chain)
             }
             continue;
         }
-        const bool followsGood = e.sequence == chain.goodSequence + 1 &&
-                                 line.check == Mix(chain.goodCheck, line.valuesHash);
-        const bool followsLast = e.sequence == chain.lastSequence + 1 &&
-                                 line.check == Mix(chain.lastCheck, line.valuesHash);
+        // A spelling that reads more ways is rare: only then is the line read again.
+        std::optional<std::vector<LineReading>> others;
+        const auto holdsAfter = [&](qint64 sequence, quint64 check) {
+            if (e.sequence != sequence + 1)
+                return false;
+            if (line.check == Mix(check, line.valuesHash))
+                return true;
+            if (!line.otherReadings || !otherReadings)
+                return false;
+            if (!others)
+                others = otherReadings(line.bytes);
+            for (const LineReading& other : *others)
+                if (line.check == Mix(check, other.valuesHash)) {
+                    e.when = other.when;
+                    return true;
+                }
+            return false;
+        };
+        const bool followsLast = holdsAfter(chain.lastSequence, chain.lastCheck);
+        bool follows = followsLast || holdsAfter(chain.goodSequence, chain.goodCheck);
+        if (!follows) {
+            // After lines swapped, a line follows one that failed before it: that one and
+            // those that held between the two are out of their places.
+            const auto before =
+                std::find_if(failed.rbegin(), failed.rend(),
+                             [&](const FailedLine& f) { return holdsAfter(f.sequence, f.check); });
+            if (before != failed.rend()) {
+                follows = true;
+                const QString moved = QStringLiteral("linha fora de ordem (trocada de lugar)");
+                lines.events[before->index].why = moved;
+                for (qsizetype j = before->index + 1; j < i; ++j) {
+                    JournalEvent& between = lines.events[j];
+                    if (between.standing == Standing::Good && lines.checks[j].checked) {
+                        between.standing = Standing::Altered;
+                        between.why = moved;
+                    }
+                }
+                failed.erase(std::prev(before.base()), failed.end());
+            }
+        }
         settleCutShort(followsLast);
         chain.lastCheck = line.check;
         chain.lastSequence = e.sequence;
-        if (!followsGood && !followsLast) {
+        if (!follows) {
             e.standing = Standing::Altered;
             e.why = QStringLiteral("verificação não confere (linha alterada, incluída ou "
                                    "removida)");
+            failed.push_back({i, e.sequence, line.check});
+            if (failed.size() > RememberedFailures)
+                failed.erase(failed.begin());
             continue;
         }
         if (e.standing == Standing::Good) {

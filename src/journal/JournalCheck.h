@@ -6,7 +6,9 @@
 #include <QByteArrayView>
 #include <QVector>
 #include <array>
+#include <functional>
 #include <optional>
+#include <vector>
 
 // Where the check of the lines read so far stands: the last line that carried one, and the
 // last whose check held.
@@ -26,6 +28,18 @@ struct LineCheck
     bool cutShort = false;
     quint64 check = 0;
     quint64 valuesHash = 0;
+    // Its date or time is spelled so that it reads more than one way ("02/01/27", "08:02"):
+    // its check chooses. The line's bytes are a view into the file's, which must outlive the
+    // following of the check.
+    bool otherReadings = false;
+    QByteArrayView bytes;
+};
+
+// A line's values read another way than the first, as its spelling allows.
+struct LineReading
+{
+    quint64 valuesHash = 0;
+    QDateTime when;
 };
 
 // The lines of a chunk of a file, kept side by side: a month's events are many.
@@ -62,9 +76,13 @@ std::optional<quint64> Parse(QByteArrayView text);
 bool EndsInCheck(QByteArrayView line);
 // Follows the check from line to line, setting each line's standing. A line holds when it
 // follows the last line that held, or the line right before it: a line put in by hand fails
-// alone, and after a line taken out only the next one fails. A line cut short that the next
-// line passes over, or that ends the lines, was interrupted.
-void Follow(ParsedLines& lines, JournalChain& chain);
+// alone, after a line taken out only the next one fails, and a line that follows one that
+// failed before it shows a swap: that one and the lines that held between them moved. A line cut
+// short that the next line passes over, or that ends the lines, was interrupted. A line whose first
+// reading does not hold and whose spelling reads more ways is tried in otherReadings' readings of
+// its bytes; the one that holds gives its time.
+using OtherReadings = std::function<std::vector<LineReading>(QByteArrayView line)>;
+void Follow(ParsedLines& lines, JournalChain& chain, const OtherReadings& otherReadings = {});
 // Why a station would not have written the numbers of e; empty when it could have.
 QString OutOfRange(const JournalEvent& e);
 } // namespace JournalCheck

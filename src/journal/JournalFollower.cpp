@@ -26,7 +26,8 @@ JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
         JournalTail tail{JournalMonths::FileFor(m_folder, thisMonth.addMonths(-back))};
         JournalReader::NewLines lines = m_rule.runs > 0 && m_rule.stops
                                             ? m_reader.ReadLastRuns(tail, m_rule.stops, m_rule.runs)
-                                            : m_reader.ReadNew(tail);
+                                        : m_rule.tornTail ? m_reader.ReadToEnd(tail)
+                                                          : m_reader.ReadNew(tail);
         m_tails.prepend(tail);
         const bool stops = m_rule.stops && std::any_of(lines.events.cbegin(), lines.events.cend(),
                                                        [this](const JournalEvent& e) {

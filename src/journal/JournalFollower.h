@@ -23,6 +23,10 @@ public:
         // Above 0: a month that holds that many runs of such lines (a close writes a line for
         // every product: one run) is read from the first line of the last runs on.
         int runs = 0;
+        // The first reading takes a last line without its line end as one a crash cut short,
+        // as a reading of the whole file does; else it waits for the rest of it. For a
+        // follower read once.
+        bool tornTail = false;
     };
     JournalFollower(JournalDisk& disk, StopRule rule, QString folder = QString());
 

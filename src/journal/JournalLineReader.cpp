@@ -1,6 +1,7 @@
 #include "journal/JournalLineReader.h"
 
 #include "journal/JournalFieldText.h"
+#include "journal/JournalValues.h"
 
 #include <future>
 #include <iterator>
@@ -137,6 +138,19 @@ private:
     std::unordered_map<qint64, std::optional<int>> m_offsets;
 };
 
+int DateValue(const QDate& day)
+{
+    // One conversion from the day number, not three.
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    return year * 10000 + month * 100 + dayOfMonth;
+}
+
+int TimeValue(const QTime& time)
+{
+    return time.hour() * 10000 + time.minute() * 100 + time.second();
+}
+
 } // namespace
 
 struct JournalLineReader::State
@@ -151,6 +165,19 @@ JournalLineReader::JournalLineReader() : m_state(std::make_unique<State>()) {}
 JournalLineReader::~JournalLineReader() = default;
 
 bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
+{
+    return Parse(line, out, nullptr);
+}
+
+std::vector<LineReading> JournalLineReader::OtherReadings(QByteArrayView line)
+{
+    std::vector<LineReading> others;
+    Parsed parsed;
+    Parse(line, parsed, &others);
+    return others;
+}
+
+bool JournalLineReader::Parse(QByteArrayView line, Parsed& out, std::vector<LineReading>* others)
 {
     Fields& fields = m_state->fields;
     if (!SplitLine(line, fields))
@@ -233,7 +260,7 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
         }
         case JournalForm::Amount: {
             const std::optional<qint64> amount =
-                v.isEmpty() ? std::optional<qint64>(0) : JournalFieldText::ParseMoney(v);
+                v.isEmpty() ? std::optional<qint64>(0) : JournalValues::ParseAmount(v);
             if (!amount)
                 return false;
             column.set(e, *amount);
@@ -242,29 +269,46 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out)
         }
     }
 
-    const std::optional<QDate> day = JournalFieldText::ParseDate(date);
-    const std::optional<QTime> hour = JournalFieldText::ParseTime(time);
-    if (!day || !hour)
+    const JournalValues::Dates days = JournalValues::ParseDate(date);
+    const std::optional<JournalValues::TimeOfDay> hour = JournalValues::ParseTime(time);
+    if (days.count == 0 || !hour)
         return false;
-    e.when = m_state->times.Get(*day, *hour);
+    const QDate day = days.candidates[0];
+    e.when = m_state->times.Get(day, hour->time);
     LineValues values;
-    values.date = day->year() * 10000 + day->month() * 100 + day->day();
-    values.time = hour->hour() * 10000 + hour->minute() * 100 + hour->second();
+    values.date = DateValue(day);
+    values.time = TimeValue(hour->time);
     if (e.product.hasId) {
-        const std::optional<qint64> price = JournalFieldText::ParseMoney(preco);
+        const std::optional<qint64> price = JournalValues::ParseAmount(preco);
         if (!price)
             return false;
         e.product.precoCurrency = *price;
         values.cents = JournalFieldText::Cents(*price);
     }
     if (checked) {
-        const std::optional<qint64> worth = JournalFieldText::ParseMoney(value);
+        const std::optional<qint64> worth = JournalValues::ParseAmount(value);
         if (!worth)
             return false;
         values.valueCents = JournalFieldText::Cents(*worth);
         if (e.kind == JournalKind::Reduzido)
             e.reduced = *worth;
         out.line.valuesHash = JournalCheck::ValuesHash(e, values, text, layout);
+        out.line.otherReadings = days.count > 1 || !hour->seconds;
+        out.line.bytes = line;
+        if (others) {
+            const int seconds = hour->seconds ? 1 : 60;
+            for (int d = 0; d < days.count; ++d)
+                for (int s = 0; s < seconds; ++s) {
+                    if (d == 0 && s == 0)
+                        continue;
+                    const QDate otherDay = days.candidates[size_t(d)];
+                    const QTime otherTime = hour->time.addSecs(s);
+                    values.date = DateValue(otherDay);
+                    values.time = TimeValue(otherTime);
+                    others->push_back({JournalCheck::ValuesHash(e, values, text, layout),
+                                       m_state->times.Get(otherDay, otherTime)});
+                }
+        }
     }
     return true;
 }

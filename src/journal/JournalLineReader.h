@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // Reads lines of the journal back into events: the layout written now and the two of the
 // months before the checks, quotes and line ends as a spreadsheet saves them.
@@ -24,6 +25,10 @@ public:
     };
     // False when the line is not a whole line of the journal.
     bool Parse(QByteArrayView line, Parsed& out);
+    // Every other way a checked line's date and time may be read, as their spelling allows:
+    // the other of a day-first and a month-first date, each second of a minute written
+    // without its seconds.
+    std::vector<LineReading> OtherReadings(QByteArrayView line);
     // The kind a checked line records; nullopt for a line that is none.
     std::optional<JournalKind> CheckedKindOf(QByteArrayView line);
 
@@ -37,6 +42,8 @@ public:
     static ParsedLines ParseAll(QByteArrayView text, const QString& name, qint64 firstLine);
 
 private:
+    bool Parse(QByteArrayView line, Parsed& out, std::vector<LineReading>* others);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

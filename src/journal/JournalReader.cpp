@@ -206,7 +206,13 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
     const QByteArrayView lines = text.sliced(lead, whole - lead);
     ParsedLines parsed =
         JournalLineReader::ParseAll(lines, JournalMonths::ShortName(tail.path), leadLine);
-    JournalCheck::Follow(parsed, tail.chain);
+    // The lines' bytes stay alive while the check is followed: a line may be read again.
+    std::optional<JournalLineReader> again;
+    JournalCheck::Follow(parsed, tail.chain, [&again](QByteArrayView line) {
+        if (!again)
+            again.emplace();
+        return again->OtherReadings(line);
+    });
     JournalUndo::Settle(parsed.events);
     if (from > lead) {
         const qint64 firstLine = leadLine + LineEnds(text.sliced(lead, from - lead));
@@ -230,6 +236,11 @@ QVector<JournalEvent> JournalReader::Read(const QString& path)
 JournalReader::NewLines JournalReader::ReadNew(JournalTail& tail)
 {
     return ReadFrom(tail, false);
+}
+
+JournalReader::NewLines JournalReader::ReadToEnd(JournalTail& tail)
+{
+    return ReadFrom(tail, true);
 }
 
 JournalReader::NewLines JournalReader::ReadLastRuns(JournalTail& tail,

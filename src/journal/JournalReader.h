@@ -43,6 +43,8 @@ public:
         bool restarted = false;
     };
     NewLines ReadNew(JournalTail& tail);
+    // As ReadNew, a last line without its line end taken as Read takes it.
+    NewLines ReadToEnd(JournalTail& tail);
     // As ReadNew from the file's start, but only from the first line of the runs-th last run of
     // lines that stops names (a close writes a line for every product: one run); the whole
     // file when it holds fewer runs. The lines before are not made into events; those just

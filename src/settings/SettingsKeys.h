@@ -112,14 +112,26 @@ inline constexpr TextKey RelPorta{u"RelPorta"};
 // of its normal (not maximized) state; empty or unreadable opens it centred at its first size.
 inline constexpr TextKey JanelaPrincipal{u"JanelaPrincipal"};
 inline constexpr BoolKey JanelaMaximizada{u"JanelaMaximizada", false};
+// The shop's PIX account, for the QR code of a sale's payment: the key as the operator typed
+// it (checked for its kind when saved), the account holder's name as the bank knows it, and
+// the city. No key turns PIX off in the payment window.
+inline constexpr TextKey ChavePix{u"ChavePix"};
+inline constexpr TextKey RecebedorPix{u"RecebedorPix"};
+inline constexpr TextKey CidadePix{u"CidadePix"};
+// Whether a receipt of the sale follows its vouchers, and whether a port printer opens the
+// cash drawer when a sale with cash is recorded. Off unless set.
+inline constexpr BoolKey ComprovanteVenda{u"ComprovanteVenda", false};
+inline constexpr BoolKey AbrirGaveta{u"AbrirGaveta", false};
 
 // Every key above, in the order of the file's index.
-inline constexpr std::array<const SettingKey*, 26> All{
-    &Empresa,         &NumCol,           &ImprPreco,    &PrnDescricao,  &PrnImpressora, &PrnTipo,
-    &PrnPorta,        &SepararLinhas,    &PularLinhas,  &CorteParcial,  &CorteTotal,    &NomeFonte,
-    &Negrito,         &TamFonte,         &Header1,      &Header2,       &Assinatura,    &Visualizar,
-    &PrnStatus,       &CodigoFicha,      &RelDescricao, &RelImpressora, &RelTipo,       &RelPorta,
-    &JanelaPrincipal, &JanelaMaximizada,
+inline constexpr std::array<const SettingKey*, 31> All{
+    &Empresa,          &NumCol,        &ImprPreco,     &PrnDescricao, &PrnImpressora,
+    &PrnTipo,          &PrnPorta,      &SepararLinhas, &PularLinhas,  &CorteParcial,
+    &CorteTotal,       &NomeFonte,     &Negrito,       &TamFonte,     &Header1,
+    &Header2,          &Assinatura,    &Visualizar,    &PrnStatus,    &CodigoFicha,
+    &RelDescricao,     &RelImpressora, &RelTipo,       &RelPorta,     &JanelaPrincipal,
+    &JanelaMaximizada, &ChavePix,      &RecebedorPix,  &CidadePix,    &ComprovanteVenda,
+    &AbrirGaveta,
 };
 
 // Device of a port (text, empty by default, written only by the ports window):

@@ -166,6 +166,50 @@ TEST_P(CashierDocuments, TheReportShowsEachStationAndListsTheUnprintedNumbersApa
     EXPECT_EQ(lines.mid(start, body.size()), body);
 }
 
+// Why a line of the journal is out of the total is read whole: it goes on to the next lines,
+// broken between words, never cut at the paper's edge.
+TEST_P(CashierDocuments, TheReasonOfAnAlteredLineWrapsBetweenWords)
+{
+    const QString longWord = QString(Width() + 7, u'x');
+    const QStringList reasons = {
+        QStringLiteral("verificação não confere (linha alterada, incluída ou removida)"),
+        QStringLiteral("linha ilegível ou incompleta"),
+        QStringLiteral("antes ") + longWord + QStringLiteral(" depois"),
+    };
+    CashierPeriod period = Period({});
+    for (const QString& why : reasons) {
+        JournalEvent e;
+        e.file = QStringLiteral("Movimento-2026-12.csv");
+        e.line = 57;
+        e.why = why;
+        period.altered << e;
+    }
+    TMemoPrint document;
+    BuildPeriodReport(document, period, QStringLiteral("Pastelaria São João"));
+    const QStringList lines = document.Lines();
+    const qsizetype title =
+        lines.indexOf(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO").leftJustified(Width(), u' '));
+    ASSERT_GE(title, 0) << lines.join('\n').toStdString();
+    qsizetype at = title + 2;
+    for (const QString& why : reasons) {
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at++].trimmed(), "LINHA 57 DE MOVIMENTO-2026-12.CSV");
+        QStringList pieces;
+        while (at < lines.size() && lines[at].startsWith(QStringLiteral("  ")) &&
+               !lines[at].trimmed().isEmpty()) {
+            EXPECT_EQ(lines[at].size(), Width()) << lines[at].toStdString();
+            pieces << lines[at++].trimmed();
+        }
+        EXPECT_EQ(pieces.size() > 1, why.size() + 2 > Width()) << why.toStdString();
+        // A word that fits a line is never broken; a longer one is cut at the line's end.
+        const QString joined = pieces.join(u' ');
+        EXPECT_EQ(QString(joined).remove(u' '), QString(why).remove(u' ')) << joined.toStdString();
+        if (!why.contains(longWord)) {
+            EXPECT_EQ(joined, why);
+        }
+    }
+}
+
 TEST_P(CashierDocuments, TheTestPageRulerIsAsWideAsThePage)
 {
     TMemoPrint document;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -45,6 +46,38 @@ TEST(ReprintWindowTest, ClosedPeriodsCarryTheirNumber)
     EXPECT_TRUE(list.CbxPeriodo()->itemText(0).startsWith(QStringLiteral("Caixa aberto: De ")));
     EXPECT_TRUE(list.CbxPeriodo()->itemText(1).startsWith(QStringLiteral("Nº 0007: De ")))
         << list.CbxPeriodo()->itemText(1).toStdString();
+}
+
+// The lines of the chosen period that are in no total are named above its vouchers, as its
+// report names them: a write a crash cut short apart from an alteration.
+TEST(ReprintWindowTest, TheChosenPeriodsLinesOutOfTheTotalAreNamed)
+{
+    QVector<CashierPeriod> periods = Periods();
+    const auto line = [](qint64 number, const QString& why) {
+        JournalEvent e;
+        e.file = QStringLiteral("Movimento-2026-12.csv");
+        e.line = number;
+        e.why = why;
+        return e;
+    };
+    periods[0].interrupted = {line(57, QStringLiteral("gravação interrompida"))};
+    for (int i = 0; i < 7; ++i)
+        periods[0].altered << line(3 + i, QStringLiteral("linha ilegível ou incompleta"));
+    TFrmReimprimir list(periods, QStringLiteral("CAIXA01"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QStringList notice = list.LblMovimento()->text().split(u'\n');
+    EXPECT_TRUE(list.LblMovimento()->isVisible());
+    ASSERT_EQ(notice.size(), 9) << notice.join(u'\n').toStdString();
+    EXPECT_EQ(notice[0], QStringLiteral("GRAVAÇÃO INTERROMPIDA (fora do total):"));
+    EXPECT_EQ(notice[1], QStringLiteral("  linha 57 de Movimento-2026-12.csv"));
+    EXPECT_EQ(notice[2], QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO (fora do total):"));
+    EXPECT_EQ(notice[3],
+              QStringLiteral("  linha 3 de Movimento-2026-12.csv: linha ilegível ou incompleta"));
+    EXPECT_EQ(notice[8], QStringLiteral("  (e mais 2)"));
+    list.CbxPeriodo()->setCurrentIndex(1);
+    EXPECT_FALSE(list.LblMovimento()->isVisible()) << "the closed period has none";
+    EXPECT_TRUE(list.LblMovimento()->text().isEmpty());
 }
 
 // At its first size every column shows whole, "NÃO CONFIRMADA" included, with no scroll bar

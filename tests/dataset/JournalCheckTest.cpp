@@ -124,6 +124,27 @@ const Alteration Alterations[] = {
      49470000,
      6,
      {"linha 4 de Movimento-2026-12.csv"}},
+    // Lines 4 and 5: the pães de queijo's print before its reservation. Both lines are named
+    // and out of the total; the line after them holds.
+    {"two lines swapped",
+     [](QList<QByteArray> l) {
+         l.swapItemsAt(3, 4);
+         return l;
+     },
+     49380000,
+     4,
+     {"linha 4 de Movimento-2026-12.csv", "linha 5 de Movimento-2026-12.csv"}},
+    // Lines 3 and 5, the two first prints: the reservation between them no longer follows
+    // its line either.
+    {"two lines swapped across a third",
+     [](QList<QByteArray> l) {
+         l.swapItemsAt(2, 4);
+         return l;
+     },
+     12345000,
+     1,
+     {"linha 3 de Movimento-2026-12.csv", "linha 4 de Movimento-2026-12.csv",
+      "linha 5 de Movimento-2026-12.csv"}},
     {"a forged undo of the last sale",
      [](QList<QByteArray> l) {
          QByteArray undo =
@@ -233,6 +254,11 @@ TEST_F(CheckedJournal, ALastLineTornAtAnyByteIsAnInterruptedWrite)
                 ASSERT_EQ(period.unconfirmed.size(), 1);
                 EXPECT_EQ(period.unconfirmed[0].voucher.number, 45);
             }
+            // The reprint window's periods say the same of it.
+            const CashierPeriod listed = CashierPeriods::NewestFirst(dir.path(), Now).first();
+            EXPECT_EQ(listed.interrupted.size(), period.interrupted.size());
+            EXPECT_EQ(listed.amount, period.amount);
+            EXPECT_EQ(listed.unconfirmed.size(), period.unconfirmed.size());
         }
     }
 }
@@ -317,6 +343,68 @@ TEST_F(CheckedJournal, TheValueColumnSumsToTheReportsTotal)
         sum += qRound64(QString::fromUtf8(value).replace(u',', u'.').toDouble() * 100) * 100;
     }
     EXPECT_EQ(sum, Period().amount);
+}
+
+// A negative quantity that gives printed vouchers' numbers out again takes their worth back in
+// its own Valor: the column sums to the report's total, whatever was printed again after it.
+TEST_F(CheckedJournal, AReductionOfPrintedVouchersCarriesTheirWorthInValor)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> steps;
+        QByteArray valor; // of the Reduzido line
+    } cases[] = {
+        {"two printed pastéis, sold again",
+         [&] {
+             catalogue.AddToCounter(catalogue.DataSet().FindId(Pastel), -2);
+             Sell(Pastel, 2);
+         },
+         "-2469,00"},
+        {"one pão de queijo, not sold again",
+         [&] { catalogue.AddToCounter(catalogue.DataSet().FindId(PaoDeQueijo), -1); }, "-4,50"},
+        {"numbers whose print was cancelled",
+         [&] {
+             const int row = catalogue.DataSet().FindId(Pastel);
+             const auto numbers = catalogue.Reserve({row, true, Pastel}, 2);
+             catalogue.RecordOutcome(numbers.vouchers, 0, QString(), true);
+             catalogue.AddToCounter(row, -2);
+         },
+         "0,00"},
+    };
+    // Each case starts from the same journal, and from the end record that goes with it.
+    const auto recordAtEnd = [&] {
+        return WaitFor([&] {
+            const std::optional<JournalEnd> end = JournalEndFile::Read(disk, dir.path());
+            return end && end->sequence == Journal::Read(Path()).last().sequence;
+        });
+    };
+    ASSERT_TRUE(recordAtEnd());
+    const QList<QByteArray> sold = Lines();
+    const QString record = JournalEndFile::FileFor(dir.path());
+    const QByteArray kept = dir.read(QFileInfo(record).fileName());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLines(sold);
+        QFile end(record);
+        ASSERT_TRUE(end.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        end.write(kept);
+        end.close();
+        c.steps();
+        ASSERT_TRUE(recordAtEnd());
+        qint64 sum = 0;
+        QByteArray valor;
+        for (const QByteArray& line : Lines().mid(1)) {
+            const QByteArray value = Field(line, 10);
+            if (Field(line, 3) == "Reduzido")
+                valor = value;
+            sum += *Journal::ParseMoneyText(QString::fromUtf8(value));
+        }
+        EXPECT_EQ(valor, c.valor);
+        const CashierPeriod period = Period();
+        EXPECT_EQ(sum, period.amount);
+        EXPECT_TRUE(period.altered.isEmpty()) << period.altered.value(0).why.toStdString();
+    }
 }
 
 // A voucher its printer did not confirm, settled by the operator either way, is a sale in the
@@ -755,8 +843,8 @@ TEST(JournalLines, AMonthWrittenBeforeTheSalesColumnsStillReadsAndChecks)
     const QVector<JournalEvent> read = Journal::Read(path);
     ASSERT_EQ(read.size(), 3);
     for (const JournalEvent& e : read)
-        EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.Where().toStdString() << " "
-                                                           << e.why.toStdString();
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good)
+            << e.Where().toStdString() << " " << e.why.toStdString();
     EXPECT_EQ(read[0].product.precoCurrency, 12345000);
     EXPECT_EQ(read[0].sale, 0);
     EXPECT_EQ(read[2].paid.pix, 45000);

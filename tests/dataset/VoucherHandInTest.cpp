@@ -1,6 +1,7 @@
 #include "dataset/VoucherHandIn.h"
 
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "dataset/CashierPeriod.h"
@@ -8,7 +9,11 @@
 #include "dataset/VoucherCode.h"
 #include "dataset/VoucherKey.h"
 #include "journal/Journal.h"
+#include "journal/JournalEnd.h"
+#include "journal/RealJournalDisk.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,6 +220,121 @@ TEST_F(HandInTest, GivenBackNumbersAreRefused)
     const HandInAnswer answer = HandIn(CodeOf(numbers, 3));
     EXPECT_EQ(answer.verdict, Verdict::NotPrinted);
     EXPECT_TRUE(answer.Detail().endsWith("número devolvido")) << answer.Detail().toStdString();
+}
+
+// A genuine voucher whose journal lines were changed by hand is neither refused nor taken:
+// the counter is told which line to check by hand. Codes of untouched issues and codes of no
+// issue answer as before.
+TEST_F(HandInTest, AVoucherWhoseLineWasAlteredIsCheckedByHand)
+{
+    // Lines 2 and 3: 42 to 44; lines 4 and 5: 45 and 46; lines 6 and 7: 47 and 48. Line 8 is
+    // the hand-in of 45, where a case takes it.
+    const auto before = Issue(3, 3);
+    const auto numbers = Issue(2, 2);
+    const auto after = Issue(2, 2);
+    const QString path = catalogue.JournalFile(Noon);
+    const QString name = QFileInfo(path).fileName();
+    const QByteArray written = dir.read(name);
+    // Each case starts from the journal as written and the end record that goes with it, so
+    // that the hand-ins of a case before are not a cut-off tail.
+    const QString record = JournalEndFile::FileFor(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<JournalEnd> end =
+            JournalEndFile::Read(RealJournalDisk::Instance(), QFileInfo(path).absolutePath());
+        return end && end->sequence == 6;
+    }));
+    const QByteArray kept = dir.read(QFileInfo(record).fileName());
+    const auto restore = [&](const QByteArray& journal) {
+        dir.write(name, journal);
+        dir.write(QFileInfo(record).fileName(), kept);
+    };
+    const auto edit = [&](const QByteArray& bytes, int line, int field, const QByteArray& value) {
+        QList<QByteArray> lines = bytes.split('\n');
+        QList<QByteArray> fields = lines[line - 1].split(';');
+        if (field < 0)
+            fields = {"16/12/2026;12:00:00;###"};
+        else
+            fields[field] = value;
+        lines[line - 1] = fields.join(';');
+        return lines.join('\n');
+    };
+    constexpr int Station = 2, Price = 6, First = 7, Last = 8, Detail = 11, Unreadable = -1;
+    const struct
+    {
+        const char* name;
+        bool handedIn; // the voucher was handed in before the edit
+        int line;
+        int field;
+        QByteArray value;
+    } cases[] = {
+        {"the reservation's detail", false, 4, Detail, "editado"},
+        {"the reservation's first number", false, 4, First, "40"},
+        {"the reservation unreadable", false, 4, Unreadable, {}},
+        {"the print's price", false, 5, Price, "1,00"},
+        {"the print's last number", false, 5, Last, "2000000"},
+        {"the print unreadable", false, 5, Unreadable, {}},
+        {"the hand-in's station", true, 8, Station, "OUTRO"},
+    };
+    const QString code = CodeOf(numbers, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = written;
+        if (c.handedIn) {
+            restore(written);
+            VoucherHandIn first(dir.file("Produtos.xml"));
+            ASSERT_EQ(first.HandIn(code, Noon.addSecs(30), "BALCAO").verdict, Verdict::Valid);
+            bytes = dir.read(name);
+        }
+        if (c.handedIn)
+            dir.write(name, edit(bytes, c.line, c.field, c.value));
+        else
+            restore(edit(bytes, c.line, c.field, c.value));
+        VoucherHandIn reader(dir.file("Produtos.xml"));
+        const HandInAnswer answer = reader.HandIn(code, Noon.addSecs(60), "BALCAO");
+        EXPECT_EQ(answer.verdict, Verdict::JournalAltered) << answer.Title().toStdString();
+        EXPECT_EQ(answer.Title().toStdString(), "MOVIMENTO ALTERADO");
+        const QString where = QStringLiteral("linha %1 de %2").arg(c.line).arg(name);
+        EXPECT_TRUE(answer.Detail().endsWith(QStringLiteral("Conferir à mão (%1)").arg(where)))
+            << answer.Detail().toStdString();
+        EXPECT_FALSE(answer.Accepted());
+        EXPECT_EQ(reader.HandIn(CodeOf(before, 1), Noon.addSecs(61), "BALCAO").verdict,
+                  Verdict::Valid);
+        // The line after an unreadable one no longer follows: the next issue's reservation.
+        const bool nextNamed = c.line == 5 && c.field == Unreadable;
+        EXPECT_EQ(reader.HandIn(CodeOf(after, 2), Noon.addSecs(62), "BALCAO").verdict,
+                  nextNamed ? Verdict::JournalAltered : Verdict::Valid);
+        // Without its reservation's line as written, a code of that issue cannot be told
+        // from a forged one: it goes to the same check.
+        QString forged = code;
+        forged[19] = QChar(u'0' + (forged[19].digitValue() + 1) % 10);
+        EXPECT_EQ(reader.HandIn(forged, Noon.addSecs(63), "BALCAO").verdict,
+                  c.line == 4 ? Verdict::JournalAltered : Verdict::Invalid);
+    }
+    // Where the voucher's line is named, so is its number.
+    dir.write(name, edit(written, 5, Price, "1,00"));
+    VoucherHandIn reader(dir.file("Produtos.xml"));
+    EXPECT_EQ(reader.HandIn(code, Noon.addSecs(90), "BALCAO").Detail(),
+              QStringLiteral("PASTEL - Nº 00045\nConferir à mão (linha 5 de %1)").arg(name));
+}
+
+// An outcome that a crash cut short is not an alteration: the voucher is one to settle in the
+// reprint window, as a voucher its printer did not confirm.
+TEST_F(HandInTest, AVoucherWhoseOutcomeACrashCutShortIsToBeSettled)
+{
+    const auto numbers = Issue(2, 2);
+    const QString name = QFileInfo(catalogue.JournalFile(Noon)).fileName();
+    QByteArray bytes = dir.read(name);
+    const qsizetype last = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+    dir.write(name, bytes.left(last + 30));
+    const auto next = Issue(1, 1); // its line closes the torn one off
+    VoucherHandIn reader(dir.file("Produtos.xml"));
+    const HandInAnswer answer = reader.HandIn(CodeOf(numbers, 1), Noon.addSecs(60), "BALCAO");
+    EXPECT_EQ(answer.verdict, Verdict::NotPrinted);
+    EXPECT_TRUE(answer.Detail().endsWith(
+        QStringLiteral("gravação interrompida (linha 3 de %1): confira-a em Reimprimir Fichas")
+            .arg(name)))
+        << answer.Detail().toStdString();
+    EXPECT_EQ(reader.HandIn(CodeOf(next, 1), Noon.addSecs(61), "BALCAO").verdict, Verdict::Valid);
 }
 
 TEST_F(HandInTest, TheReportCountsPerProductWhatWasHandedInAndWhatIsStillOut)

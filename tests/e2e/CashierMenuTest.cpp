@@ -3,12 +3,17 @@
 #include "VoucherText.h"
 #include "common/Clock.h"
 #include "common/CodePage.h"
+#include "common/widgets/MessDlgs.h"
+#include "common/widgets/TMessageForm.h"
 #include "printui/PrnDialogo.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 namespace {
 
@@ -145,6 +150,93 @@ TEST_F(CashierMenuTest, NoCloseOfACatalogueThatCouldNotBeRead)
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[1].contains("Produtos.xml")) << errors[1].toStdString();
     EXPECT_TRUE(printer.streamsSoFar().isEmpty()) << "a day that cannot close";
+}
+
+// A line a hand or a program mangled stays out of the close's totals: the close says how many
+// and which before it closes, "Não" first, and a "Não" closes nothing.
+TEST_F(CashierMenuTest, ACloseOverLinesThatCannotBeReadAsksFirstAndNaoClosesNothing)
+{
+    ProductCatalogue other;
+    other.Open(dir.file("Produtos.xml"));
+    for (int i = 0; i < 2; ++i) {
+        const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
+        other.RecordOutcome(numbers.vouchers, 5, QString(), false);
+    }
+    // The first sale's print made unreadable; the reservation after it then fails its check.
+    const QString journal = QFileInfo(other.JournalFile(ClockNow())).fileName();
+    QList<QByteArray> lines = dir.read(journal).split('\n');
+    lines[2] = "15/12/2026;10:20:30;CAIXA01;Impresso;101010200;P\xC3\xA3o;4.50.0\r";
+    dir.write(journal, lines.join('\n'));
+
+    QStringList asked;
+    QList<int> answers;
+    SetMessDlgHook([&](TMessageForm& form) {
+        asked << form.findChild<QLabel*>("Message")->text();
+        EXPECT_EQ(form.DefaultButton()->objectName(), "No");
+        return answers.isEmpty() ? mrNo : answers.takeFirst();
+    });
+    answers = {mrYes, mrNo};
+    Choose("FecharoCaixa1");
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].startsWith("Confirma o Fechamento do Caixa?")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral(
+        "Há 2 linhas do movimento que não podem ser lidas; elas ficarão fora do fechamento. "
+        "Fechar assim mesmo?")))
+        << asked[1].toStdString();
+    EXPECT_TRUE(asked[1].contains(
+        QStringLiteral("linha 3 de Movimento-2026-12.csv: linha ilegível ou incompleta")))
+        << asked[1].toStdString();
+    EXPECT_TRUE(printer.waitForStreams(1, 300).isEmpty()) << "\"Não\" prints nothing";
+    EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"10\"")) << "and closes nothing";
+    EXPECT_FALSE(dir.read(journal).contains(";Fechamento;"));
+
+    asked.clear();
+    answers = {mrYes, mrYes};
+    Choose("FecharoCaixa1");
+    SetMessDlgHook(nullptr);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(dir.read("Produtos.xml").contains("Contador=\"0\""));
+    const QStringList closing = LastPrint(1);
+    EXPECT_TRUE(closing.contains(QStringLiteral("       FECHAMENTO DE CAIXA Nº 0001      ")));
+    EXPECT_TRUE(closing.contains("TOTAL..............:            R$ 22,50"))
+        << "the sale that can be read" << closing.join('\n').toStdString();
+    EXPECT_FALSE(closing.filter(QStringLiteral("ATENÇÃO: MOVIMENTO ALTERADO")).isEmpty());
+}
+
+// A power cut that tore the last line is no line of another hand: the close does not count it
+// among the lines that cannot be read. What the torn outcome was to say is asked as the
+// vouchers left unconfirmed, and the closing report names the line.
+TEST_F(CashierMenuTest, ACloseAfterATornLastLineAsksOfItsVouchersNotOfUnreadableLines)
+{
+    ProductCatalogue other;
+    other.Open(dir.file("Produtos.xml"));
+    for (int i = 0; i < 2; ++i) {
+        const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
+        other.RecordOutcome(numbers.vouchers, 5, QString(), false);
+    }
+    const QString journal = QFileInfo(other.JournalFile(ClockNow())).fileName();
+    QByteArray bytes = dir.read(journal);
+    const qsizetype lastLine = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+    bytes.truncate(lastLine + (bytes.size() - lastLine) / 2);
+    dir.write(journal, bytes);
+
+    QStringList asked;
+    SetMessDlgHook([&](TMessageForm& form) {
+        asked << form.findChild<QLabel*>("Message")->text();
+        return mrYes;
+    });
+    Choose("FecharoCaixa1");
+    SetMessDlgHook(nullptr);
+    ASSERT_EQ(asked.size(), 1) << asked.join("\n---\n").toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Há 5 fichas não confirmadas pela impressora")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList closing = LastPrint(1);
+    EXPECT_TRUE(closing.contains("TOTAL..............:            R$ 22,50"))
+        << closing.join('\n').toStdString();
+    EXPECT_FALSE(closing.filter(QStringLiteral("GRAVAÇÃO INTERROMPIDA")).isEmpty());
+    EXPECT_TRUE(closing.filter(QStringLiteral("MOVIMENTO ALTERADO")).isEmpty());
 }
 
 } // namespace

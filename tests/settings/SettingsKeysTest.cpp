@@ -82,6 +82,11 @@ TEST_F(SettingsKeysTest, EveryKeyReadsItsDefaultFromAMissingFile)
         {SettingsKeys::RelPorta, QString()},
         {SettingsKeys::JanelaPrincipal, QString()},
         {SettingsKeys::JanelaMaximizada, false},
+        {SettingsKeys::ChavePix, QString()},
+        {SettingsKeys::RecebedorPix, QString()},
+        {SettingsKeys::CidadePix, QString()},
+        {SettingsKeys::ComprovanteVenda, false},
+        {SettingsKeys::AbrirGaveta, false},
     };
     ASSERT_EQ(std::size(cases), SettingsKeys::All.size()) << "a key without a case here";
     for (const auto& c : cases) {

@@ -238,6 +238,21 @@ TEST_F(PaperDays, AFolderWithoutTheRecordMakesItFromTheJournal)
     EXPECT_EQ(after[1].grandTotal, FirstGrandTotal + DayTwoTotal + 12345000);
 }
 
+// The key's line may be the first written to such a folder, by a writer of its own: the
+// record it makes keeps the journal's last close all the same.
+TEST_F(PaperDays, AFolderWithoutTheRecordGetsItsLastCloseFromTheKeysLine)
+{
+    ASSERT_TRUE(QFile::remove(JournalEndFile::FileFor(dir.path())));
+    ASSERT_EQ(catalogue.CodeKey().size(), 32);
+    const std::optional<JournalEnd> made = JournalEndFile::Read(disk, dir.path());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->sequence, 12);
+    EXPECT_EQ(made->close.number, 1);
+    EXPECT_EQ(made->close.grandTotal, FirstGrandTotal);
+    EXPECT_EQ(made->close.firstSequence, 5);
+    EXPECT_EQ(made->close.sequence, 7);
+}
+
 // Either slot torn by a crash while it was written: the other one is the record.
 TEST_F(PaperDays, ARecordSlotTornLeavesTheOther)
 {

@@ -367,6 +367,31 @@ TEST_F(SaleOperationTest, ASaleWhosePrinterStopsKeepsTheMoneyAndNamesEveryVouche
     }
 }
 
+// A destination dialog cancelled after the payment: the money stays recorded with the sale and
+// the cashier is told that none of its vouchers printed, each to issue again.
+TEST_F(SaleOperationTest, ACancelledDestinationKeepsTheMoneyAndNamesEveryVoucher)
+{
+    StatusPrinter printer(StatusPrinter::Mode::Ready);
+    Open(printer);
+    SaleOrder order = Order(20 * Real);
+    order.destination.reset();
+    const SaleReport report = Sell(order);
+    EXPECT_EQ(report.number, 1);
+    ASSERT_TRUE(report.error);
+    EXPECT_EQ(report.error->message().split(u'\n'),
+              (QStringList{"O destino foi cancelado: nenhuma ficha da venda foi impressa.",
+                           "Venda Nº 000001 registrada: o pagamento de R$ 17,00 fica no caixa.",
+                           "PASTEL: Nenhuma impressa. Não impressas: 00001 a 00002 — emita-as "
+                           "de novo.",
+                           "CALDO DE CANA: Nenhuma impressa. Não impressa: 00001 — emita-a de "
+                           "novo."}));
+    EXPECT_EQ(prints, 0);
+    const CashierPeriod period = operations.OpenPeriod();
+    EXPECT_EQ(period.amount, 0);
+    ASSERT_EQ(period.payments.size(), 1);
+    EXPECT_EQ(period.payments[0].paid.cash, 17 * Real);
+}
+
 // Cash in the payment opens a port printer's drawer once the sale is recorded, with the
 // pulse's five bytes alone, neither paper fed nor cut; a sale without cash, or one printed to a
 // file, opens none; and no document's text can be the pulse.

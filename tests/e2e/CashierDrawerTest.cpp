@@ -2,8 +2,10 @@
 #include "LoopbackSink.h"
 #include "VoucherText.h"
 #include "WaitFor.h"
+#include "app/SalePage.h"
 #include "app/TFrmContagem.h"
 #include "app/TFrmMovimentoCaixa.h"
+#include "app/TFrmReceber.h"
 #include "common/Clock.h"
 #include "common/CodePage.h"
 #include "common/widgets/MessDlgs.h"
@@ -13,9 +15,11 @@
 #include "printui/PrnDialogo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -25,8 +29,8 @@ constexpr qint64 Real = 10000;
 const QByteArray DrawerPulse("\x1B\x70\x00\x19\xFA", 5);
 
 // The drawer's day through the real windows, on a receipt printer on COM1 that is both the
-// vouchers' and the reports' destination: the float, a sale in cash, a count, a withdrawal,
-// an opening of the drawer, and the close that counts the drawer again.
+// vouchers' and the reports' destination: the float, a sale in cash that opens the drawer, a
+// count, a withdrawal, an opening of the drawer, and the close that counts the drawer again.
 class CashierDrawerTest : public AppFixture
 {
 protected:
@@ -34,13 +38,13 @@ protected:
     {
         AppFixture::SetUp();
         dir.write("Caixa01.ini", QStringLiteral("[Config]\r\nPrnStatus=Não\r\nPrnTipo=1\r\n"
-                                                "PrnPorta=COM1\r\nDispositivoCOM1=tcp://"
-                                                "127.0.0.1:%1\r\n")
+                                                "AbrirGaveta=Sim\r\nPrnPorta=COM1\r\n"
+                                                "DispositivoCOM1=tcp://127.0.0.1:%1\r\n")
                                      .arg(printer.port())
                                      .toLatin1());
         Start();
         Frm().Catalogue().ForgetLoaded();
-        combo = Frm().Catalogue().SaveProduct(QStringLiteral("Combo Lanche"), 17.0, QTime(9, 0));
+        Frm().Catalogue().SaveProduct(QStringLiteral("Combo Lanche"), 17.0, QTime(9, 0));
         Frm().Catalogue().ForgetLoaded();
         // Every question is kept; the close is confirmed, any other answered by Enter.
         SetMessDlgHook([this](TMessageForm& form) {
@@ -83,23 +87,36 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, text);
     }
-    // A cash sale of the combo at 17,00, paid with handed, as the sale's operation takes it.
-    void SellInCash(qint64 handed)
+    // On page "Venda": F2, Enter on the combo at 17,00, F5, handed in "Dinheiro" of "Receber
+    // Pagamento", Enter, and COM1 in the destination's dialog.
+    void SellInCash(const QString& handed)
     {
-        CashierOperations operations(Frm().Catalogue(), dir.path(),
-                                     [](const TPrnDialogoResult&, const PrintWork&) {
-                                         return VoucherRunner(RunVouchersHere);
-                                     });
-        SaleItems items;
-        items.Add(combo, QStringLiteral("Combo Lanche"), 17 * Real, 1);
-        SaleOrder order{items, SalePayment(items.Total()), std::nullopt, {}};
-        order.payment.SetAmount(PaymentMethod::Dinheiro, handed);
-        TPrnDialogoResult com1;
-        com1.PrinterType = tiDireta;
-        com1.Port = QStringLiteral("COM1");
-        order.destination = com1;
-        const SaleReport report = operations.Sell(order, {});
-        ASSERT_FALSE(report.error) << report.error->message().toStdString();
+        QApplication::setActiveWindow(&Frm());
+        QTest::keyClick(Frm().EditDescricao(), Qt::Key_F2);
+        QTableView* grid = Frm().GidProdutos();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_Return);
+        ASSERT_EQ(Frm().TabVenda()->LblTotal()->text(), "Total da Venda: R$ 17,00");
+        bool shown = false;
+        QTimer::singleShot(0, grid, [&] {
+            auto* dialog = WaitForWindow<TFrmReceber>();
+            shown = dialog != nullptr;
+            if (!dialog)
+                return;
+            QApplication::setActiveWindow(dialog);
+            TRealEdit* cash = dialog->Edit(PaymentMethod::Dinheiro);
+            QTest::keyClicks(cash, handed);
+            EXPECT_EQ(dialog->LblSituacao()->text(), "Troco: R$ 3,00");
+            QTest::keyClick(cash, Qt::Key_Return);
+            if (dialog->isVisible()) // never leave the test waiting
+                dialog->done(QDialog::Rejected);
+        });
+        SetPrnDialogoAnswerForTesting(ChooseCom1);
+        QApplication::setActiveWindow(&Frm());
+        QTest::keyClick(grid, Qt::Key_F5);
+        SetPrnDialogoAnswerForTesting(nullptr);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(Frm().TabVenda()->Sale().IsEmpty()) << "the sale was recorded";
     }
     QList<QStringList> Prints(int count)
     {
@@ -123,7 +140,6 @@ protected:
     }
 
     LoopbackSink printer;
-    qint32 combo = 0;
     QStringList asked;
 };
 
@@ -138,7 +154,8 @@ TEST_F(CashierDrawerTest, TheDrawersDayEndsInAClosingReportThatCountsIt)
         QTest::keyClick(w.EditObservacao(), Qt::Key_Return);
     }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    SellInCash(20 * Real);
+    SellInCash(QStringLiteral("20,00"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     // Escape records nothing.
     const qsizetype before = DrawerLines().size();
@@ -201,12 +218,13 @@ TEST_F(CashierDrawerTest, TheDrawersDayEndsInAClosingReportThatCountsIt)
     EXPECT_EQ(drawer[2].drawer.withdrawn, 50 * Real);
     EXPECT_EQ(drawer[4].drawer.counted, 66 * Real);
 
-    // On paper: the float's slip, the sale's voucher, the withdrawal's slip, the drawer's
-    // pulse alone, the closing report.
-    const QList<QByteArray> streams = printer.waitForStreams(5, 10000);
-    ASSERT_EQ(streams.size(), 5);
-    EXPECT_EQ(streams[3], DrawerPulse);
-    const QList<QStringList> prints = Prints(5);
+    // On paper: the float's slip, the sale's pulse and voucher, the withdrawal's slip, the
+    // drawer's pulse alone, the closing report.
+    const QList<QByteArray> streams = printer.waitForStreams(6, 10000);
+    ASSERT_EQ(streams.size(), 6);
+    EXPECT_EQ(streams[1], DrawerPulse);
+    EXPECT_EQ(streams[4], DrawerPulse);
+    const QList<QStringList> prints = Prints(6);
     for (const QString& line :
          {QStringLiteral("SUPRIMENTO"), QStringLiteral("VALOR..............:           R$ 100,00"),
           QStringLiteral("ESTAÇÃO............:             CAIXA01"),
@@ -214,13 +232,13 @@ TEST_F(CashierDrawerTest, TheDrawersDayEndsInAClosingReportThatCountsIt)
           QStringLiteral("HORA...............:            10:20:30"),
           QStringLiteral("troco do dia"), QStringLiteral("ASSINATURA DO CAIXA")})
         EXPECT_TRUE(prints[0].contains(line)) << line.toStdString();
-    EXPECT_TRUE(prints[1].contains(QStringLiteral("COMBO LANCHE")))
-        << prints[1].join('\n').toStdString();
+    EXPECT_TRUE(prints[2].contains(QStringLiteral("COMBO LANCHE")))
+        << prints[2].join('\n').toStdString();
     for (const QString& line :
          {QStringLiteral("SANGRIA"), QStringLiteral("VALOR..............:            R$ 50,00"),
           QStringLiteral("ao cofre"), QStringLiteral("ASSINATURA DO CAIXA")})
-        EXPECT_TRUE(prints[2].contains(line)) << line.toStdString();
-    const QStringList& report = prints[4];
+        EXPECT_TRUE(prints[3].contains(line)) << line.toStdString();
+    const QStringList& report = prints[5];
     const qsizetype at = report.indexOf(QStringLiteral("FORMAS DE PAGAMENTO"));
     ASSERT_GE(at, 0) << report.join('\n').toStdString();
     EXPECT_EQ(report.mid(at, 10).join('\n').toStdString(),

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/VoucherIssue.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What the voucher benchmarks print: quantity vouchers of one product at 6,50, numbered from 42.
+inline VoucherSeries VoucherJob(int quantity)
+{
+    VoucherSeries vouchers;
+    vouchers.product.produto = QStringLiteral("Pastel de Queijo com Açaí");
+    vouchers.product.precoCurrency = 65000;
+    vouchers.first = 42;
+    vouchers.count = quantity;
+    vouchers.empresa = QStringLiteral("Pastelaria São João");
+    return vouchers;
+}
+
+// The vouchers' look: the price printed.
+inline const VoucherLook WithPrice{QString(), true, QByteArray()};

@@ -15,6 +15,17 @@ inline double MsEach(const QElapsedTimer& timer, int count)
     return double(timer.nsecsElapsed()) / 1e6 / count;
 }
 
+// The milliseconds each of count calls of one took, or -1 where one failed.
+template <typename One> double MsEachOf(int count, const One& one)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i)
+        if (!one())
+            return -1;
+    return MsEach(timer, count);
+}
+
 inline double Median(QList<double> values)
 {
     std::sort(values.begin(), values.end());

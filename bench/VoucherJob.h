@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockFigures.h"
 #include "app/VoucherIssue.h"
 
 #include <QByteArray>
@@ -19,3 +20,14 @@ inline VoucherSeries VoucherJob(int quantity)
 
 // The vouchers' look: the price printed.
 inline const VoucherLook WithPrice{QString(), true, QByteArray()};
+
+// Issues count vouchers as the program does; the milliseconds each took, or -1 where not
+// every one printed.
+inline double MsEachIssued(int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int printed = 0;
+    IssueVouchers(VoucherJob(count), WithPrice, printed);
+    return printed == count ? MsEach(timer, count) : -1;
+}

@@ -8,7 +8,6 @@
 #include "print/TDocumentLine.h"
 #include "print/TMemoPrint.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -116,29 +115,19 @@ int main(int argc, char** argv)
     kept.setPrinterName(kQueue);
     kept.setDocName(QStringLiteral("VALE"));
     QList<double> program, floor, ratios, keptFloor, keptRatios;
-    QElapsedTimer timer;
     for (int done = 0; done < vouchers; done += kBlock) {
-        timer.start();
-        IssueVouchers(VoucherJob(kBlock), WithPrice, printed);
-        const double mine = MsEach(timer, kBlock);
-        if (printed != kBlock) {
+        const double mine = MsEachIssued(kBlock);
+        if (mine < 0) {
             std::fprintf(stderr, "not every voucher printed\n");
             return 2;
         }
-        timer.start();
-        for (int i = 0; i < kBlock; ++i)
-            if (!BareJob(page)) {
-                std::fprintf(stderr, "the bare job failed\n");
-                return 2;
-            }
-        const double bare = MsEach(timer, kBlock);
-        timer.start();
-        for (int i = 0; i < kBlock; ++i)
-            if (!BareJob(kept, page)) {
-                std::fprintf(stderr, "the bare job failed\n");
-                return 2;
-            }
-        const double keptBare = MsEach(timer, kBlock);
+        const double bare = MsEachOf(kBlock, [&page] { return BareJob(page); });
+        const double keptBare =
+            bare < 0 ? -1 : MsEachOf(kBlock, [&kept, &page] { return BareJob(kept, page); });
+        if (bare < 0 || keptBare < 0) {
+            std::fprintf(stderr, "the bare job failed\n");
+            return 2;
+        }
         program << mine;
         floor << bare;
         ratios << mine / bare;

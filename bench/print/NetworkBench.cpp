@@ -6,7 +6,6 @@
 #include "print/PrinterStatus.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
@@ -110,22 +109,18 @@ int main(int argc, char** argv)
     QList<double> program, floor, ratios;
     const int connectionsBefore = printer.connections();
     const int requestsBefore = printer.requests();
-    QElapsedTimer timer;
     for (int done = 0; done < vouchers; done += kBlock) {
-        timer.start();
-        IssueVouchers(VoucherJob(kBlock), WithPrice, printed);
-        const double mine = MsEach(timer, kBlock);
-        if (printed != kBlock) {
+        const double mine = MsEachIssued(kBlock);
+        if (mine < 0) {
             std::fprintf(stderr, "not every voucher printed\n");
             return 2;
         }
-        timer.start();
-        for (int i = 0; i < kBlock; ++i)
-            if (!FloorVoucher(printer.port(), voucherAndRequests)) {
-                std::fprintf(stderr, "the floor's voucher failed\n");
-                return 2;
-            }
-        const double bare = MsEach(timer, kBlock);
+        const double bare =
+            MsEachOf(kBlock, [&] { return FloorVoucher(printer.port(), voucherAndRequests); });
+        if (bare < 0) {
+            std::fprintf(stderr, "the floor's voucher failed\n");
+            return 2;
+        }
         program << mine;
         floor << bare;
         ratios << mine / bare;

@@ -1,5 +1,6 @@
 #include "app/DrawerOperations.h"
 
+#include "OperationHelpers.h"
 #include "StatusPrinter.h"
 #include "TempAppDir.h"
 #include "app/CashierDocuments.h"
@@ -10,20 +11,16 @@
 #include "common/CodePage.h"
 #include "dataset/ProductCatalogue.h"
 #include "journal/Journal.h"
-#include "print/TMemoPrint.h"
 #include "print/TStatusRequests.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr qint64 Real = 10000;
-const QByteArray DrawerPulse("\x1B\x70\x00\x19\xFA", 5);
 
 // A station's drawer through the operations alone, with no window, on a receipt printer on
 // COM1; its prints run here. A pastel costs 5,00 and a sugar-cane juice 7,00.
@@ -49,13 +46,6 @@ protected:
         caldo = catalogue.SaveProduct(QStringLiteral("Caldo de cana"), 7.0, QTime(9, 1));
         catalogue.ForgetLoaded();
     }
-    static TPrnDialogoResult Com1()
-    {
-        TPrnDialogoResult com1;
-        com1.PrinterType = tiDireta;
-        com1.Port = QStringLiteral("COM1");
-        return com1;
-    }
     // Two pastéis and a juice, 17,00, paid with handed over in cash; the vouchers on COM1.
     SaleReport SellFor(qint64 handed)
     {
@@ -70,18 +60,6 @@ protected:
     QVector<JournalEvent> Journal() const
     {
         return Journal::Read(catalogue.JournalFile(ClockNow()));
-    }
-    static QStringList ReportLines(const CashierPeriod& period)
-    {
-        TMemoPrint document;
-        BuildPeriodReport(document, period, QStringLiteral("Lanchonete"));
-        QStringList lines;
-        for (QString line : document.Lines()) {
-            while (line.endsWith(u' '))
-                line.chop(1);
-            lines << line;
-        }
-        return lines;
     }
     // The lines from the one that is first to the one before end.
     static QStringList Between(const QStringList& lines, const QString& first, const QString& end)
@@ -215,7 +193,7 @@ TEST_F(DrawerOperationsTest, TheReportsTellEachStationsDrawer)
     EXPECT_FALSE(drawer.ThisDrawer().NeedsCount());
     EXPECT_EQ(drawer.ThisDrawer().Expected(), 67 * Real);
 
-    const QStringList day = ReportLines(operations.OpenPeriod());
+    const QStringList day = PeriodReportLines(operations.OpenPeriod());
     const QStringList methods = {
         QStringLiteral("PIX................:                0,00"),
         QStringLiteral("CARTÃO DE DÉBITO...:                0,00"),
@@ -248,7 +226,7 @@ TEST_F(DrawerOperationsTest, TheReportsTellEachStationsDrawer)
 
     const std::optional<CashierPeriod> closed = operations.Close();
     ASSERT_TRUE(closed);
-    const QStringList close = ReportLines(*closed);
+    const QStringList close = PeriodReportLines(*closed);
     const QStringList counted =
         QStringList{QStringLiteral("FORMAS DE PAGAMENTO"), QStringLiteral("ESTAÇÃO CAIXA01")} +
         cash +
@@ -307,53 +285,17 @@ TEST_F(DrawerOperationsTest, ASpreadsheetSumsTheDrawersColumnsApartFromTheSales)
     drawer.OpenDrawer(Com1());
     catalogue.Close();
 
-    QByteArray journal = dir.read(QFileInfo(catalogue.JournalFile(ClockNow())).fileName());
-    const QList<QByteArray> header = journal.mid(3, journal.indexOf('\r') - 3).split(';');
-    const qsizetype rows = journal.count('\n');
-    QStringList sums(header.size());
-    const QStringList summed = {"Valor", "Dinheiro", "Suprimento", "Sangria", "Dinheiro Contado"};
-    for (const QString& name : summed) {
-        const qsizetype column = header.indexOf(name.toUtf8());
-        ASSERT_GE(column, 0) << name.toStdString();
-        ASSERT_LT(column, 26);
-        const QChar letter(u'A' + int(column));
-        sums[column] =
-            QStringLiteral("=SUM(") + letter + u'2' + u':' + letter + QString::number(rows) + u')';
-    }
-    journal += sums.join(u';').toUtf8() + "\r\n";
-    QTemporaryDir work;
-    QFile in(work.filePath(QStringLiteral("Movimento.csv")));
-    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-    in.write(journal);
-    in.close();
-    QProcess calc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-    calc.setProcessEnvironment(env);
-    calc.setProcessChannelMode(QProcess::MergedChannels);
-    calc.start(QStringLiteral("soffice"),
-               {QStringLiteral("--headless"),
-                QStringLiteral("-env:UserInstallation=file://") + work.filePath("profile"),
-                QStringLiteral("--infilter=CSV:59,34,76,1,,1046,false,true,false,false,false,-1,"
-                               "true"),
-                QStringLiteral("--convert-to"),
-                QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1046,false,true,true"),
-                QStringLiteral("--outdir"), work.filePath(QStringLiteral("out")), in.fileName()});
-    ASSERT_TRUE(calc.waitForFinished(180000)) << "Calc did not finish";
-    QFile out(work.filePath(QStringLiteral("out/Movimento.csv")));
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << calc.readAll().toStdString();
-    const QList<QByteArray> saved = out.readAll().trimmed().split('\n');
-    const QList<QByteArray> totals = saved.last().trimmed().split(';');
-    const auto sum = [&](const char* name) {
-        return QString::fromUtf8(totals.value(header.indexOf(name))).toStdString();
-    };
+    CalcSums sum;
+    ASSERT_NO_FATAL_FAILURE(
+        SumInCalc(dir.read(QFileInfo(catalogue.JournalFile(ClockNow())).fileName()),
+                  {"Valor", "Dinheiro", "Suprimento", "Sangria", "Dinheiro Contado"}, sum));
     EXPECT_EQ(sum("Valor"), "17");
     EXPECT_EQ(sum("Dinheiro"), "17");
     EXPECT_EQ(sum("Suprimento"), "125,5");
     EXPECT_EQ(sum("Sangria"), "50");
     EXPECT_EQ(sum("Dinheiro Contado"), "95,5");
     // The note that looks like a formula is text in the sheet, not its sum.
-    EXPECT_TRUE(std::any_of(saved.cbegin(), saved.cend(),
+    EXPECT_TRUE(std::any_of(sum.saved.cbegin(), sum.saved.cend(),
                             [](const QByteArray& row) { return row.contains("=SUM(A1:A9)"); }));
 }
 

@@ -1,5 +1,6 @@
 #include "FaultyJournalDisk.h"
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "dataset/CashierPeriod.h"
@@ -8,17 +9,13 @@
 #include "journal/JournalEnd.h"
 #include "journal/JournalReader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <thread>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition);
 
 const QDateTime Now(QDate(2026, 12, 16), QTime(18, 40));
 constexpr qint32 Pastel = 101010100;      // R$ 1.234,50, counter 41
@@ -481,18 +478,6 @@ using Step = FaultyJournalDisk::Step;
 std::function<int(Step, const QString&)> FailOn(Step step, int error, const QString& path)
 {
     return [=](Step at, const QString& file) { return at == step && file == path ? error : 0; };
-}
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 TEST_F(CheckedJournal, AnOutcomeThatCannotBeWrittenIsKeptAndWrittenByTheNextChange)

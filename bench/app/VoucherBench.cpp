@@ -1,4 +1,5 @@
 #include "BenchFolder.h"
+#include "VoucherJob.h"
 #include "app/VoucherIssue.h"
 #include "settings/Settings.h"
 
@@ -20,24 +21,11 @@ public:
     {}
 };
 
-VoucherSeries Job(int quantity)
-{
-    VoucherSeries vouchers;
-    vouchers.product.produto = QStringLiteral("Pastel de Queijo com Açaí");
-    vouchers.product.precoCurrency = 65000;
-    vouchers.first = 42;
-    vouchers.count = quantity;
-    vouchers.empresa = QStringLiteral("Pastelaria São João");
-    return vouchers;
-}
-
-const VoucherLook WithPrice{QString(), true, QByteArray()};
-
 // The bytes of one voucher as the driver writes them.
 QByteArray OneVoucher(const BenchDir& dir)
 {
     int printed = 0;
-    IssueVouchers(Job(1), WithPrice, printed);
+    IssueVouchers(VoucherJob(1), WithPrice, printed);
     QFile file(dir.file(QStringLiteral("FILE.TXT")));
     file.open(QIODevice::ReadOnly);
     return file.readAll();
@@ -58,7 +46,7 @@ void BM_IssueVouchersToFile(benchmark::State& state)
     const quint64 loadsBefore = ConfigFileLoads();
     for (auto _ : state) {
         int printed = 0;
-        IssueVouchers(Job(n), WithPrice, printed);
+        IssueVouchers(VoucherJob(n), WithPrice, printed);
         if (printed != n)
             state.SkipWithError("not every voucher printed");
     }
@@ -80,7 +68,7 @@ void BM_IssueVouchersOneSettingsLookEach(benchmark::State& state)
         for (int i = 0; i < n; ++i) {
             const SettingsReadScope voucher;
             int printed = 0;
-            IssueVouchers(Job(1), WithPrice, printed);
+            IssueVouchers(VoucherJob(1), WithPrice, printed);
             if (printed != 1)
                 state.SkipWithError("not every voucher printed");
         }
@@ -139,7 +127,7 @@ void BM_VouchersOverFloor(benchmark::State& state)
         for (int done = 0; done < n; done += Block) {
             const Clock::time_point start = Clock::now();
             int printed = 0;
-            IssueVouchers(Job(Block), WithPrice, printed);
+            IssueVouchers(VoucherJob(Block), WithPrice, printed);
             const Clock::time_point printedAll = Clock::now();
             for (int i = 0; i < Block; ++i) {
                 QFile out(dir.file(QStringLiteral("same.txt")));

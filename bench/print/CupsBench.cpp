@@ -1,20 +1,18 @@
+#include "BenchFolder.h"
+#include "BlockFigures.h"
 #include "LoopbackSink.h"
 #include "PrivateCupsd.h"
+#include "VoucherJob.h"
 #include "app/VoucherIssue.h"
-#include "common/AppInfo.h"
 #include "print/TClassPrinter.h"
 #include "print/TDocumentLine.h"
 #include "print/TMemoPrint.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -29,45 +27,13 @@ constexpr int kBlock = 20;
 const QString kQueue = QStringLiteral("Recibos");
 const QString kFont = QStringLiteral("DejaVu Sans Mono");
 
-VoucherSeries Job(int quantity)
-{
-    VoucherSeries vouchers;
-    vouchers.product.produto = QStringLiteral("Pastel de Queijo com Açaí");
-    vouchers.product.precoCurrency = 65000;
-    vouchers.first = 42;
-    vouchers.count = quantity;
-    vouchers.empresa = QStringLiteral("Pastelaria São João");
-    return vouchers;
-}
-
-const VoucherLook WithPrice{QString(), true, QByteArray()};
-
-// The program's folder, its vouchers going to the first installed printer.
-class BenchDir
-{
-public:
-    BenchDir()
-    {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        SetAppPathOverride(m_dir.path());
-        SetComputerNameOverride(QStringLiteral("caixa01"));
-        QFile ini(m_dir.filePath(QStringLiteral("Caixa01.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[Config]\r\nPrnTipo=0\r\nPrnImpressora=0\r\nImprPreco=Sim\r\nNomeFonte=" +
-                  kFont.toLatin1() + "\r\n");
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
 // The lines of one voucher as the driver draws them: its document, then the blank lines fed
 // before the cut.
 QList<TDocumentLine> VoucherPage()
 {
     TMemoPrint document;
     document.SetSignature(false);
-    const VoucherSeries series = Job(1);
+    const VoucherSeries series = VoucherJob(1);
     BuildVoucher(document, PrintedVoucher{series, series.Number(1)}, WithPrice);
     QList<TDocumentLine> page;
     for (const QString& line : document.Lines())
@@ -111,19 +77,6 @@ bool BareJob(const QList<TDocumentLine>& page)
     return BareJob(printer, page);
 }
 
-double Median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void PrintFigures(const char* what, const QList<double>& values)
-{
-    std::printf("  %-28s median %8.3f  range %8.3f .. %8.3f\n", what, Median(values),
-                *std::min_element(values.begin(), values.end()),
-                *std::max_element(values.begin(), values.end()));
-}
-
 } // namespace
 
 // Argument: the vouchers of each side, 200 unless given; a multiple of 20.
@@ -145,12 +98,14 @@ int main(int argc, char** argv)
         return 2;
     }
     QGuiApplication app(argc, argv);
-    BenchDir dir;
+    // The program's folder, its vouchers going to the first installed printer.
+    BenchFolder dir("[Config]\r\nPrnTipo=0\r\nPrnImpressora=0\r\nImprPreco=Sim\r\nNomeFonte=" +
+                    kFont.toLatin1() + "\r\n");
     const QList<TDocumentLine> page = VoucherPage();
 
     // The first print writes the driver's defaults to the settings, once in a station's life.
     int printed = 0;
-    IssueVouchers(Job(1), WithPrice, printed);
+    IssueVouchers(VoucherJob(1), WithPrice, printed);
     if (printed != 1 || !BareJob(page)) {
         std::fprintf(stderr, "the first jobs did not print\n");
         return 2;
@@ -160,29 +115,19 @@ int main(int argc, char** argv)
     kept.setPrinterName(kQueue);
     kept.setDocName(QStringLiteral("VALE"));
     QList<double> program, floor, ratios, keptFloor, keptRatios;
-    QElapsedTimer timer;
     for (int done = 0; done < vouchers; done += kBlock) {
-        timer.start();
-        IssueVouchers(Job(kBlock), WithPrice, printed);
-        const double mine = double(timer.nsecsElapsed()) / 1e6 / kBlock;
-        if (printed != kBlock) {
+        const double mine = MsEachIssued(kBlock);
+        if (mine < 0) {
             std::fprintf(stderr, "not every voucher printed\n");
             return 2;
         }
-        timer.start();
-        for (int i = 0; i < kBlock; ++i)
-            if (!BareJob(page)) {
-                std::fprintf(stderr, "the bare job failed\n");
-                return 2;
-            }
-        const double bare = double(timer.nsecsElapsed()) / 1e6 / kBlock;
-        timer.start();
-        for (int i = 0; i < kBlock; ++i)
-            if (!BareJob(kept, page)) {
-                std::fprintf(stderr, "the bare job failed\n");
-                return 2;
-            }
-        const double keptBare = double(timer.nsecsElapsed()) / 1e6 / kBlock;
+        const double bare = MsEachOf(kBlock, [&page] { return BareJob(page); });
+        const double keptBare =
+            bare < 0 ? -1 : MsEachOf(kBlock, [&kept, &page] { return BareJob(kept, page); });
+        if (bare < 0 || keptBare < 0) {
+            std::fprintf(stderr, "the bare job failed\n");
+            return 2;
+        }
         program << mine;
         floor << bare;
         ratios << mine / bare;
@@ -200,8 +145,5 @@ int main(int argc, char** argv)
     PrintFigures("ratio:", ratios);
     PrintFigures("bare job, one QPrinter:", keptFloor);
     PrintFigures("ratio to it:", keptRatios);
-    const double ratio = Median(program) / Median(floor);
-    std::printf("  ratio of the medians: %.2f (target at most %g): %s\n", ratio, kTarget,
-                ratio <= kTarget ? "met" : "MISSED");
-    return ratio <= kTarget ? 0 : 1;
+    return PrintRatioOfMedians(program, floor, kTarget);
 }

@@ -1,14 +1,11 @@
 #include "AnsweringPrinter.h"
+#include "BenchFolder.h"
+#include "BlockFigures.h"
+#include "VoucherJob.h"
 #include "app/VoucherIssue.h"
-#include "common/AppInfo.h"
 #include "print/PrinterStatus.h"
-#include "print/TClassPrinter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLocale>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
@@ -25,39 +22,6 @@ namespace {
 
 constexpr double kTarget = 1.5;
 constexpr int kBlock = 50;
-
-VoucherSeries Job(int quantity)
-{
-    VoucherSeries vouchers;
-    vouchers.product.produto = QStringLiteral("Pastel de Queijo com Açaí");
-    vouchers.product.precoCurrency = 65000;
-    vouchers.first = 42;
-    vouchers.count = quantity;
-    vouchers.empresa = QStringLiteral("Pastelaria São João");
-    return vouchers;
-}
-
-const VoucherLook WithPrice{QString(), true, QByteArray()};
-
-// The program's folder, its vouchers going to the printer at port.
-class BenchDir
-{
-public:
-    explicit BenchDir(int port)
-    {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        SetAppPathOverride(m_dir.path());
-        SetComputerNameOverride(QStringLiteral("caixa01"));
-        QFile ini(m_dir.filePath(QStringLiteral("Caixa01.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("[Config]\r\nPrnTipo=1\r\nPrnImpressora=0\r\nImprPreco=Sim\r\nPrnPorta=tcp://"
-                  "127.0.0.1:" +
-                  QByteArray::number(port) + "\r\n");
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 void Acknowledge(int fd)
 {
@@ -111,19 +75,6 @@ bool FloorVoucher(int port, const QByteArray& voucherAndRequests)
     return ok;
 }
 
-double Median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void PrintFigures(const char* what, const QList<double>& values)
-{
-    std::printf("  %-28s median %8.3f  range %8.3f .. %8.3f\n", what, Median(values),
-                *std::min_element(values.begin(), values.end()),
-                *std::max_element(values.begin(), values.end()));
-}
-
 } // namespace
 
 // Argument: the vouchers of each side, 1,000 unless given; a multiple of 50.
@@ -136,13 +87,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no loopback printer\n");
         return 2;
     }
-    BenchDir dir(printer.port());
-    TClassPrinter::SetFileOpener([](const QString&) {});
+    // The program's folder, its vouchers going to the printer.
+    BenchFolder dir("[Config]\r\nPrnTipo=1\r\nPrnImpressora=0\r\nImprPreco=Sim\r\nPrnPorta=tcp://"
+                    "127.0.0.1:" +
+                    QByteArray::number(printer.port()) + "\r\n");
 
     // The first print writes the driver's defaults to the settings, once in a station's life;
     // its bytes, less the first status request, are what the floor sends.
     int printed = 0;
-    IssueVouchers(Job(1), WithPrice, printed);
+    IssueVouchers(VoucherJob(1), WithPrice, printed);
     const QByteArray requests = PrinterStatus::Requests();
     while (printer.connections() < 1)
         usleep(1000);
@@ -156,22 +109,18 @@ int main(int argc, char** argv)
     QList<double> program, floor, ratios;
     const int connectionsBefore = printer.connections();
     const int requestsBefore = printer.requests();
-    QElapsedTimer timer;
     for (int done = 0; done < vouchers; done += kBlock) {
-        timer.start();
-        IssueVouchers(Job(kBlock), WithPrice, printed);
-        const double mine = double(timer.nsecsElapsed()) / 1e6 / kBlock;
-        if (printed != kBlock) {
+        const double mine = MsEachIssued(kBlock);
+        if (mine < 0) {
             std::fprintf(stderr, "not every voucher printed\n");
             return 2;
         }
-        timer.start();
-        for (int i = 0; i < kBlock; ++i)
-            if (!FloorVoucher(printer.port(), voucherAndRequests)) {
-                std::fprintf(stderr, "the floor's voucher failed\n");
-                return 2;
-            }
-        const double bare = double(timer.nsecsElapsed()) / 1e6 / kBlock;
+        const double bare =
+            MsEachOf(kBlock, [&] { return FloorVoucher(printer.port(), voucherAndRequests); });
+        if (bare < 0) {
+            std::fprintf(stderr, "the floor's voucher failed\n");
+            return 2;
+        }
         program << mine;
         floor << bare;
         ratios << mine / bare;
@@ -188,8 +137,5 @@ int main(int argc, char** argv)
     PrintFigures("program:", program);
     PrintFigures("bare sockets (floor):", floor);
     PrintFigures("ratio:", ratios);
-    const double ratio = Median(program) / Median(floor);
-    std::printf("  ratio of the medians: %.2f (target at most %g): %s\n", ratio, kTarget,
-                ratio <= kTarget ? "met" : "MISSED");
-    return ratio <= kTarget ? 0 : 1;
+    return PrintRatioOfMedians(program, floor, kTarget);
 }

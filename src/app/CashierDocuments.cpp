@@ -49,9 +49,36 @@ void AddLongLabel(TMemoPrint& document, const QString& label, const QString& amo
         document.AddLine(label + u':' + PadLeft(amount, document.Column() - int(label.size()) - 1));
 }
 
+// A station's drawer in place of its cash: what should be in it and, with counted, what was.
+void AddDrawer(TMemoPrint& document, const StationDrawer& drawer, bool counted)
+{
+    AddLongLabel(document, QStringLiteral("FUNDO"), FormatMoney(drawer.floats));
+    AddLongLabel(document, QStringLiteral("VENDAS EM DINHEIRO"), FormatMoney(drawer.cashSales));
+    AddLongLabel(document, QStringLiteral("SANGRIAS"), FormatMoney(drawer.withdrawals));
+    AddLongLabel(document, QStringLiteral("DINHEIRO ESPERADO"), FormatMoney(drawer.Expected()));
+    if (counted) {
+        if (!drawer.counted) {
+            AddLongLabel(document, QStringLiteral("DINHEIRO CONTADO"),
+                         QStringLiteral("NÃO CONTADO"));
+        } else {
+            AddLongLabel(document, QStringLiteral("DINHEIRO CONTADO"),
+                         FormatMoney(*drawer.counted));
+            const qint64 difference = drawer.Difference();
+            const QString amount = FormatMoney(difference < 0 ? -difference : difference);
+            AddLongLabel(document, QStringLiteral("DIFERENÇA"),
+                         difference > 0   ? amount + QStringLiteral(" SOBRA")
+                         : difference < 0 ? amount + QStringLiteral(" FALTA")
+                                          : amount);
+        }
+    }
+    if (drawer.openings > 0)
+        AddLongLabel(document, QStringLiteral("GAVETA ABERTA SEM VENDA"), Count(drawer.openings));
+}
+
 // One station's or every station's money, by method; lines that add up to the vouchers'
-// total.
-void AddPayments(TMemoPrint& document, const QString& title, const PeriodPayments& money)
+// total. With a drawer, the station's cash is told as the drawer's.
+void AddPayments(TMemoPrint& document, const QString& title, const PeriodPayments& money,
+                 const StationDrawer* drawer = nullptr, bool counted = false)
 {
     document.AddLineL(title, true);
     const JournalEvent::Payment& paid = money.paid;
@@ -61,9 +88,14 @@ void AddPayments(TMemoPrint& document, const QString& title, const PeriodPayment
         {PaymentMethod::CartaoDebito, paid.debit},
         {PaymentMethod::CartaoCredito, paid.credit},
     };
-    for (const auto& [method, amount] : methods)
+    for (const auto& [method, amount] : methods) {
+        if (drawer && method == PaymentMethod::Dinheiro) {
+            AddDrawer(document, *drawer, counted);
+            continue;
+        }
         document.AddLineX(QString::fromUtf8(PaymentMethodInfoOf(method).reportName),
                           FormatMoney(amount), u'.');
+    }
     AddLongLabel(document, QStringLiteral("SEM FORMA DE PAGAMENTO"), FormatMoney(money.outside));
     // Paid for and not on paper: what makes the methods more than the vouchers.
     if (const qint64 unprinted = money.PaidUnprinted(); unprinted != 0)
@@ -156,11 +188,26 @@ void BuildPeriodReport(TMemoPrint& document, const CashierPeriod& period, const 
     if (closing)
         document.AddLineX(QStringLiteral("TOTAL GERAL"),
                           QStringLiteral("R$ ") + FormatMoney(period.grandTotal), u'.');
-    if (!period.payments.isEmpty()) {
+    if (!period.payments.isEmpty() || period.drawerKept) {
         document.LineTo(lpSingle);
         document.AddLineL(QStringLiteral("FORMAS DE PAGAMENTO"), true);
+        // A station with only its drawer's lines has no vouchers to pay for.
+        QStringList stations;
         for (const PeriodPayments& money : period.payments)
-            AddPayments(document, QStringLiteral("ESTAÇÃO ") + money.station, money);
+            stations << money.station;
+        for (const StationDrawer& drawer : period.drawers)
+            if (period.drawerKept && !stations.contains(drawer.station))
+                stations << drawer.station;
+        std::sort(stations.begin(), stations.end());
+        for (const QString& station : std::as_const(stations)) {
+            PeriodPayments money{station, {}, 0, 0};
+            for (const PeriodPayments& p : period.payments)
+                if (p.station == station)
+                    money = p;
+            const StationDrawer drawer = period.DrawerOf(station);
+            AddPayments(document, QStringLiteral("ESTAÇÃO ") + station, money,
+                        period.drawerKept ? &drawer : nullptr, period.closed);
+        }
         AddPayments(document, QStringLiteral("TODAS AS ESTAÇÕES"), period.AllPayments());
     }
     if (!period.handIns.isEmpty()) {
@@ -255,6 +302,33 @@ void BuildSaleReceipt(TMemoPrint& document, qint64 number, const QDateTime& when
     if (payment.Change() > 0)
         document.AddLineX(QStringLiteral("TROCO"), FormatMoney(payment.Change()), u'.');
     Finish(document, QStringLiteral("COMPROVANTE"));
+}
+
+void BuildDrawerSlip(TMemoPrint& document, const JournalEvent& line, const QString& empresa)
+{
+    const bool supply = line.kind == JournalKind::Suprimento;
+    const qint64 amount = supply ? line.drawer.supplied : line.drawer.withdrawn;
+    document.Clear(true);
+    document.SetSignature(false);
+    document.SetFooterTime(line.when);
+    document.SetHead1(supply ? QStringLiteral("SUPRIMENTO") : QStringLiteral("SANGRIA"));
+    document.PrintHead(UpperCaseAccents(empresa));
+    document.AddLineX(QStringLiteral("VALOR"), QStringLiteral("R$ ") + FormatMoney(amount), u'.');
+    document.AddLineX(QStringLiteral("ESTAÇÃO"), line.station, u'.');
+    document.AddLineX(QStringLiteral("DATA"), line.when.toString(QStringLiteral("dd/MM/yyyy")),
+                      u'.');
+    document.AddLineX(QStringLiteral("HORA"), line.when.toString(QStringLiteral("HH:mm:ss")), u'.');
+    if (!line.detail.isEmpty()) {
+        document.AddLine(QString());
+        document.AddLineL(QStringLiteral("OBSERVAÇÃO:"));
+        // Wrapped, never cut: the note is what the signature vouches for.
+        document.AddLineL(line.detail);
+    }
+    document.AddLine(QString());
+    document.AddLine(QString());
+    document.AddLineC(ReplicateStr(QStringLiteral("_"), 30), false);
+    document.AddLineC(QStringLiteral("ASSINATURA DO CAIXA"), false);
+    Finish(document, supply ? QStringLiteral("SUPRIMENTO") : QStringLiteral("SANGRIA"));
 }
 
 void BuildTestPage(TMemoPrint& document, const QString& empresa,

@@ -37,6 +37,11 @@ QString UnprintedReasonText(UnprintedNumbers::Reason reason);
 void BuildSaleReceipt(TMemoPrint& document, qint64 number, const QDateTime& when,
                       const SaleItems& items, const SalePayment& payment, const QString& empresa);
 
+// A float's or a withdrawal's slip, as its journal line has it, for the cashier to sign:
+// "SUPRIMENTO" or "SANGRIA", the amount, the station, the date and time, the note, and a line
+// for the signature.
+void BuildDrawerSlip(TMemoPrint& document, const JournalEvent& line, const QString& empresa);
+
 // A page to set a printer up with: what shapes the print, a ruler as wide as the page,
 // the Portuguese letters and a line in the large font.
 // printerStatus is what the printer answered when asked ("Pronta", "Sem papel", …).

@@ -88,6 +88,10 @@ public:
                       const std::function<PaperAnswer(const QString& question)>& ask,
                       const std::function<std::optional<TPrnDialogoResult>()>& choose);
 
+    // Opens the drawer of destination's port printer (nothing for another destination);
+    // raises as a print does.
+    void OpenDrawer(const TPrnDialogoResult& destination);
+
     // The last voucher printed in this run, for "Reimprimir Última Ficha".
     const std::optional<PrintedVoucher>& LastVoucher() const { return m_lastVoucher; }
     // Its second copy, as its issue looked.
@@ -112,8 +116,6 @@ private:
                             const VoucherRunner& runner,
                             const std::function<PaperAnswer(const QString& question)>& ask,
                             const QString& nearEnd);
-    // Opens the drawer of destination's port printer; raises as a print does.
-    void OpenDrawer(const TPrnDialogoResult& destination);
     // Checks the print set-up, then runs count prints for destination.
     int Run(const TPrnDialogoResult& destination, const PrintWork& work, int count,
             const std::function<void(int position)>& printOne);

@@ -65,9 +65,9 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
         return report;
     // What the payment window lets through; anything else is no sale to record.
     if (order.payment.Total() != order.items.Total() || !order.payment.Covers())
-        throw AppError(QStringLiteral("O pagamento de R$ %1 não cobre o total da venda, R$ %2.")
-                           .arg(FormatMoney(order.payment.Given()),
-                                FormatMoney(order.items.Total())));
+        throw AppError(
+            QStringLiteral("O pagamento de R$ %1 não cobre o total da venda, R$ %2.")
+                .arg(FormatMoney(order.payment.Given()), FormatMoney(order.items.Total())));
     const bool print = order.destination.has_value();
     // As an issue's: nothing is taken nor recorded when the vouchers cannot print.
     const QString nearEnd = print ? CheckBeforeIssue(*order.destination) : QString();
@@ -140,6 +140,17 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
             why = error.message();
             report.items << SaleItemOutcome{items[i], NotPrinted(numbers.vouchers, shown)};
         }
+    }
+    if (!print) {
+        // The money is taken and the numbers used: the cashier is told which vouchers to issue.
+        QStringList lines{QStringLiteral("O destino foi cancelado: nenhuma ficha da venda foi "
+                                         "impressa.")};
+        lines << KeptText(sale.number, order.items.Total());
+        for (const ProductCatalogue::Reservation& numbers : sale.items)
+            lines << ItemText(numbers.vouchers, 0);
+        lines += besides;
+        report.error = AppError(lines.join(u'\n'));
+        return report;
     }
     if (stopped >= 0) {
         // The items after the stop never began: their numbers went back with the stop's.

@@ -25,7 +25,7 @@ SaleCheckout::Receive(const SaleItems& items, const VoucherLook& look,
         payment = receber.Payment();
     }
     // The money is in hand: a cancelled destination leaves the vouchers unprinted, their
-    // numbers used, as an issue's.
+    // numbers used, as an issue's, and the sale's report names them to issue again.
     const std::optional<TPrnDialogoResult> destination =
         ChooseDestination(DestinationFor::Vouchers);
     const SaleOrder order{items,

@@ -8,7 +8,9 @@
 #include "app/SaleCheckout.h"
 #include "app/SalePage.h"
 #include "app/TFrmBaixa.h"
+#include "app/TFrmContagem.h"
 #include "app/TFrmImprimir.h"
+#include "app/TFrmMovimentoCaixa.h"
 #include "app/TFrmReimprimir.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherKeyRenewal.h"
@@ -66,7 +68,11 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
       m_operations(m_catalogue, AppPath(),
                    [this](const TPrnDialogoResult& destination, const PrintWork& work) {
                        return RunnerFor(destination, this, work);
-                   })
+                   }),
+      m_drawer(m_catalogue, m_operations, AppPath(),
+               [this](const TPrnDialogoResult& destination, const PrintWork& work) {
+                   return RunnerFor(destination, this, work);
+               })
 {
     setWindowTitle(QStringLiteral("Manutenção de Fichas - Versão: 1.00"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -138,6 +144,26 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
             m_reimprimir = action;
     }
     m_reimprimir->setEnabled(false);
+    m_popupMenu->addSeparator();
+    const struct
+    {
+        const char* name;
+        QString text;
+        std::function<void()> handler;
+    } drawer[] = {
+        {"SuprimentodeCaixa1", QStringLiteral("Suprimento de Caixa…"),
+         [this] { MoveCash(JournalKind::Suprimento); }},
+        {"SangriadeCaixa1", QStringLiteral("Sangria de Caixa…"),
+         [this] { MoveCash(JournalKind::Sangria); }},
+        {"ContaraGaveta1", QStringLiteral("Contar a Gaveta…"), [this] { ContaraGaveta1Click(); }},
+        {"AbriraGaveta1", QStringLiteral("Abrir a Gaveta"), [this] { AbriraGaveta1Click(); }},
+    };
+    for (const auto& item : drawer) {
+        QAction* action = m_popupMenu->addAction(item.text);
+        action->setObjectName(QLatin1String(item.name));
+        connect(action, &QAction::triggered, this,
+                [this, handler = item.handler] { RunAlone(handler); });
+    }
     // The menu belongs to the whole window, the grid included; a scroll area reports the
     // point in its viewport's coordinates.
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -708,6 +734,10 @@ void TFrmInicial::FecharoCaixa1Click()
     // unconfirmed above, and the closing report names it.
     if (!ConfirmCloseOverUnreadable(open.altered))
         return;
+    // Counted blind before the close, when this drawer's cash moved since its last count;
+    // without a count the close goes on and its report says so.
+    if (m_drawer.ThisDrawer().NeedsCount())
+        ContaraGaveta1Click();
     // The close stands whatever the print does; the reprint window prints it again.
     if (const std::optional<CashierPeriod> closed = m_operations.Close())
         PrintPeriodReport(*closed);
@@ -775,6 +805,41 @@ void TFrmInicial::BaixadeFichas1Click()
     TFrmBaixa window(
         *m_handIn, ComputerNameCapitalized().toUpper(), [this] { PrintHandInReport(); }, this);
     window.exec();
+}
+
+void TFrmInicial::MoveCash(JournalKind kind)
+{
+    m_catalogue.RequireReadable();
+    // Asked without the amount that should be there: it would tell a blind count.
+    const auto accepts = [this, kind](qint64 amount) {
+        return kind != JournalKind::Sangria || !m_drawer.Overdraws(amount) ||
+               ConfirmYesDefaultNo(QStringLiteral(
+                   "A sangria é maior que o dinheiro que deve estar na gaveta. Registrar a "
+                   "sangria assim mesmo?"));
+    };
+    TFrmMovimentoCaixa window(kind, accepts, this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    const JournalEvent line = m_drawer.Move(kind, window.Amount(), window.Note());
+    const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
+    if (!destination)
+        return;
+    m_drawer.PrintSlip(line, m_editEmpresa->text(), *destination);
+    ShowViewerWarning();
+}
+
+void TFrmInicial::ContaraGaveta1Click()
+{
+    m_catalogue.RequireReadable();
+    TFrmContagem window(this);
+    if (window.exec() == QDialog::Accepted)
+        m_drawer.Count(window.Counted());
+}
+
+void TFrmInicial::AbriraGaveta1Click()
+{
+    m_catalogue.RequireReadable();
+    m_drawer.OpenDrawer(LoadPrnConfig());
 }
 
 void TFrmInicial::PrintHandInReport()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CashierOperations.h"
+#include "app/DrawerOperations.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherSettlement.h"
 #include "app/WindowPlace.h"
@@ -63,6 +64,11 @@ public:
     void ReimprimirFichas1Click();
     void ImprimirPaginaTeste1Click();
     void BaixadeFichas1Click();
+    // A float or a withdrawal (kind), its window, its record and its slip.
+    void MoveCash(JournalKind kind);
+    // The blind count of this station's drawer, its window and its record.
+    void ContaraGaveta1Click();
+    void AbriraGaveta1Click();
     // Ctrl+Delete on the grid: deletes the grid's current record after the grid's question.
     void DeleteFromGrid();
     void BtnGravarConfClick();
@@ -145,6 +151,7 @@ private:
     // What prints and records, below the window; after the catalogue it works on.
     CashierOperations m_operations;
     std::unique_ptr<SaleCheckout> m_checkout;
+    DrawerOperations m_drawer;
     ProductTableModel* m_model = nullptr;
     qint32 m_tmpId = 0;
     // Kept across openings of "Baixa de Fichas": what it read of the journal is not read again.

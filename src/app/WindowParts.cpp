@@ -1,6 +1,9 @@
 #include "app/WindowParts.h"
 
+#include "app/VoucherIssue.h"
+#include "common/AppError.h"
 #include "common/widgets/TRealEdit.h"
+#include "payment/PaymentMoney.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -9,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <cmath>
 
 QFont WindowFont()
 {
@@ -90,4 +94,27 @@ bool PressFocusedButton(QWidget* window, QKeyEvent* event)
         return false;
     button->animateClick();
     return true;
+}
+
+std::optional<qint64> TypedMoney(const TRealEdit& edit, QString& why)
+{
+    why.clear();
+    if (edit.text().trimmed().isEmpty()) {
+        why = QStringLiteral("Digite o valor.");
+        return std::nullopt;
+    }
+    double reais = 0;
+    try {
+        reais = edit.Value();
+    } catch (const AppError& error) {
+        why = error.message();
+        return std::nullopt;
+    }
+    constexpr double Most = double(PaymentMoney::Largest / PaymentMoney::PerReal);
+    if (!(reais >= 0) || reais > Most) {
+        why =
+            QStringLiteral("Digite um valor de 0,00 a %1.").arg(FormatMoney(PaymentMoney::Largest));
+        return std::nullopt;
+    }
+    return PaymentMoney::RoundToCent(std::llround(reais * double(PaymentMoney::PerReal)));
 }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <QStyle>
+#include <optional>
 
 class QFrame;
 class QKeyEvent;
@@ -22,3 +23,7 @@ TRealEdit* MakeRealEdit(QWidget* parent, const QString& name, const QRect& geome
 // Enter or Return on a focused push button presses it, as the dialogs' buttons are pressed;
 // a window that is no dialog calls this from its keyPressEvent. True when it pressed one.
 bool PressFocusedButton(QWidget* window, QKeyEvent* event);
+// The money typed in a field, in ten-thousandths rounded to a whole cent; nothing, with why,
+// for an empty field, a text that is no number, or an amount below zero or past any the
+// cashier handles.
+std::optional<qint64> TypedMoney(const TRealEdit& edit, QString& why);

@@ -139,6 +139,8 @@ public:
             e.kind != JournalKind::Reducao)
             period.from = e.when;
         const JournalKind kind = e.kind;
+        if (kind != JournalKind::Fechamento)
+            m_drawer.Take(e);
         if (kind == JournalKind::Reserva && e.count > 0 && e.last >= e.first) {
             Issue issue{&e, int(m_periods.size() - 1), {Range{e.first, e.last}}, {}};
             m_issues.append(issue);
@@ -220,6 +222,7 @@ public:
             period.closed = true;
             period.closeFirstSequence = period.closeSequence = e.sequence;
             m_lastClosed = m_periods.size() - 1;
+            EndDrawers(period);
             m_periods.append(CashierPeriod());
         }
     }
@@ -268,11 +271,12 @@ public:
             }
         }
         QDateTime lastClose;
+        EndDrawers(m_periods.last());
         for (qsizetype p = 0; p < m_periods.size(); ++p)
             CountHandIns(m_periods[p], p);
         for (qsizetype p = 0; p < m_periods.size(); ++p) {
             CashierPeriod& period = m_periods[p];
-            if (!m_sold.contains(p))
+            if (!m_sold.contains(p) && !period.drawerKept)
                 period.payments.clear();
             std::stable_sort(period.payments.begin(), period.payments.end(),
                              [](const PeriodPayments& a, const PeriodPayments& b) {
@@ -298,6 +302,13 @@ public:
     }
 
 private:
+    void EndDrawers(CashierPeriod& period)
+    {
+        period.drawers = m_drawer.Stations();
+        period.drawerKept = m_drawer.Kept();
+        m_drawer = CashierDrawer();
+    }
+
     // The close the record kept, once the lines read pass it: where its lines are in the
     // journal, the number and grand total are the record's; where none of them is, it ends
     // the period there.
@@ -339,6 +350,7 @@ private:
         period.closeSequence = kept.sequence;
         m_lastClosed = m_periods.size() - 1;
         m_lastCloseLine = kept.sequence;
+        EndDrawers(period);
         m_periods.append(CashierPeriod());
     }
 
@@ -604,6 +616,7 @@ private:
     QSet<HandedIn> m_handedIn;
     QVector<QHash<QString, qint64>> m_receivedIn;
     QSet<qsizetype> m_sold; // the periods with a sale
+    CashierDrawer m_drawer; // the period's under way
 };
 
 bool IsClose(JournalKind kind)
@@ -645,6 +658,16 @@ PeriodPayments CashierPeriod::AllPayments() const
         Add(all.outside, p.outside);
     }
     return all;
+}
+
+StationDrawer CashierPeriod::DrawerOf(const QString& station) const
+{
+    for (const StationDrawer& drawer : drawers)
+        if (drawer.station == station)
+            return drawer;
+    StationDrawer none;
+    none.station = station;
+    return none;
 }
 
 qint64 CashierPeriod::StationAmount(const QString& station) const

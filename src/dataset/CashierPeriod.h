@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset/CashierDrawer.h"
 #include "dataset/PrintedVoucher.h"
 #include "journal/JournalDisk.h"
 #include "journal/JournalEnd.h"
@@ -99,6 +100,13 @@ struct CashierPeriod
     QVector<PeriodPayments> payments;
     // Every station's, added up.
     PeriodPayments AllPayments() const;
+    // Every station's drawer with a sale or a line of its own, by name; drawerKept when the
+    // period had a float, a withdrawal, a count or an opening, without which the report
+    // shows no drawer. A period with a drawer kept has its payments, sale or not.
+    QVector<StationDrawer> drawers;
+    bool drawerKept = false;
+    // The station's; empty when it had neither a sale nor a drawer's line.
+    StationDrawer DrawerOf(const QString& station) const;
 
     QStringList Stations() const;
     qint64 StationVouchers(const QString& station) const;

@@ -143,6 +143,22 @@ void ProductCatalogue::RecordOutcome(const VoucherSeries& vouchers, int printed,
     }
 }
 
+JournalEvent ProductCatalogue::RecordDrawer(JournalKind kind, const JournalEvent::DrawerCash& cash,
+                                            const QString& note)
+{
+    JournalEvent record;
+    // A transaction, not a record kept for later: the cashier hands the money over, or signs
+    // for it, only once it is written.
+    Transaction([] {},
+                [&] {
+                    record = Event(kind);
+                    record.drawer = cash;
+                    record.detail = note;
+                    return QVector<JournalEvent>{record};
+                });
+    return record;
+}
+
 void ProductCatalogue::RecordReprint(const PrintedVoucher& voucher)
 {
     JournalEvent event = Event(JournalKind::Reimpressao, voucher.series.product);

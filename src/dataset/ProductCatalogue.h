@@ -126,6 +126,11 @@ public:
     // on paper, or, when reissued, printed again as the original. It is a sale of the station
     // that issued it.
     void RecordSettled(const PrintedVoucher& voucher, bool reissued);
+    // Records a line of this station's drawer (a float, a withdrawal, a count or an opening)
+    // with its cash and note, under the lock and on disk before it returns; raises, recording
+    // nothing, when it cannot be kept. Gives the line as recorded.
+    JournalEvent RecordDrawer(JournalKind kind, const JournalEvent::DrawerCash& cash,
+                              const QString& note);
     // The journal of the month of when.
     QString JournalFile(const QDateTime& when) const { return m_store.JournalFile(when); }
     // Adds delta to the counter of the record at row.

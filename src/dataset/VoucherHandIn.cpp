@@ -153,6 +153,18 @@ void VoucherHandIn::Mark(const JournalEvent& e, char state)
     }
 }
 
+VoucherHandIn::Issue VoucherHandIn::ReservedIssue(const JournalEvent& reservation)
+{
+    Issue issue;
+    issue.vouchers.product = reservation.product;
+    issue.vouchers.station = reservation.station;
+    issue.vouchers.first = reservation.first;
+    issue.vouchers.count = reservation.count;
+    issue.vouchers.issue = reservation.sequence;
+    issue.state.fill(Reserved, reservation.count);
+    return issue;
+}
+
 void VoucherHandIn::TakeAltered(const JournalEvent& e)
 {
     const bool readable = e.kind != JournalKind::Unknown;
@@ -165,13 +177,7 @@ void VoucherHandIn::TakeAltered(const JournalEvent& e)
     if (kind == JournalKind::Reserva) {
         if (e.sequence <= 0 || e.count <= 0 || e.count > 999)
             return;
-        Issue issue;
-        issue.vouchers.product = e.product;
-        issue.vouchers.station = e.station;
-        issue.vouchers.first = e.first;
-        issue.vouchers.count = e.count;
-        issue.vouchers.issue = e.sequence;
-        issue.state.fill(Reserved, e.count);
+        Issue issue = ReservedIssue(e);
         issue.reservationAltered = e.Where();
         // Only a code that holds finds it: not where later outcome lines are looked for.
         m_bySequence[e.sequence].append(int(m_issues.size()));
@@ -249,13 +255,7 @@ void VoucherHandIn::Take(const JournalEvent& e)
     if (kind == JournalKind::Reserva) {
         if (e.sequence <= 0 || e.count <= 0)
             return;
-        Issue issue;
-        issue.vouchers.product = e.product;
-        issue.vouchers.station = e.station;
-        issue.vouchers.first = e.first;
-        issue.vouchers.count = e.count;
-        issue.vouchers.issue = e.sequence;
-        issue.state.fill(Reserved, e.count);
+        Issue issue = ReservedIssue(e);
         const int index = int(m_issues.size());
         m_issues.append(std::move(issue));
         m_bySequence[e.sequence].append(index);

@@ -114,6 +114,8 @@ private:
     Issue* IssueOf(const JournalEvent& outcome);
     void Mark(const JournalEvent& outcome, char state);
     void TakeAltered(const JournalEvent& e);
+    // An issue's vouchers as its reservation's line names them, none accounted for yet.
+    static Issue ReservedIssue(const JournalEvent& reservation);
     // The first altered line after the reservation of running number sequence that might be
     // what was said of its vouchers: one about the product, or one whose values are not known.
     const AlteredLine* AlteredAfter(qint64 sequence, qint32 productId) const;

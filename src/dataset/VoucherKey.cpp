@@ -6,6 +6,7 @@
 #include "common/DataFileLink.h"
 #include "common/FileDescriptor.h"
 #include "common/SystemError.h"
+#include "dataset/CashierPeriod.h"
 #include "dataset/CatalogueLock.h"
 #include "journal/JournalMonths.h"
 #include "journal/JournalNotFlushed.h"
@@ -183,15 +184,23 @@ void VoucherKey::Take(const JournalEvent& e)
         }
     } else if (e.kind == JournalKind::Reserva && e.count > 0) {
         // Written in one append, the two lines follow each other.
-        if (m_lastNames && m_lastStation == e.station && e.sequence > 0 &&
-            e.sequence == m_lastSequence + 1)
+        if (FollowsLast(e))
             m_coded = true;
+    } else if (e.kind == JournalKind::Venda) {
+        // A sale's own line stands between the key's and its items' reservations.
+        names = FollowsLast(e);
     } else if (e.kind == JournalKind::Baixa && m_fingerprint.isEmpty()) {
         m_unnamedCoded = true;
     }
     m_lastNames = names;
     m_lastStation = e.station;
     m_lastSequence = e.sequence;
+}
+
+bool VoucherKey::FollowsLast(const JournalEvent& e) const
+{
+    return m_lastNames && m_lastStation == e.station && e.sequence > 0 &&
+           e.sequence == m_lastSequence + 1;
 }
 
 VoucherKey::Found VoucherKey::Look() const
@@ -259,8 +268,13 @@ JournalEvent VoucherKey::Record(const QDateTime& when, const QString& station,
 
 void VoucherKey::JournalAlone(const JournalEvent& event)
 {
-    // Seldom: a writer of its own, on disk when Append returns.
-    JournalWriter(*m_disk, m_folder).Append({event});
+    // Seldom: a writer of its own, on disk when Append returns. It may be the first to write
+    // the folder's end record, which keeps the journal's last close as the catalogue's does.
+    JournalWriter writer(*m_disk, m_folder);
+    writer.SetCloses(CashierPeriods::CloseOf, [this, &event] {
+        return CashierPeriods::LastClose(m_folder, event.when, *m_disk);
+    });
+    writer.Append({event});
 }
 
 QByteArray VoucherKey::MakeOnRecord(const QDateTime& now)

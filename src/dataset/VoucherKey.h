@@ -72,6 +72,8 @@ public:
 private:
     struct Found;
     Found Look() const;
+    // The line right after a "Chave" line of its station, in the same append.
+    bool FollowsLast(const JournalEvent& e) const;
     static void Write(const QString& path, const QByteArray& key, QString& warning);
     // A new key, journaled alone and then written; raises as Renew does.
     QByteArray MakeOnRecord(const QDateTime& now);
@@ -90,7 +92,8 @@ private:
     // Vouchers handed in with no key named before them, from months written before the
     // journal named keys: some key codes them.
     bool m_unnamedCoded = false;
-    // The last good line: a reservation right after a "Chave" line of its station is coded.
+    // The last good line: a reservation right after a "Chave" line of its station, or after
+    // the sale's line that follows one, is coded.
     bool m_lastNames = false;
     QString m_lastStation;
     qint64 m_lastSequence = 0;

@@ -198,6 +198,20 @@ QString OutOfRange(const JournalEvent& e)
             p.handed - p.change != p.cash)
             return QStringLiteral("valores da venda não conferem");
     }
+    // A drawer's line holds its own amount, above zero but for a count of an empty drawer;
+    // no other line holds any.
+    const JournalEvent::DrawerCash& d = e.drawer;
+    JournalEvent::DrawerCash own;
+    if (e.kind == JournalKind::Suprimento)
+        own.supplied = d.supplied;
+    else if (e.kind == JournalKind::Sangria)
+        own.withdrawn = d.withdrawn;
+    else if (e.kind == JournalKind::Contagem)
+        own.counted = d.counted;
+    if (d != own || d.supplied < 0 || d.withdrawn < 0 || d.counted < 0 ||
+        (e.kind == JournalKind::Suprimento && d.supplied == 0) ||
+        (e.kind == JournalKind::Sangria && d.withdrawn == 0))
+        return QStringLiteral("valores da gaveta não conferem");
     return QString();
 }
 

@@ -105,6 +105,17 @@ inline constexpr std::array Columns{
     AmountColumn(
         u"Troco", [](const JournalEvent& e) { return e.paid.change; },
         [](JournalEvent& e, qint64 n) { e.paid.change = n; }),
+    // The drawer's cash apart from the sales': summed with "Dinheiro", a float or a
+    // withdrawal would pass for takings.
+    AmountColumn(
+        u"Suprimento", [](const JournalEvent& e) { return e.drawer.supplied; },
+        [](JournalEvent& e, qint64 n) { e.drawer.supplied = n; }),
+    AmountColumn(
+        u"Sangria", [](const JournalEvent& e) { return e.drawer.withdrawn; },
+        [](JournalEvent& e, qint64 n) { e.drawer.withdrawn = n; }),
+    AmountColumn(
+        u"Dinheiro Contado", [](const JournalEvent& e) { return e.drawer.counted; },
+        [](JournalEvent& e, qint64 n) { e.drawer.counted = n; }),
     JournalColumn{u"Verificação", JournalForm::Check},
 };
 inline constexpr qsizetype MostColumns = Columns.size();
@@ -139,9 +150,18 @@ inline constexpr auto WithEmpresa =
     LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
               u"Último", u"Quantidade", u"Detalhe", u"Empresa"});
 // Checked lines before the sales' columns.
-inline constexpr auto BeforeSales = LayoutOf(
-    {u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro", u"Último",
-     u"Quantidade", u"Valor", u"Detalhe", u"Empresa", u"IdAnterior", u"Sequência", u"Verificação"});
+inline constexpr auto BeforeSales =
+    LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
+              u"Último", u"Quantidade", u"Valor", u"Detalhe", u"Empresa", u"IdAnterior",
+              u"Sequência", u"Verificação"});
+// Checked lines before the drawer's columns.
+// clang-format off
+inline constexpr auto BeforeDrawers =
+    LayoutOf({u"Data", u"Hora", u"Estação", u"Evento", u"Id", u"Produto", u"Preço", u"Primeiro",
+              u"Último", u"Quantidade", u"Valor", u"Detalhe", u"Empresa", u"IdAnterior",
+              u"Sequência", u"Venda", u"Dinheiro", u"PIX", u"Cartão de Débito",
+              u"Cartão de Crédito", u"Dinheiro Recebido", u"Troco", u"Verificação"});
+// clang-format on
 inline constexpr auto Current = [] {
     std::array<qsizetype, MostColumns> layout{};
     for (qsizetype i = 0; i < MostColumns; ++i)

@@ -59,6 +59,16 @@ struct JournalEvent
         bool operator==(const Payment&) const = default;
     };
     Payment paid;
+    // What a drawer's line put in, took out or found there, in ten-thousandths; each in a
+    // column of its own, so that no column's sum mixes a sale's money with the drawer's.
+    struct DrawerCash
+    {
+        qint64 supplied = 0;  // "Suprimento"
+        qint64 withdrawn = 0; // "Sangria"
+        qint64 counted = 0;   // "Contagem"
+        bool operator==(const DrawerCash&) const = default;
+    };
+    DrawerCash drawer;
 
     // What the line is worth in the column Valor: price times vouchers for a sale, what a
     // reduction took back, else 0. -1 when it overflows.

@@ -39,6 +39,10 @@ constexpr std::array Kinds{
     KindRow{Chave, u"Chave", false, true, false, N::Any},
     KindRow{Lacuna, u"Lacuna", false, false, false, N::Span},
     KindRow{Venda, u"Venda", false, true, false, N::Any},
+    KindRow{Suprimento, u"Suprimento", false, true, false, N::Any},
+    KindRow{Sangria, u"Sangria", false, true, false, N::Any},
+    KindRow{Contagem, u"Contagem", false, true, false, N::Any},
+    KindRow{Gaveta, u"Gaveta", false, true, false, N::Any},
 };
 
 constexpr bool InOrder()

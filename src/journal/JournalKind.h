@@ -27,6 +27,10 @@ enum class JournalKind : quint8
     Chave,       // the fingerprint of the shop's key
     Lacuna,      // lines missing at the journal's end, seen by the next writer
     Venda,       // a sale: its number, what each method took; its vouchers' lines follow
+    Suprimento,  // cash put into a station's drawer: the float
+    Sangria,     // cash taken out of a station's drawer to the safe
+    Contagem,    // the cash counted in a station's drawer
+    Gaveta,      // a station's drawer opened outside a sale
     Unknown,     // read from a line no station wrote
 };
 

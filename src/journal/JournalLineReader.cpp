@@ -189,6 +189,8 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out, std::vector<Line
     Layout layout;
     if (fields.count == qsizetype(Current.size()))
         layout = Current;
+    else if (fields.count == qsizetype(BeforeDrawers.size()))
+        layout = BeforeDrawers;
     else if (fields.count == qsizetype(BeforeSales.size()))
         layout = BeforeSales;
     else if (fields.count == qsizetype(WithEmpresa.size()))
@@ -197,7 +199,8 @@ bool JournalLineReader::Parse(QByteArrayView line, Parsed& out, std::vector<Line
         layout = WithoutEmpresa;
     else
         return false;
-    const bool checked = layout.data() == Current.data() || layout.data() == BeforeSales.data();
+    const bool checked = layout.data() == Current.data() || layout.data() == BeforeDrawers.data() ||
+                         layout.data() == BeforeSales.data();
     // Before the checks the last field was always quoted: without its quote, torn.
     if (!checked && !fields.lastQuoted)
         return false;

@@ -1,3 +1,4 @@
+#include "OperationHelpers.h"
 #include "StatusPrinter.h"
 #include "TempAppDir.h"
 #include "app/CashierOperations.h"
@@ -36,10 +37,7 @@ protected:
     }
     IssueReport Issue(qint32 quantity)
     {
-        TPrnDialogoResult com1;
-        com1.PrinterType = tiDireta;
-        com1.Port = QStringLiteral("COM1");
-        return operations.Issue({catalogue.DataSet().RefAt(0), quantity, com1, {}},
+        return operations.Issue({catalogue.DataSet().RefAt(0), quantity, Com1(), {}},
                                 [this](const QString& question) {
                                     asked << question;
                                     return PaperAnswer::Later;
@@ -48,14 +46,6 @@ protected:
     qint64 Counter() const
     {
         return catalogue.DataSet().Value(0, ProductField::Contador).toLongLong();
-    }
-    static QStringList Numbers(const QList<QByteArray>& streams)
-    {
-        QStringList numbers;
-        for (const QByteArray& stream : streams)
-            if (const qsizetype at = stream.indexOf("VALE N"); at >= 0)
-                numbers << QString::fromLatin1(stream.mid(at + 9, 5));
-        return numbers;
     }
 
     TempAppDir dir;
@@ -87,7 +77,8 @@ TEST_F(IssueOperationTest, VouchersGoWhereTheIssueWasToldWhateverTheSettingsSayM
     };
     const IssueReport report = Issue(3);
     EXPECT_FALSE(report.error) << report.error->message().toStdString();
-    EXPECT_EQ(Numbers(printer.waitForStreams(4, 5000)), (QStringList{"00042", "00043", "00044"}));
+    EXPECT_EQ(VoucherNumbers(printer.waitForStreams(4, 5000)),
+              (QStringList{"00042", "00043", "00044"}));
     EXPECT_FALSE(QFile::exists(dir.file("FILE.TXT")));
     EXPECT_EQ(Counter(), 44);
     ASSERT_TRUE(operations.LastVoucher());
@@ -140,7 +131,7 @@ TEST_F(IssueOperationTest, APrinterThatStopsMidIssueIsToldWithWhatPrintedAndWhat
         EXPECT_EQ(asked.size(), c.says == unconfirmed ? 1 : 0);
         EXPECT_EQ(Counter(), c.counter);
         // The paper holds what the message says printed.
-        QStringList onPaper = Numbers(printer.waitForStreams(7, 2000)).mid(0, 6);
+        QStringList onPaper = VoucherNumbers(printer.waitForStreams(7, 2000)).mid(0, 6);
         EXPECT_EQ(onPaper.first(), "00021");
         EXPECT_EQ(onPaper.last(), "00026");
         catalogue.Close();

@@ -1,3 +1,4 @@
+#include "OperationHelpers.h"
 #include "StatusPrinter.h"
 #include "TempAppDir.h"
 #include "app/CashierDocuments.h"
@@ -9,22 +10,18 @@
 #include "dataset/VoucherHandIn.h"
 #include "journal/Journal.h"
 #include "print/TDocumentLine.h"
-#include "print/TMemoPrint.h"
 #include "print/TStatusRequests.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr qint64 Real = 10000;
-const QByteArray DrawerPulse("\x1B\x70\x00\x19\xFA", 5);
 
 // A station selling through the operation alone, with no window: its prints run here, and
 // beforePrint(title, n) runs before the n-th print of the test (vouchers, the drawer, the
@@ -54,13 +51,6 @@ protected:
         catalogue.ForgetLoaded();
         return id;
     }
-    static TPrnDialogoResult Com1()
-    {
-        TPrnDialogoResult com1;
-        com1.PrinterType = tiDireta;
-        com1.Port = QStringLiteral("COM1");
-        return com1;
-    }
     // Two pastéis and a juice, 17,00, paid as amounts say (cash handed over, PIX).
     SaleOrder Order(qint64 cash, qint64 pix = 0) const
     {
@@ -89,26 +79,6 @@ protected:
     QVector<JournalEvent> Journal() const
     {
         return Journal::Read(catalogue.JournalFile(ClockNow()));
-    }
-    static QStringList Numbers(const QList<QByteArray>& streams)
-    {
-        QStringList numbers;
-        for (const QByteArray& stream : streams)
-            if (const qsizetype at = stream.indexOf("VALE N"); at >= 0)
-                numbers << QString::fromLatin1(stream.mid(at + 9, 5));
-        return numbers;
-    }
-    static QStringList ReportLines(const CashierPeriod& period)
-    {
-        TMemoPrint document;
-        BuildPeriodReport(document, period, QStringLiteral("Lanchonete"));
-        QStringList lines;
-        for (QString line : document.Lines()) {
-            while (line.endsWith(u' '))
-                line.chop(1);
-            lines << line;
-        }
-        return lines;
     }
 
     TempAppDir dir;
@@ -225,7 +195,7 @@ TEST_F(SaleOperationTest, ASaleOfThreeVouchersPrintsThemAndItsReceipt)
     EXPECT_EQ(report.items[1].outcome.printed, 1);
     const QList<QByteArray> streams = printer.waitForStreams(5, 5000);
     ASSERT_EQ(streams.size(), 5);
-    EXPECT_EQ(Numbers(streams), (QStringList{"00001", "00002", "00001"}));
+    EXPECT_EQ(VoucherNumbers(streams), (QStringList{"00001", "00002", "00001"}));
     EXPECT_TRUE(streams[1].contains("PASTEL") && streams[3].contains("CALDO DE CANA"));
     const QString receipt = CodePageToWide(WithoutStatusRequests(streams[4]), CP_IBM860);
     for (const char* part : {"COMPROVANTE DE VENDA", "VENDA Nº 000001", "2 x 5,00", "10,00",
@@ -284,7 +254,7 @@ TEST_F(SaleOperationTest, ASplitPaymentIsOnTheReportsMethods)
     EXPECT_EQ(money.paid, (JournalEvent::Payment{10 * Real, 7 * Real, 0, 0, 10 * Real, 0}));
     EXPECT_EQ(money.outside, 5 * Real);
     EXPECT_EQ(money.PaidUnprinted(), 0);
-    const QStringList lines = ReportLines(period);
+    const QStringList lines = PeriodReportLines(period);
     const qsizetype at = lines.indexOf(QStringLiteral("FORMAS DE PAGAMENTO"));
     ASSERT_GT(at, lines.indexOf(QStringLiteral("TOTAL..............:            R$ 22,00")))
         << lines.join(u'\n').toStdString();
@@ -359,12 +329,37 @@ TEST_F(SaleOperationTest, ASaleWhosePrinterStopsKeepsTheMoneyAndNamesEveryVouche
         ASSERT_EQ(period.payments.size(), 1);
         EXPECT_EQ(period.payments[0].paid.cash, 17 * Real);
         EXPECT_EQ(period.payments[0].PaidUnprinted(), 12 * Real);
-        EXPECT_TRUE(ReportLines(period)
+        EXPECT_TRUE(PeriodReportLines(period)
                         .filter(QStringLiteral("PAGAS E NÃO IMPRESSAS"))
                         .first()
                         .endsWith(QStringLiteral("-12,00")));
         catalogue.Close();
     }
+}
+
+// A destination dialog cancelled after the payment: the money stays recorded with the sale and
+// the cashier is told that none of its vouchers printed, each to issue again.
+TEST_F(SaleOperationTest, ACancelledDestinationKeepsTheMoneyAndNamesEveryVoucher)
+{
+    StatusPrinter printer(StatusPrinter::Mode::Ready);
+    Open(printer);
+    SaleOrder order = Order(20 * Real);
+    order.destination.reset();
+    const SaleReport report = Sell(order);
+    EXPECT_EQ(report.number, 1);
+    ASSERT_TRUE(report.error);
+    EXPECT_EQ(report.error->message().split(u'\n'),
+              (QStringList{"O destino foi cancelado: nenhuma ficha da venda foi impressa.",
+                           "Venda Nº 000001 registrada: o pagamento de R$ 17,00 fica no caixa.",
+                           "PASTEL: Nenhuma impressa. Não impressas: 00001 a 00002 — emita-as "
+                           "de novo.",
+                           "CALDO DE CANA: Nenhuma impressa. Não impressa: 00001 — emita-a de "
+                           "novo."}));
+    EXPECT_EQ(prints, 0);
+    const CashierPeriod period = operations.OpenPeriod();
+    EXPECT_EQ(period.amount, 0);
+    ASSERT_EQ(period.payments.size(), 1);
+    EXPECT_EQ(period.payments[0].paid.cash, 17 * Real);
 }
 
 // Cash in the payment opens a port printer's drawer once the sale is recorded, with the
@@ -424,47 +419,10 @@ TEST_F(SaleOperationTest, ASpreadsheetSumsEachMethodToTheSalesTotal)
     ASSERT_FALSE(Sell(cards).error);
     catalogue.Close();
 
-    QByteArray journal = dir.read(QFileInfo(catalogue.JournalFile(ClockNow())).fileName());
-    const QList<QByteArray> header = journal.mid(3, journal.indexOf('\r') - 3).split(';');
-    const qsizetype rows = journal.count('\n');
-    // A row of sums under the journal, a formula in each column summed.
-    QStringList sums(header.size());
-    const QStringList summed = {"Valor", "Dinheiro", "PIX", "Cartão de Débito", "Cartão de Crédito",
-                                "Troco"};
-    for (const QString& name : summed) {
-        const qsizetype column = header.indexOf(name.toUtf8());
-        ASSERT_GE(column, 0) << name.toStdString();
-        const QChar letter(u'A' + int(column));
-        sums[column] =
-            QStringLiteral("=SUM(") + letter + u'2' + u':' + letter + QString::number(rows) + u')';
-    }
-    journal += sums.join(u';').toUtf8() + "\r\n";
-    QTemporaryDir work;
-    QFile in(work.filePath(QStringLiteral("Movimento.csv")));
-    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-    in.write(journal);
-    in.close();
-    QProcess calc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-    calc.setProcessEnvironment(env);
-    calc.setProcessChannelMode(QProcess::MergedChannels);
-    calc.start(QStringLiteral("soffice"),
-               {QStringLiteral("--headless"),
-                QStringLiteral("-env:UserInstallation=file://") + work.filePath("profile"),
-                QStringLiteral("--infilter=CSV:59,34,76,1,,1046,false,true,false,false,false,-1,"
-                               "true"),
-                QStringLiteral("--convert-to"),
-                QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1046,false,true,true"),
-                QStringLiteral("--outdir"), work.filePath(QStringLiteral("out")), in.fileName()});
-    ASSERT_TRUE(calc.waitForFinished(180000)) << "Calc did not finish";
-    QFile out(work.filePath(QStringLiteral("out/Movimento.csv")));
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << calc.readAll().toStdString();
-    QList<QByteArray> saved = out.readAll().trimmed().split('\n');
-    const QList<QByteArray> totals = saved.last().trimmed().split(';');
-    const auto sum = [&](const char* name) {
-        return QString::fromUtf8(totals.value(header.indexOf(name))).toStdString();
-    };
+    CalcSums sum;
+    ASSERT_NO_FATAL_FAILURE(SumInCalc(
+        dir.read(QFileInfo(catalogue.JournalFile(ClockNow())).fileName()),
+        {"Valor", "Dinheiro", "PIX", "Cartão de Débito", "Cartão de Crédito", "Troco"}, sum));
     EXPECT_EQ(sum("Valor"), "51");
     EXPECT_EQ(sum("Dinheiro"), "27");
     EXPECT_EQ(sum("PIX"), "7");

@@ -1,5 +1,6 @@
 #include "FaultyJournalDisk.h"
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "dataset/CashierPeriod.h"
@@ -8,17 +9,13 @@
 #include "journal/JournalEnd.h"
 #include "journal/JournalReader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <thread>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition);
 
 const QDateTime Now(QDate(2026, 12, 16), QTime(18, 40));
 constexpr qint32 Pastel = 101010100;      // R$ 1.234,50, counter 41
@@ -483,18 +480,6 @@ std::function<int(Step, const QString&)> FailOn(Step step, int error, const QStr
     return [=](Step at, const QString& file) { return at == step && file == path ? error : 0; };
 }
 
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 TEST_F(CheckedJournal, AnOutcomeThatCannotBeWrittenIsKeptAndWrittenByTheNextChange)
 {
     for (const auto& [step, error] : {std::pair{Step::Open, EIO}, std::pair{Step::Write, ENOSPC}}) {
@@ -693,30 +678,42 @@ TEST(JournalLines, AreWrittenAsEveryJournalOnDiskHoldsThem)
     counter.count = 3;
     counter.paid = {100000, 70000, 0, 0, 200000, 100000};
     counter.detail = QStringLiteral("2 x Pastel, 1 x Caldo");
+    // 50,00 taken to the safe, with a note a spreadsheet would run.
+    JournalEvent safe;
+    safe.when = sale.when;
+    safe.station = QStringLiteral("CAIXA01");
+    safe.kind = JournalKind::Sangria;
+    safe.drawer.withdrawn = 500000;
+    safe.detail = QStringLiteral("=cofre");
 
     JournalChain chain;
     QByteArray lines = Journal::Header();
     lines += Journal::Line(sale, chain);
     lines += Journal::Line(reset, chain);
     lines += Journal::Line(counter, chain);
-    EXPECT_EQ(QString::fromUtf8(lines).toStdString(),
-              QStringLiteral(
-                  "Data;Hora;Estação;Evento;Id;Produto;Preço;Primeiro;Último;Quantidade;Valor;"
-                  "Detalhe;Empresa;IdAnterior;Sequência;Venda;Dinheiro;PIX;Cartão de Débito;"
-                  "Cartão de Crédito;Dinheiro Recebido;Troco;Verificação\r\n"
-                  "16/12/2026;18:40:05;CAIXA01;Impresso;101010100;\"Pastel; \"\"grande\"\"\";"
-                  "1234,50;42;44;3;3703,50;3 de 3;'=Cantina da Praça;;1;;;;;;;;REVIBXTAYIWM\r\n"
-                  "16/12/2026;18:40:05;CAIXA02;Alterado;;;;;;0;0,00;'-1;;7;2;;;;;;;;"
-                  "JPNBPDOOSHYO\r\n"
-                  "16/12/2026;18:40:05;CAIXA01;Venda;;;;;;3;0,00;2 x Pastel, 1 x Caldo;;;3;12;"
-                  "10,00;7,00;;;20,00;10,00;NEUJARBDNVAG\r\n")
-                  .toStdString());
+    lines += Journal::Line(safe, chain);
+    EXPECT_EQ(
+        QString::fromUtf8(lines).toStdString(),
+        QStringLiteral("Data;Hora;Estação;Evento;Id;Produto;Preço;Primeiro;Último;Quantidade;Valor;"
+                       "Detalhe;Empresa;IdAnterior;Sequência;Venda;Dinheiro;PIX;Cartão de Débito;"
+                       "Cartão de Crédito;Dinheiro Recebido;Troco;Suprimento;Sangria;"
+                       "Dinheiro Contado;Verificação\r\n"
+                       "16/12/2026;18:40:05;CAIXA01;Impresso;101010100;\"Pastel; \"\"grande\"\"\";"
+                       "1234,50;42;44;3;3703,50;3 de 3;'=Cantina da Praça;;1;;;;;;;;;;;"
+                       "HEBDXHLDNDYF\r\n"
+                       "16/12/2026;18:40:05;CAIXA02;Alterado;;;;;;0;0,00;'-1;;7;2;;;;;;;;;;;"
+                       "ESHDEBFHINWC\r\n"
+                       "16/12/2026;18:40:05;CAIXA01;Venda;;;;;;3;0,00;2 x Pastel, 1 x Caldo;;;3;12;"
+                       "10,00;7,00;;;20,00;10,00;;;;NVIUOOACRBWZ\r\n"
+                       "16/12/2026;18:40:05;CAIXA01;Sangria;;;;;;0;0,00;'=cofre;;;4;;;;;;;;;50,00;;"
+                       "GHAGKJDYVZTF\r\n")
+            .toStdString());
 
     // Read back, each line holds its check and gives the event it was made of.
     TempAppDir dir;
     dir.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + lines);
     const QVector<JournalEvent> read = Journal::Read(dir.file("Movimento-2026-12.csv"));
-    ASSERT_EQ(read.size(), 3);
+    ASSERT_EQ(read.size(), 4);
     for (const JournalEvent& e : read)
         EXPECT_EQ(e.standing, JournalEvent::Standing::Good) << e.why.toStdString();
     EXPECT_EQ(read[0].product, sale.product);
@@ -729,6 +726,80 @@ TEST(JournalLines, AreWrittenAsEveryJournalOnDiskHoldsThem)
     EXPECT_EQ(read[2].kind, JournalKind::Venda);
     EXPECT_EQ(read[2].sale, 12);
     EXPECT_EQ(read[2].paid, counter.paid);
+    EXPECT_EQ(read[3].kind, JournalKind::Sangria);
+    EXPECT_EQ(read[3].drawer, safe.drawer);
+    EXPECT_EQ(read[3].detail, QStringLiteral("=cofre"));
+}
+
+// A month written before the drawer's columns, with a sale, reads and checks as it did, and
+// a withdrawal appended after it in the new layout carries its chain on; a drawer's amount
+// that is not its own kind's, or none, is named as altered.
+TEST(JournalLines, AMonthWrittenBeforeTheDrawersColumnsStillReadsAndChecks)
+{
+    const QByteArray before =
+        QStringLiteral(
+            "Data;Hora;Estação;Evento;Id;Produto;Preço;Primeiro;Último;Quantidade;Valor;"
+            "Detalhe;Empresa;IdAnterior;Sequência;Venda;Dinheiro;PIX;Cartão de Débito;"
+            "Cartão de Crédito;Dinheiro Recebido;Troco;Verificação\r\n"
+            "16/12/2026;18:40:05;CAIXA01;Impresso;101010100;\"Pastel; \"\"grande\"\"\";"
+            "1234,50;42;44;3;3703,50;3 de 3;'=Cantina da Praça;;1;;;;;;;;REVIBXTAYIWM\r\n"
+            "16/12/2026;18:40:05;CAIXA02;Alterado;;;;;;0;0,00;'-1;;7;2;;;;;;;;"
+            "JPNBPDOOSHYO\r\n"
+            "16/12/2026;18:40:05;CAIXA01;Venda;;;;;;3;0,00;2 x Pastel, 1 x Caldo;;;3;12;"
+            "10,00;7,00;;;20,00;10,00;NEUJARBDNVAG\r\n")
+            .toUtf8();
+    TempAppDir dir;
+    dir.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + before);
+    const QString path = dir.file("Movimento-2026-12.csv");
+    JournalEvent safe;
+    safe.when = QDateTime(QDate(2026, 12, 16), QTime(18, 41));
+    safe.station = QStringLiteral("CAIXA01");
+    safe.kind = JournalKind::Sangria;
+    safe.drawer.withdrawn = 500000;
+    EXPECT_EQ(Journal::Append(path, {safe}), 4);
+    QVector<JournalEvent> read = Journal::Read(path);
+    ASSERT_EQ(read.size(), 4);
+    for (const JournalEvent& e : read)
+        EXPECT_EQ(e.standing, JournalEvent::Standing::Good)
+            << e.Where().toStdString() << " " << e.why.toStdString();
+    EXPECT_EQ(read[2].paid.handed, 200000);
+    EXPECT_EQ(read[3].drawer.withdrawn, 500000);
+
+    const struct
+    {
+        const char* what;
+        JournalKind kind;
+        JournalEvent::DrawerCash cash;
+        bool good;
+    } lines[] = {
+        {"a float", JournalKind::Suprimento, {1000000, 0, 0}, true},
+        {"a count of an empty drawer", JournalKind::Contagem, {0, 0, 0}, true},
+        {"an opening", JournalKind::Gaveta, {0, 0, 0}, true},
+        {"a float of nothing", JournalKind::Suprimento, {0, 0, 0}, false},
+        {"a withdrawal in the float's column", JournalKind::Sangria, {500000, 0, 0}, false},
+        {"a count with a float", JournalKind::Contagem, {100, 0, 660000}, false},
+        {"an issue with a withdrawal", JournalKind::Impresso, {0, 500000, 0}, false},
+        {"a withdrawal below zero", JournalKind::Sangria, {0, -500000, 0}, false},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        TempAppDir month;
+        month.write("Movimento-2026-12.csv", "\xEF\xBB\xBF" + before);
+        const QString file = month.file("Movimento-2026-12.csv");
+        JournalEvent e = safe;
+        e.kind = line.kind;
+        e.drawer = line.cash;
+        if (line.kind == JournalKind::Impresso) {
+            e.product = {true, 7, QStringLiteral("Pastel"), 50000};
+            e.first = e.last = 1;
+            e.count = 1;
+        }
+        Journal::Append(file, {e});
+        read = Journal::Read(file);
+        ASSERT_EQ(read.size(), 4);
+        EXPECT_EQ(read[3].standing == JournalEvent::Standing::Good, line.good)
+            << read[3].why.toStdString();
+    }
 }
 
 // A month written before the sales' columns reads and checks as it did, and the lines appended

@@ -2,15 +2,14 @@
 
 #include "FaultyJournalDisk.h"
 #include "TempAppDir.h"
+#include "WaitFor.h"
 #include "common/Clock.h"
 #include "dataset/CashierPeriod.h"
 #include "dataset/ProductCatalogue.h"
 #include "journal/Journal.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -22,18 +21,6 @@ const QDateTime Evening(QDate(2026, 12, 16), QTime(20, 0));
 constexpr qint32 Pastel = 101010100;         // R$ 1.234,50, counter 41
 constexpr qint32 PaoDeQueijo = 101010200;    // R$ 4,50
 constexpr qint64 FirstGrandTotal = 37125000; // 3 pastéis and 2 pães de queijo
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
 
 // Two days on paper, written by the catalogue's own code. Day one: 3 pastéis (42 to 44) and
 // 2 pães de queijo (1 and 2), then the close, Nº 0001 with TOTAL GERAL R$ 3.712,50. Day two:
@@ -236,6 +223,21 @@ TEST_F(PaperDays, AFolderWithoutTheRecordMakesItFromTheJournal)
     ASSERT_GE(after.size(), 2);
     EXPECT_EQ(after[1].closeNumber, 2);
     EXPECT_EQ(after[1].grandTotal, FirstGrandTotal + DayTwoTotal + 12345000);
+}
+
+// The key's line may be the first written to such a folder, by a writer of its own: the
+// record it makes keeps the journal's last close all the same.
+TEST_F(PaperDays, AFolderWithoutTheRecordGetsItsLastCloseFromTheKeysLine)
+{
+    ASSERT_TRUE(QFile::remove(JournalEndFile::FileFor(dir.path())));
+    ASSERT_EQ(catalogue.CodeKey().size(), 32);
+    const std::optional<JournalEnd> made = JournalEndFile::Read(disk, dir.path());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->sequence, 12);
+    EXPECT_EQ(made->close.number, 1);
+    EXPECT_EQ(made->close.grandTotal, FirstGrandTotal);
+    EXPECT_EQ(made->close.firstSequence, 5);
+    EXPECT_EQ(made->close.sequence, 7);
 }
 
 // Either slot torn by a crash while it was written: the other one is the record.

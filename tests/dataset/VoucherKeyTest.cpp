@@ -282,6 +282,37 @@ TEST_F(VoucherKeyTest, OnlyTheFirstCodedIssueOfAKeyInEachMonthNamesIt)
     EXPECT_THROW(catalogue.Reserve(Pastel, 1, true), AppError);
 }
 
+// A sale's line stands between the key's line and its items' reservations: its vouchers are
+// coded with the key all the same.
+TEST_F(VoucherKeyTest, ACodedSaleNamesTheKeyItsVouchersNeed)
+{
+    const TProductDataSet& data = catalogue.DataSet();
+    const qint64 price = TProductDataSet::ToCurrency(
+        data.Value(data.Follow(Pastel), ProductField::Preco).toDouble());
+    JournalEvent::Payment paid;
+    paid.cash = paid.handed = 2 * price;
+    const ProductCatalogue::SaleReservation sale = catalogue.ReserveSale(
+        {{Pastel, 2, price}}, paid, QString(), QStringLiteral("2 x Pastel"), true);
+    ASSERT_EQ(sale.items.size(), 1);
+    ASSERT_EQ(sale.codeKey.size(), 32);
+    catalogue.RecordOutcome(sale.items[0].vouchers, 2, QString(), false);
+    ASSERT_EQ(KeyLines().size(), 1);
+
+    // Lost, the key is still needed by the sale's vouchers.
+    const QByteArray whole = KeyOnDisk();
+    ASSERT_TRUE(QFile::remove(KeyFile()));
+    EXPECT_THROW(catalogue.Reserve(Pastel, 1, true), AppError);
+    ProductCatalogue station;
+    station.Open(dir.file("Produtos.xml"));
+    EXPECT_THROW(station.CodeKey(), AppError);
+    EXPECT_FALSE(QFile::exists(KeyFile()));
+
+    // Restored, it is named once for the month: the next coded issue writes no line of its own.
+    dir.write("ChaveFichas.dat", whole);
+    EXPECT_EQ(Issue(1).codeKey, sale.codeKey);
+    EXPECT_EQ(KeyLines().size(), 1);
+}
+
 TEST_F(VoucherKeyTest, AfterACloseTheMonthBeforesVouchersStillNeedTheKeyAtAStationStartedAnew)
 {
     const auto december = Issue(2);

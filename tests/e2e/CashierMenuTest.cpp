@@ -47,6 +47,18 @@ protected:
             return {};
         return CodePageToWide(streams.last(), CP_IBM860).split(QStringLiteral("\r\n"));
     }
+    // Another cashier issues five vouchers of the second product, times times, which this
+    // window has not shown yet; the name of the month's journal they are written to.
+    QString IssueElsewhere(int times)
+    {
+        ProductCatalogue other;
+        other.Open(dir.file("Produtos.xml"));
+        for (int i = 0; i < times; ++i) {
+            const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
+            other.RecordOutcome(numbers.vouchers, 5, QString(), false);
+        }
+        return QFileInfo(other.JournalFile(ClockNow())).fileName();
+    }
 
     LoopbackSink printer;
 };
@@ -56,12 +68,14 @@ TEST_F(CashierMenuTest, TheMenuKeepsTheResetFirstAndOffersThePrintsAfterASeparat
     QStringList texts;
     for (QAction* action : Frm().PopupMenu()->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Zerar os Contadores", "Fechar o Caixa", "-",
-                                  QStringLiteral("Imprimir Relatório"),
-                                  QStringLiteral("Reimprimir Última Ficha"),
-                                  QStringLiteral("Reimprimir Fichas…"),
-                                  QStringLiteral("Imprimir Página de Teste"),
-                                  QStringLiteral("Baixa de Fichas…")}));
+    EXPECT_EQ(
+        texts,
+        (QStringList{
+            "Zerar os Contadores", "Fechar o Caixa", "-", QStringLiteral("Imprimir Relatório"),
+            QStringLiteral("Reimprimir Última Ficha"), QStringLiteral("Reimprimir Fichas…"),
+            QStringLiteral("Imprimir Página de Teste"), QStringLiteral("Baixa de Fichas…"), "-",
+            QStringLiteral("Suprimento de Caixa…"), QStringLiteral("Sangria de Caixa…"),
+            QStringLiteral("Contar a Gaveta…"), QStringLiteral("Abrir a Gaveta")}));
 }
 
 TEST_F(CashierMenuTest, TheSecondCopyIsTheLastVoucherOfThisStationAndTakesNoNumber)
@@ -99,10 +113,7 @@ TEST_F(CashierMenuTest, TheSecondCopyIsTheLastVoucherOfThisStationAndTakesNoNumb
 
 TEST_F(CashierMenuTest, TheReportCoversEveryStationAndChangesNoCounter)
 {
-    ProductCatalogue other; // another cashier, whose issue this window has not shown yet
-    other.Open(dir.file("Produtos.xml"));
-    const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
-    other.RecordOutcome(numbers.vouchers, 5, QString(), false);
+    IssueElsewhere(1);
     const QByteArray before = dir.read("Produtos.xml");
 
     Choose("ImprimirRelatorio1");
@@ -154,14 +165,8 @@ TEST_F(CashierMenuTest, NoCloseOfACatalogueThatCouldNotBeRead)
 // and which before it closes, "Não" first, and a "Não" closes nothing.
 TEST_F(CashierMenuTest, ACloseOverLinesThatCannotBeReadAsksFirstAndNaoClosesNothing)
 {
-    ProductCatalogue other;
-    other.Open(dir.file("Produtos.xml"));
-    for (int i = 0; i < 2; ++i) {
-        const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
-        other.RecordOutcome(numbers.vouchers, 5, QString(), false);
-    }
+    const QString journal = IssueElsewhere(2);
     // The first sale's print made unreadable; the reservation after it then fails its check.
-    const QString journal = QFileInfo(other.JournalFile(ClockNow())).fileName();
     QList<QByteArray> lines = dir.read(journal).split('\n');
     lines[2] = "15/12/2026;10:20:30;CAIXA01;Impresso;101010200;P\xC3\xA3o;4.50.0\r";
     dir.write(journal, lines.join('\n'));
@@ -207,13 +212,7 @@ TEST_F(CashierMenuTest, ACloseOverLinesThatCannotBeReadAsksFirstAndNaoClosesNoth
 // vouchers left unconfirmed, and the closing report names the line.
 TEST_F(CashierMenuTest, ACloseAfterATornLastLineAsksOfItsVouchersNotOfUnreadableLines)
 {
-    ProductCatalogue other;
-    other.Open(dir.file("Produtos.xml"));
-    for (int i = 0; i < 2; ++i) {
-        const auto numbers = other.Reserve(other.DataSet().RefAt(1), 5);
-        other.RecordOutcome(numbers.vouchers, 5, QString(), false);
-    }
-    const QString journal = QFileInfo(other.JournalFile(ClockNow())).fileName();
+    const QString journal = IssueElsewhere(2);
     QByteArray bytes = dir.read(journal);
     const qsizetype lastLine = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
     bytes.truncate(lastLine + (bytes.size() - lastLine) / 2);

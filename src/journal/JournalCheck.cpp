@@ -194,8 +194,8 @@ QString OutOfRange(const JournalEvent& e)
     if (e.kind == JournalKind::Venda) {
         // What each method took, the cash net of its change: as the sale added them up.
         const JournalEvent::Payment& p = e.paid;
-        if (e.sale <= 0 || p.cash < 0 || p.pix < 0 || p.debit < 0 || p.credit < 0 || p.change < 0 ||
-            p.handed - p.change != p.cash)
+        if (e.sale <= 0 || p.cash < 0 || p.pix < 0 || p.debit < 0 || p.credit < 0 ||
+            p.change < 0 || p.handed - p.change != p.cash)
             return QStringLiteral("valores da venda não conferem");
     }
     // A drawer's line holds its own amount, above zero but for a count of an empty drawer;

@@ -3,16 +3,30 @@
 #include "journal/JournalFieldText.h"
 #include "journal/JournalValues.h"
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <sched.h>
+#include <vector>
 
 namespace {
 
 using namespace JournalLayout;
 
-// A journal this large is parsed on two threads.
+// A journal this large is parsed in parts side by side.
 constexpr qsizetype ParallelReadBytes = 4 * 1024 * 1024;
+constexpr int MostReadParts = 4;
+
+// The processors this process may run on, which may be fewer than the machine's.
+int UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 2;
+    return CPU_COUNT(&set);
+}
 
 // One line's fields, as views into the file's bytes; a quoted field with a doubled quote is
 // kept unescaped in owned.
@@ -372,28 +386,48 @@ void JournalLineReader::ParseLines(QByteArrayView text, const QString& name, qin
 
 ParsedLines JournalLineReader::ParseAll(QByteArrayView text, const QString& name, qint64 firstLine)
 {
-    // The first half goes straight where the whole file's lines will be, so that only the
-    // second half moves.
+    // One part for each processor the program may run on, up to a few; the first part goes
+    // straight where the whole file's lines will be, so that only the others move.
+    const int parts =
+        text.size() >= ParallelReadBytes ? std::clamp(UsableProcessors(), 2, MostReadParts) : 1;
+    std::vector<qsizetype> starts{0};
+    for (int k = 1; k < parts; ++k) {
+        const qsizetype from = std::max(starts.back(), text.size() * k / parts);
+        const qsizetype newline = text.indexOf('\n', from);
+        if (newline < 0 || newline + 1 >= text.size())
+            break;
+        starts.push_back(newline + 1);
+    }
+    starts.push_back(text.size());
     ParsedLines lines;
-    qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf('\n', text.size() / 2) : -1;
-    if (half < 0) {
+    if (starts.size() == 2) {
         JournalLineReader().ParseLines(text, name, firstLine, JournalLineEnds(text) + 1, lines);
         return lines;
     }
-    half += 1;
-    const qsizetype firstLines = JournalLineEnds(text.first(half));
-    const qsizetype secondLines = JournalLineEnds(text.sliced(half)) + 1;
-    std::future<ParsedLines> second = std::async(std::launch::async, [=] {
-        ParsedLines rest;
-        JournalLineReader().ParseLines(text.sliced(half), name, firstLine + firstLines, secondLines,
-                                       rest);
-        return rest;
-    });
-    JournalLineReader().ParseLines(text.first(half), name, firstLine, firstLines + secondLines,
-                                   lines);
-    ParsedLines rest = second.get();
-    std::move(rest.events.begin(), rest.events.end(), std::back_inserter(lines.events));
-    lines.checks += rest.checks;
+    std::vector<qsizetype> lineEnds;
+    qsizetype total = 1;
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        lineEnds.push_back(JournalLineEnds(text.sliced(starts[k], starts[k + 1] - starts[k])));
+        total += lineEnds.back();
+    }
+    std::vector<std::future<ParsedLines>> rest;
+    qint64 number = firstLine + lineEnds[0];
+    for (size_t k = 1; k < lineEnds.size(); ++k) {
+        const QByteArrayView part = text.sliced(starts[k], starts[k + 1] - starts[k]);
+        const qsizetype expected = lineEnds[k] + 1;
+        rest.push_back(std::async(std::launch::async, [=] {
+            ParsedLines parsed;
+            JournalLineReader().ParseLines(part, name, number, expected, parsed);
+            return parsed;
+        }));
+        number += lineEnds[k];
+    }
+    JournalLineReader().ParseLines(text.first(starts[1]), name, firstLine, total, lines);
+    for (std::future<ParsedLines>& part : rest) {
+        ParsedLines parsed = part.get();
+        std::move(parsed.events.begin(), parsed.events.end(), std::back_inserter(lines.events));
+        lines.checks += parsed.checks;
+    }
     return lines;
 }
 

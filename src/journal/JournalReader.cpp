@@ -17,6 +17,8 @@ namespace {
 constexpr qint64 MaxJournalBytes = 512LL * 1024 * 1024;
 // How far back from a file's end its last line is looked for.
 constexpr qint64 TailBytes = 64 * 1024;
+// The end of a long file read first when only its last runs of lines are wanted.
+constexpr qint64 EndWindowBytes = 2 * 1024 * 1024;
 const QByteArray Bom = "\xEF\xBB\xBF";
 // Lines read before the first one wanted, so that its check and an undo of a line before it
 // are judged as a whole read judges them.
@@ -157,6 +159,14 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
     tail.device = info.device;
     tail.inode = info.inode;
     const bool fromStart = tail.offset == 0;
+    // A long month read from its last runs on is read from its end back, as far as they go.
+    if (fromStart && runs > 0 && unterminated) {
+        if (std::optional<QVector<JournalEvent>> events =
+                ReadLastRunsFromEnd(file, info, tail, stops, runs)) {
+            result.events = std::move(*events);
+            return result;
+        }
+    }
     const std::optional<QByteArray> bytes =
         file.ReadFrom(tail.offset, MaxJournalBytes - tail.offset, &info);
     if (!bytes)
@@ -187,9 +197,17 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
         tail.chain = lead == start ? ChainBefore(tail.path)
                                    : ChainAtEndOf(text.sliced(start, lead - start), false);
     const qint64 leadLine = tail.lines + 1 + JournalLineEnds(text.sliced(start, lead - start));
-    const QByteArrayView lines = text.sliced(lead, whole - lead);
-    ParsedLines parsed =
-        JournalLineReader::ParseAll(lines, JournalMonths::ShortName(tail.path), leadLine);
+    result.events = TakeLines(text.first(whole), lead, from, leadLine, tail);
+    tail.lines += JournalLineEnds(text.sliced(start, whole - start));
+    tail.offset += whole;
+    return result;
+}
+
+QVector<JournalEvent> JournalReader::TakeLines(QByteArrayView text, qsizetype lead, qsizetype from,
+                                               qint64 leadLine, JournalTail& tail)
+{
+    ParsedLines parsed = JournalLineReader::ParseAll(text.sliced(lead),
+                                                     JournalMonths::ShortName(tail.path), leadLine);
     // The lines' bytes stay alive while the check is followed: a line may be read again.
     std::optional<JournalLineReader> again;
     JournalCheck::Follow(parsed, tail.chain, [&again](QByteArrayView line) {
@@ -205,10 +223,62 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
                          [firstLine](const JournalEvent& e) { return e.line >= firstLine; });
         parsed.events.erase(parsed.events.begin(), kept);
     }
-    tail.lines += JournalLineEnds(text.sliced(start, whole - start));
-    tail.offset += whole;
-    result.events = std::move(parsed.events);
-    return result;
+    return std::move(parsed.events);
+}
+
+std::optional<QVector<JournalEvent>>
+JournalReader::ReadLastRunsFromEnd(const JournalDiskFile& file, const JournalDisk::Info& info,
+                                   JournalTail& tail, const std::function<bool(JournalKind)>& stops,
+                                   int runs)
+{
+    if (info.size > MaxJournalBytes)
+        return std::nullopt;
+    const std::optional<QByteArray> head = file.ReadAt(0, std::min<qint64>(info.size, TailBytes));
+    if (!head)
+        FailJournalRead(tail.path, errno);
+    const qsizetype start = HeaderBytes(*head);
+    if (start == 0)
+        return std::nullopt;
+    for (qint64 window = EndWindowBytes; window * 2 < info.size; window *= 4) {
+        const std::optional<QByteArray> bytes = file.ReadAt(info.size - window, window);
+        if (!bytes)
+            FailJournalRead(tail.path, errno);
+        const qsizetype newline = bytes->indexOf('\n');
+        if (newline < 0)
+            continue;
+        // From the first whole line of the window on; the file's lines before it are only
+        // counted. The runs, the lines before them and a checked line before those must all
+        // be in the window, else a larger one is read.
+        const qint64 windowStart = info.size - window + newline + 1;
+        const QByteArrayView text = QByteArrayView(*bytes).sliced(newline + 1);
+        const qsizetype from = StartOfRuns(text, 0, stops, runs);
+        qsizetype lead = from;
+        for (qsizetype i = 0; i < LeadLines && lead > 0; ++i)
+            lead = PreviousLineStart(text, lead, 0);
+        if (from == 0 || lead == 0)
+            continue;
+        const JournalChain chain = ChainAtEndOf(text.first(lead), false);
+        if (chain.lastSequence == 0)
+            continue;
+        // The line ends before the window, a piece at a time.
+        qint64 before = 0;
+        for (qint64 at = start; at < windowStart;) {
+            const std::optional<QByteArray> piece =
+                file.ReadAt(at, std::min<qint64>(TailBytes * 16, windowStart - at));
+            if (!piece || piece->isEmpty())
+                FailJournalRead(tail.path, piece ? EIO : errno);
+            before += JournalLineEnds(*piece);
+            at += piece->size();
+        }
+        tail.lines = 1 + before;
+        tail.chain = chain;
+        const qint64 leadLine = tail.lines + 1 + JournalLineEnds(text.first(lead));
+        QVector<JournalEvent> events = TakeLines(text, lead, from, leadLine, tail);
+        tail.lines += JournalLineEnds(text);
+        tail.offset = info.size;
+        return events;
+    }
+    return std::nullopt;
 }
 
 QVector<JournalEvent> JournalReader::Read(const QString& path)

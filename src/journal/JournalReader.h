@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // Where a reader stopped in one journal file, so that the next read takes only the lines
 // appended since.
@@ -26,6 +27,8 @@ struct JournalTail
 // from the month before, undos settled. Raises AppError naming a file that exists but cannot
 // be read; a missing file has no lines. Lines of the months before the checks read as good
 // when they are in range.
+class JournalDiskFile;
+
 class JournalReader
 {
 public:
@@ -59,6 +62,14 @@ public:
 private:
     NewLines ReadFrom(JournalTail& tail, bool unterminated,
                       const std::function<bool(JournalKind)>& stops = {}, int runs = 0);
+    // The events of text's lines from from on, those from lead on read to judge them; tail's
+    // chain followed.
+    QVector<JournalEvent> TakeLines(QByteArrayView text, qsizetype lead, qsizetype from,
+                                    qint64 leadLine, JournalTail& tail);
+    // ReadLastRuns of a long file from its end; nothing where the runs are not near it.
+    std::optional<QVector<JournalEvent>>
+    ReadLastRunsFromEnd(const JournalDiskFile& file, const JournalDisk::Info& info,
+                        JournalTail& tail, const std::function<bool(JournalKind)>& stops, int runs);
 
     JournalDisk& m_disk;
 };

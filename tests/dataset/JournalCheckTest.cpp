@@ -8,8 +8,11 @@
 #include "journal/Journal.h"
 #include "journal/JournalEnd.h"
 #include "journal/JournalReader.h"
+#include "journal/RealJournalDisk.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -642,6 +645,80 @@ TEST_F(CheckedJournal, ReadingFromTheLastClosesGivesWhatAWholeReadGivesFromThere
     ASSERT_GE(periods.size(), 2);
     EXPECT_EQ(Period().amount, periods[0].amount);
     EXPECT_EQ(Period().vouchers, periods[0].vouchers);
+}
+
+// A month of megabytes read from its last closes on is read from its end back, as far as
+// they go: the events, line numbers and standing a whole read gives from there, a line
+// altered among the lines that lend the chain judged alike, and the next read goes on from
+// its end. Closes far from the end are found by reading further back.
+TEST(LongJournal, ReadFromTheLastClosesGivesWhatAWholeReadGivesFromThere)
+{
+    QTemporaryDir dir;
+    const QDate day(2026, 12, 1);
+    const QString path = Journal::FileFor(dir.path(), day);
+    const JournalKind close = JournalKind::Fechamento;
+    for (const int linesAfterCloses : {600, 45000}) {
+        SCOPED_TRACE(linesAfterCloses);
+        JournalChain chain;
+        QList<QByteArray> lines{"\xEF\xBB\xBF" + Journal::Header()};
+        qint64 counter = 0;
+        const auto sales = [&](int count) {
+            for (int i = 0; i < count; i += 2) {
+                JournalEvent e;
+                e.when = QDateTime(day, QTime(8, 0).addSecs(lines.size() % 40000));
+                e.station = QStringLiteral("CAIXA01");
+                e.product = {true, 100000100, QStringLiteral("Pastel de queijo"), 65000};
+                e.first = e.last = ++counter;
+                e.count = 1;
+                e.kind = JournalKind::Reserva;
+                lines << Journal::Line(e, chain);
+                e.kind = JournalKind::Impresso;
+                e.detail = QStringLiteral("1 de 1");
+                lines << Journal::Line(e, chain);
+            }
+        };
+        const auto closeDay = [&] {
+            JournalEvent e;
+            e.when = QDateTime(day, QTime(22, 0));
+            e.station = QStringLiteral("CAIXA01");
+            e.kind = close;
+            e.product = {true, 100000100, QStringLiteral("Pastel de queijo"), 65000};
+            e.last = counter;
+            lines << Journal::Line(e, chain);
+            counter = 0;
+        };
+        sales(40000);
+        for (int i = 0; i < 3; ++i) {
+            closeDay();
+            sales(i == 0 ? linesAfterCloses : 400);
+        }
+        // A price changed among the lines read only to judge the first ones wanted.
+        const qsizetype changed = lines.size() - 400 - 1 - 100;
+        lines[changed].replace("6,50", "1,00");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(lines.join()), lines.join().size());
+        file.close();
+
+        const QVector<JournalEvent> whole = Journal::Read(path);
+        for (int wanted : {1, 2, 3}) {
+            QVector<JournalEvent> expected = whole;
+            qsizetype start = expected.size();
+            for (int found = 0; start > 0 && found < wanted;)
+                if (expected[--start].kind == close)
+                    ++found;
+            expected.remove(0, start);
+            JournalTail tail{path};
+            const QVector<JournalEvent> read =
+                JournalReader(RealJournalDisk::Instance())
+                    .ReadLastRuns(
+                        tail, [close](JournalKind kind) { return kind == close; }, wanted)
+                    .events;
+            EXPECT_EQ(Described(read), Described(expected)) << wanted << " runs";
+            EXPECT_EQ(tail.lines, lines.size());
+            EXPECT_EQ(tail.offset, QFileInfo(path).size());
+        }
+    }
 }
 
 } // namespace

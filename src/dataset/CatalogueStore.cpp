@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 
 CatalogueStore::CatalogueStore(TProductDataSet& rows, JournalDisk& disk)
@@ -135,6 +136,13 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
                       return JournalKinds::EndsCounters(e.kind);
                   });
         const bool writes = m_rows.Changed() || missing;
+        // However the transaction ends, its flush is heard here and not by the next one's.
+        const auto heard = qScopeGuard([this] {
+            try {
+                m_journal.AwaitFlush();
+            } catch (const AppError&) {
+            }
+        });
         if (!events.isEmpty()) {
             try {
                 // Where the catalogue is written, the lines are flushed while it is, and on

@@ -1,5 +1,6 @@
 #include "BenchFolder.h"
 #include "CatalogueGenerator.h"
+#include "Interleaved.h"
 #include "app/VoucherIssue.h"
 #include "common/AppInfo.h"
 #include "common/Clock.h"
@@ -110,29 +111,29 @@ void BM_IssueStoreOnly(benchmark::State& state)
 BENCHMARK(BM_IssueStoreOnly)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Both interleaved issue by issue on one folder, so that whatever else the machine and its
-// disk do weighs on both alike: "ratio" is the journaled issue's time over the store's.
+// disk do weighs on both alike: "ratio" is the journaled issue's time over the store's; the
+// time is the journaled issue's. Target: 1.15.
 void BM_JournalOverStore(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     IssueFolder folder;
     ProductCatalogue station;
     station.Open(folder.catalogue());
     StoreOnly bare(folder.bareCatalogue());
     const int quantity = int(state.range(0));
-    Clock::duration journaled{}, floor{};
+    Interleaved run(state);
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const bool whole = IssueWithJournal(station, Products / 2, quantity);
-        const Clock::time_point middle = Clock::now();
-        const bool bareWhole = bare.Issue(Products / 2, quantity);
-        journaled += middle - start;
-        floor += Clock::now() - middle;
+        bool whole = false, bareWhole = false;
+        run.Step([&] { whole = IssueWithJournal(station, Products / 2, quantity); });
+        run.Floor([&] { bareWhole = bare.Issue(Products / 2, quantity); });
         if (!whole || !bareWhole)
             state.SkipWithError("an issue did not print whole");
     }
-    state.counters["ratio"] = double(journaled.count()) / double(floor.count());
 }
-BENCHMARK(BM_JournalOverStore)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalOverStore)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(Interleaved::Spread);
 
 // Where a journaled issue's time goes: the reservation's transaction (lock, fresh look,
 // journal line, catalogue write), the vouchers, and the outcome's transaction (lock, fresh

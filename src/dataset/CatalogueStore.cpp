@@ -134,22 +134,29 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
         closing = closing || std::any_of(events.cbegin(), events.cend(), [](const JournalEvent& e) {
                       return JournalKinds::EndsCounters(e.kind);
                   });
+        const bool writes = m_rows.Changed() || missing;
         if (!events.isEmpty()) {
             try {
-                m_lastSequence = m_journal.Append(events);
+                // Where the catalogue is written, the lines are flushed while it is, and on
+                // disk before it replaces the old one.
+                m_lastSequence =
+                    writes ? m_journal.AppendFlushing(events) : m_journal.Append(events);
             } catch (const JournalNotFlushed&) {
                 // In the file but maybe not on disk: the change is not made, so say so.
                 VoidEvents(events);
                 throw;
             }
         }
-        if (m_rows.Changed() || missing) {
+        if (writes) {
             // Raised first: should the write then fail, the others only read once more,
             // and this station, whose rows go back to the file's, is still the last writer.
             lock.Advance();
             m_generation = lock.Generation();
             try {
-                WriteCatalogueFile(m_fileName, m_rows.Records(), [&lock] { lock.RequireHeld(); });
+                WriteCatalogueFile(m_fileName, m_rows.Records(), [&] {
+                    lock.RequireHeld();
+                    m_journal.AwaitFlush();
+                });
             } catch (const CatalogueNotSynced& error) {
                 // The new file is the catalogue now: undoing the rows and the journal's
                 // lines would say otherwise.
@@ -157,8 +164,15 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
             } catch (...) {
                 // The old file may or may not still be there; only a fresh look can tell.
                 m_stamp = FileStamp::Unknown();
-                if (!events.isEmpty())
+                if (!events.isEmpty()) {
+                    // A flush that failed too is taken over by the lines that void them,
+                    // whose own flush puts both on disk or fails.
+                    try {
+                        m_journal.AwaitFlush();
+                    } catch (const AppError&) {
+                    }
                     VoidEvents(events);
+                }
                 throw;
             }
             m_stamp = FileStamp::Of(m_fileName);

@@ -2,37 +2,66 @@
 
 #include "journal/JournalFieldText.h"
 
-#include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace {
 
+constexpr quint64 Prime = 1099511628211ULL;
+constexpr int MostPendingZeros = 256;
+
+// Prime to the powers 0 to MostPendingZeros: zero bytes only multiply by the prime, so a run
+// of them is one multiplication.
+constexpr std::array<quint64, MostPendingZeros + 1> PrimePowers = [] {
+    std::array<quint64, MostPendingZeros + 1> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * Prime;
+    return powers;
+}();
+
+// FNV-1a over the fields' bytes. The numbers are mostly small or 0: their high zero bytes are
+// gathered and applied at once, which gives the same value as one byte after another.
 class Hasher
 {
 public:
     void Bytes(QByteArrayView bytes)
     {
+        ApplyZeros();
         for (const char c : bytes)
             Byte(uchar(c));
         Byte(0xFF); // ends the field, so that "ab","c" differs from "a","bc"
     }
     void Number(qint64 value)
     {
-        const quint64 le = qToLittleEndian(quint64(value));
-        const auto* p = reinterpret_cast<const uchar*>(&le);
-        for (int i = 0; i < 8; ++i)
-            Byte(p[i]);
+        quint64 bits = quint64(value);
+        int bytes = 0;
+        if (bits != 0) {
+            ApplyZeros();
+            // Lowest byte first, as the little-endian bytes go.
+            for (; bits != 0; bits >>= 8, ++bytes)
+                Byte(uchar(bits & 0xFF));
+        }
+        m_zeros += 8 - bytes;
+        if (m_zeros >= MostPendingZeros - 8)
+            ApplyZeros();
     }
-    quint64 Value() const { return m_hash; }
+    quint64 Value() const { return m_hash * PrimePowers[size_t(m_zeros)]; }
 
 private:
     void Byte(uchar c)
     {
         m_hash ^= c;
-        m_hash *= 1099511628211ULL;
+        m_hash *= Prime;
+    }
+    void ApplyZeros()
+    {
+        m_hash *= PrimePowers[size_t(m_zeros)];
+        m_zeros = 0;
     }
     quint64 m_hash = 14695981039346656037ULL;
+    int m_zeros = 0;
 };
 
 constexpr quint64 Modulus = 95428956661682176ULL; // 26^12

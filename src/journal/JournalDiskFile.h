@@ -32,8 +32,10 @@ public:
     int Release() { return std::exchange(m_fd, -1); }
     // Closes now: 0 or the close's error.
     int Close() { return m_fd >= 0 ? m_disk->Close(std::exchange(m_fd, -1)) : 0; }
-    // The bytes from offset to the end, at most maxBytes; nothing with errno set.
-    std::optional<QByteArray> ReadFrom(qint64 offset, qint64 maxBytes) const;
+    // The bytes from offset to the end, at most maxBytes; nothing with errno set. known: the
+    // file as just looked at, not to be looked at again.
+    std::optional<QByteArray> ReadFrom(qint64 offset, qint64 maxBytes,
+                                       const JournalDisk::Info* known = nullptr) const;
     // The bytes from offset, size of them or fewer at the end.
     std::optional<QByteArray> ReadAt(qint64 offset, qint64 size) const
     {

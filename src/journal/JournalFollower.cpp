@@ -37,10 +37,17 @@ JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
         if (stops && back >= m_rule.monthsAtLeast)
             break;
     }
+    // Months before the oldest file found are not there: they are not looked for at every
+    // update. A month's file put back from a copy is read at the next reading from the stop.
+    while (m_tails.size() > 1 && !m_tails.first().read)
+        m_tails.removeFirst();
     News news;
     news.restarted = true;
-    if (months.size() == 1) {
-        news.events = std::move(months.first());
+    // Months without lines are most of them: a month read alone is handed on as it is.
+    months.removeIf([](const QVector<JournalEvent>& events) { return events.isEmpty(); });
+    if (months.size() <= 1) {
+        if (!months.isEmpty())
+            news.events = std::move(months.first());
         return news;
     }
     qsizetype size = 0;

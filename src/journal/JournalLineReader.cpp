@@ -3,15 +3,30 @@
 #include "journal/JournalFieldText.h"
 #include "journal/JournalValues.h"
 
+#include <algorithm>
+#include <cstring>
 #include <future>
 #include <iterator>
+#include <sched.h>
+#include <vector>
 
 namespace {
 
 using namespace JournalLayout;
 
-// A journal this large is parsed on two threads.
+// A journal this large is parsed in parts side by side.
 constexpr qsizetype ParallelReadBytes = 4 * 1024 * 1024;
+constexpr int MostReadParts = 4;
+
+// The processors this process may run on, which may be fewer than the machine's.
+int UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return 2;
+    return CPU_COUNT(&set);
+}
 
 // One line's fields, as views into the file's bytes; a quoted field with a doubled quote is
 // kept unescaped in owned.
@@ -112,20 +127,26 @@ private:
 };
 
 // Local date and time, the offset from UTC looked up once per hour: the C library's local
-// time is slow to ask a hundred thousand times.
+// time is slow to ask a hundred thousand times, and each ask looks at the system's zone file.
+// The hours looked up are kept by the thread, so that the few lines read at each issue find
+// theirs.
 class LocalTimes
 {
 public:
     QDateTime Get(const QDate& day, const QTime& time)
     {
+        thread_local std::unordered_map<qint64, std::optional<int>> offsets;
+        // A year of hours; a reading further back starts again.
+        if (offsets.size() > 24 * 366)
+            offsets.clear();
         const qint64 hour = day.toJulianDay() * 24 + time.hour();
-        auto found = m_offsets.find(hour);
-        if (found == m_offsets.end()) {
+        auto found = offsets.find(hour);
+        if (found == offsets.end()) {
             const int start = QDateTime(day, QTime(time.hour(), 0)).offsetFromUtc();
             const int end = QDateTime(day, QTime(time.hour(), 59, 59)).offsetFromUtc();
             // An hour in which the clock changes is asked line by line.
             found =
-                m_offsets
+                offsets
                     .emplace(hour, start == end ? std::optional<int>(start) : std::optional<int>())
                     .first;
         }
@@ -133,9 +154,6 @@ public:
             return QDateTime(day, time);
         return QDateTime(day, time, Qt::OffsetFromUTC, *found->second);
     }
-
-private:
-    std::unordered_map<qint64, std::optional<int>> m_offsets;
 };
 
 int DateValue(const QDate& day)
@@ -368,27 +386,63 @@ void JournalLineReader::ParseLines(QByteArrayView text, const QString& name, qin
 
 ParsedLines JournalLineReader::ParseAll(QByteArrayView text, const QString& name, qint64 firstLine)
 {
-    // The first half goes straight where the whole file's lines will be, so that only the
-    // second half moves.
+    // One part for each processor the program may run on, up to a few; the first part goes
+    // straight where the whole file's lines will be, so that only the others move.
+    const int parts =
+        text.size() >= ParallelReadBytes ? std::clamp(UsableProcessors(), 2, MostReadParts) : 1;
+    std::vector<qsizetype> starts{0};
+    for (int k = 1; k < parts; ++k) {
+        const qsizetype from = std::max(starts.back(), text.size() * k / parts);
+        const qsizetype newline = text.indexOf('\n', from);
+        if (newline < 0 || newline + 1 >= text.size())
+            break;
+        starts.push_back(newline + 1);
+    }
+    starts.push_back(text.size());
     ParsedLines lines;
-    qsizetype half = text.size() >= ParallelReadBytes ? text.indexOf('\n', text.size() / 2) : -1;
-    if (half < 0) {
-        JournalLineReader().ParseLines(text, name, firstLine, text.count('\n') + 1, lines);
+    if (starts.size() == 2) {
+        JournalLineReader().ParseLines(text, name, firstLine, JournalLineEnds(text) + 1, lines);
         return lines;
     }
-    half += 1;
-    const qsizetype firstLines = text.first(half).count('\n');
-    const qsizetype secondLines = text.sliced(half).count('\n') + 1;
-    std::future<ParsedLines> second = std::async(std::launch::async, [=] {
-        ParsedLines rest;
-        JournalLineReader().ParseLines(text.sliced(half), name, firstLine + firstLines, secondLines,
-                                       rest);
-        return rest;
-    });
-    JournalLineReader().ParseLines(text.first(half), name, firstLine, firstLines + secondLines,
-                                   lines);
-    ParsedLines rest = second.get();
-    std::move(rest.events.begin(), rest.events.end(), std::back_inserter(lines.events));
-    lines.checks += rest.checks;
+    std::vector<qsizetype> lineEnds;
+    qsizetype total = 1;
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        lineEnds.push_back(JournalLineEnds(text.sliced(starts[k], starts[k + 1] - starts[k])));
+        total += lineEnds.back();
+    }
+    std::vector<std::future<ParsedLines>> rest;
+    qint64 number = firstLine + lineEnds[0];
+    for (size_t k = 1; k < lineEnds.size(); ++k) {
+        const QByteArrayView part = text.sliced(starts[k], starts[k + 1] - starts[k]);
+        const qsizetype expected = lineEnds[k] + 1;
+        rest.push_back(std::async(std::launch::async, [=] {
+            ParsedLines parsed;
+            JournalLineReader().ParseLines(part, name, number, expected, parsed);
+            return parsed;
+        }));
+        number += lineEnds[k];
+    }
+    JournalLineReader().ParseLines(text.first(starts[1]), name, firstLine, total, lines);
+    for (std::future<ParsedLines>& part : rest) {
+        ParsedLines parsed = part.get();
+        std::move(parsed.events.begin(), parsed.events.end(), std::back_inserter(lines.events));
+        lines.checks += parsed.checks;
+    }
     return lines;
+}
+
+// The line ends in text, by the system's fast search: the lines before a tail are many.
+qsizetype JournalLineEnds(QByteArrayView text)
+{
+    qsizetype count = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const void* found = std::memchr(p, '\n', size_t(end - p));
+        if (!found)
+            break;
+        ++count;
+        p = static_cast<const char*>(found) + 1;
+    }
+    return count;
 }

@@ -47,3 +47,6 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// The line ends in text, by the system's fast search: a month's lines are many.
+qsizetype JournalLineEnds(QByteArrayView text);

@@ -58,22 +58,6 @@ JournalChain ChainAtEndOf(QByteArrayView bytes, bool cutOff)
     return chain;
 }
 
-// The line ends in text, by the system's fast search: the lines before a tail are many.
-qsizetype LineEnds(QByteArrayView text)
-{
-    qsizetype count = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        const void* found = std::memchr(p, '\n', size_t(end - p));
-        if (!found)
-            break;
-        ++count;
-        p = static_cast<const char*>(found) + 1;
-    }
-    return count;
-}
-
 // Where the line before the one starting at at begins; at itself at the first line.
 qsizetype PreviousLineStart(QByteArrayView text, qsizetype at, qsizetype first)
 {
@@ -174,7 +158,7 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
     tail.inode = info.inode;
     const bool fromStart = tail.offset == 0;
     const std::optional<QByteArray> bytes =
-        file.ReadFrom(tail.offset, MaxJournalBytes - tail.offset);
+        file.ReadFrom(tail.offset, MaxJournalBytes - tail.offset, &info);
     if (!bytes)
         FailJournalRead(tail.path, errno);
     const QByteArrayView text(*bytes);
@@ -202,7 +186,7 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
     if (fromStart)
         tail.chain = lead == start ? ChainBefore(tail.path)
                                    : ChainAtEndOf(text.sliced(start, lead - start), false);
-    const qint64 leadLine = tail.lines + 1 + LineEnds(text.sliced(start, lead - start));
+    const qint64 leadLine = tail.lines + 1 + JournalLineEnds(text.sliced(start, lead - start));
     const QByteArrayView lines = text.sliced(lead, whole - lead);
     ParsedLines parsed =
         JournalLineReader::ParseAll(lines, JournalMonths::ShortName(tail.path), leadLine);
@@ -215,13 +199,13 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
     });
     JournalUndo::Settle(parsed.events);
     if (from > lead) {
-        const qint64 firstLine = leadLine + LineEnds(text.sliced(lead, from - lead));
+        const qint64 firstLine = leadLine + JournalLineEnds(text.sliced(lead, from - lead));
         const auto kept =
             std::find_if(parsed.events.begin(), parsed.events.end(),
                          [firstLine](const JournalEvent& e) { return e.line >= firstLine; });
         parsed.events.erase(parsed.events.begin(), kept);
     }
-    tail.lines += LineEnds(text.sliced(start, whole - start));
+    tail.lines += JournalLineEnds(text.sliced(start, whole - start));
     tail.offset += whole;
     result.events = std::move(parsed.events);
     return result;

@@ -72,6 +72,16 @@ QString JournalWriter::TargetFile(const QDate& day) const
 
 qint64 JournalWriter::Append(const QVector<JournalEvent>& events, bool flush)
 {
+    return Append(events, flush ? Flush::Now : Flush::Later);
+}
+
+qint64 JournalWriter::AppendFlushing(const QVector<JournalEvent>& events)
+{
+    return Append(events, Flush::Awaited);
+}
+
+qint64 JournalWriter::Append(const QVector<JournalEvent>& events, Flush flush)
+{
     Mend();
     qint64 last = 0;
     for (qsizetype from = 0; from < events.size();) {
@@ -106,7 +116,8 @@ void JournalWriter::WriteAllOrNothing(int fd, const QByteArray& bytes, qint64 si
     }
 }
 
-qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>& events, bool flush)
+qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>& events,
+                               Flush flush)
 {
     JournalDiskFile file(m_disk, m_disk.OpenAppend(path));
     if (!file.Valid())
@@ -124,23 +135,27 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
         bytes = Bom + JournalLayout::Header();
         chain = m_reader.ChainBefore(path);
     } else {
-        // A line torn by a power cut is closed off, so that the next one stands alone.
+        const auto known = m_ends.constFind(path);
+        sameEnd = known != m_ends.cend() && SameFile(known->info, info);
+        // A line torn by a power cut is closed off, so that the next one stands alone. The
+        // file as this writer left it ends in its own line's end.
         char last = '\n';
-        if (m_disk.ReadAt(file.Get(), &last, 1, info.size - 1) != 1)
+        if (!sameEnd && m_disk.ReadAt(file.Get(), &last, 1, info.size - 1) != 1)
             FailWrite(path, errno);
         if (last == '\r')
             bytes = "\n";
         else if (last != '\n')
             bytes = "\r\n";
         tornEnd = last != '\n';
-        const auto known = m_ends.constFind(path);
-        sameEnd = known != m_ends.cend() && SameFile(known->info, info);
         chain = sameEnd ? known->chain : m_reader.ChainAtEnd(file.Get(), info.size);
     }
     // Lines left for the flushing thread after this writer's own last ones: nobody took any
     // since, and the record is for the thread to bring up once they are on disk.
+    const bool endsCounters =
+        std::any_of(events.cbegin(), events.cend(),
+                    [](const JournalEvent& e) { return JournalKinds::EndsCounters(e.kind); });
     std::optional<JournalEndFile> record;
-    if (flush || !sameEnd)
+    if (flush == Flush::Now || !sameEnd || endsCounters)
         record.emplace(m_disk, m_folder);
     const std::optional<JournalEnd> kept = record ? record->Kept() : std::nullopt;
     JournalEnd end;
@@ -193,8 +208,7 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     end.resetPending = kept && kept->resetPending;
     // A crash may stop a reset between its lines and the catalogue: the record says so
     // first, and the next transaction of any station looks.
-    if (std::any_of(events.cbegin(), events.cend(),
-                    [](const JournalEvent& e) { return JournalKinds::EndsCounters(e.kind); })) {
+    if (endsCounters) {
         end.resetPending = true;
         JournalEnd begun = kept ? *kept : JournalEnd();
         begun.resetPending = true;
@@ -207,13 +221,24 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
         m_ends.insert(path, KnownEnd{after, chain});
     else
         m_ends.remove(path);
-    if (!flush) {
+    if (flush != Flush::Now) {
         // On disk within a moment, without holding up the lock or the window; the record
         // follows the flush.
-        Batch batch{path, file.Release(), info.size, bytes,       firstSequence, end.sequence,
-                    0,    m_folder,       end,       closeChanged};
+        Batch batch;
+        batch.path = path;
+        batch.fd = file.Release();
+        batch.offset = info.size;
+        batch.bytes = bytes;
+        batch.firstSequence = firstSequence;
+        batch.lastSequence = end.sequence;
+        batch.folder = m_folder;
+        batch.end = end;
+        batch.closeChanged = closeChanged;
+        batch.awaited = flush == Flush::Awaited;
         {
             const std::lock_guard<std::mutex> guard(m_mutex);
+            if (batch.awaited)
+                ++m_awaited;
             m_queue.push_back(std::move(batch));
             if (!m_thread.joinable())
                 m_thread = std::thread([this] { Flushing(); });
@@ -241,20 +266,28 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     return chain.lastSequence;
 }
 
-void JournalWriter::KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged)
+bool JournalWriter::KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged,
+                                bool make)
 {
     JournalEndFile record(m_disk, folder);
     const std::optional<JournalEnd>& kept = record.Kept();
+    JournalEnd made = mine;
+    if (make && !kept && !closeChanged && m_lastClose) {
+        // A folder whose journal was written before the record: it is made from the journal.
+        made.close = m_lastClose();
+        closeChanged = true;
+    }
     // Another station's lines may have come after these, and been kept already; a record
     // to be made anew is made by an append that reads the journal's last close.
     if (kept ? kept->sequence >= mine.sequence : !closeChanged)
-        return;
-    JournalEnd end = mine;
+        return kept.has_value();
+    JournalEnd end = made;
     if (kept && !closeChanged)
         end.close = kept->close;
     if (kept)
         end.resetPending = kept->resetPending;
     record.Keep(end);
+    return true;
 }
 
 void JournalWriter::FinishReset()
@@ -285,27 +318,75 @@ void JournalWriter::Flushing()
         m_busy = true;
         lock.unlock();
         int error = m_disk.Sync(batch.fd) != 0 ? errno : 0;
+        const bool syncFailed = error != 0;
         if (const int closed = m_disk.Close(batch.fd); !error)
             error = closed;
         batch.fd = -1;
         if (!error) {
             try {
-                KeepFlushed(batch.folder, batch.end, batch.closeChanged);
-            } catch (const AppError&) {
-                // Taken up by the next append's record or by Close.
-                const std::lock_guard<std::mutex> guard(m_mutex);
-                m_unkept = batch;
+                // While the one who awaits it still writes, as a rule; a record to be made
+                // from the journal is left to it.
+                batch.kept = KeepFlushed(batch.folder, batch.end, batch.closeChanged);
+            } catch (const AppError& failure) {
+                if (batch.awaited) {
+                    batch.keepError = failure.message();
+                } else {
+                    // Taken up by the next append's record or by Close.
+                    const std::lock_guard<std::mutex> guard(m_mutex);
+                    m_unkept = batch;
+                }
             }
         }
         lock.lock();
         m_busy = false;
-        if (error) {
+        if (batch.awaited) {
+            --m_awaited;
+            batch.error = error;
+            batch.closeFailed = error && !syncFailed;
+            m_awaitedDone.append(std::move(batch));
+        } else if (error) {
             batch.error = error;
             m_failed.append(std::move(batch));
         }
-        if (m_queue.empty())
+        if (m_queue.empty() || m_awaited == 0)
             m_idle.notify_all();
     }
+}
+
+void JournalWriter::AwaitFlush()
+{
+    QVector<Batch> done;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_awaited == 0; });
+        done.swap(m_awaitedDone);
+    }
+    QStringList errors;
+    for (const Batch& batch : std::as_const(done)) {
+        const QString where = QDir::toNativeSeparators(batch.path);
+        if (batch.error && !batch.closeFailed) {
+            errors << QStringLiteral("Não foi possível gravar o movimento em %1 no disco: %2")
+                          .arg(where, SystemErrorText(batch.error));
+        } else if (batch.error) {
+            errors << QStringLiteral("Não foi possível gravar o movimento em %1: %2")
+                          .arg(where, SystemErrorText(batch.error));
+        } else if (!batch.keepError.isEmpty()) {
+            // The lines are on disk, but what would tell of their removal is not kept.
+            errors << batch.keepError;
+        } else {
+            try {
+                // Under the caller's lock, as a flush of its own keeps it.
+                if (!batch.kept)
+                    KeepFlushed(batch.folder, batch.end, batch.closeChanged, true);
+                const std::lock_guard<std::mutex> guard(m_mutex);
+                m_unkept.reset();
+            } catch (const AppError& error) {
+                errors << error.message();
+            }
+        }
+    }
+    if (!errors.isEmpty())
+        throw JournalNotFlushed(errors.join(u'\n'));
 }
 
 void JournalWriter::WaitIdle()

@@ -63,6 +63,11 @@ public:
     // leaves the file as it was. A new file is made writable by every station's user.
     // Returns the running number of the last line written (0 for none).
     qint64 Append(const QVector<JournalEvent>& events, bool flush = true);
+    // As Append with flush, the flush begun on the flushing thread so that the caller's own
+    // writes go on meanwhile; AwaitFlush then waits until the lines are on disk and the
+    // record brought up to them, and raises as Append with flush would.
+    qint64 AppendFlushing(const QVector<JournalEvent>& events);
+    void AwaitFlush();
     // Waits until every line appended is on disk; raises as Append does for what could not
     // be had again.
     void Close();
@@ -86,17 +91,32 @@ private:
         QString folder;
         JournalEnd end; // the record once the lines are on disk
         bool closeChanged = false;
+        bool awaited = false;     // AwaitFlush hears how it went
+        bool closeFailed = false; // the error was the close's, after a flush that went well
+        // What the flushing thread made of the record, for AwaitFlush: kept, or the error.
+        bool kept = false;
+        QString keepError;
     };
 
     QString TargetFile(const QDate& day) const;
-    qint64 AppendTo(const QString& path, const QVector<JournalEvent>& events, bool flush);
+    enum class Flush
+    {
+        Now,
+        Later,
+        Awaited
+    };
+    qint64 Append(const QVector<JournalEvent>& events, Flush flush);
+    qint64 AppendTo(const QString& path, const QVector<JournalEvent>& events, Flush flush);
     void WriteAllOrNothing(int fd, const QByteArray& bytes, qint64 size, const QString& path);
     // Takes up the flushes that failed; raises for lines that cannot be had again.
     void Mend();
     void Mend(Batch& batch);
     void Flushing();
     // Brings the record up to the end of lines flushed off the caller's lock; raises AppError.
-    void KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged);
+    // A record found missing is made from the journal when make is set; false when it was
+    // missing and left so.
+    bool KeepFlushed(const QString& folder, const JournalEnd& mine, bool closeChanged,
+                     bool make = false);
     void WaitIdle();
 
     JournalDisk& m_disk;
@@ -114,6 +134,9 @@ private:
     QVector<Batch> m_failed;
     // The last end the flushing thread could not keep, taken up by Close.
     std::optional<Batch> m_unkept;
+    // Awaited batches not yet flushed, and those flushed, whose record AwaitFlush keeps.
+    int m_awaited = 0;
+    QVector<Batch> m_awaitedDone;
     bool m_busy = false;
     bool m_stopping = false;
     std::thread m_thread;

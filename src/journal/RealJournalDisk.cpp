@@ -12,15 +12,20 @@ namespace {
 
 int OpenShared(const QString& path, int flags)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd =
-        ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-        ::fchmod(fd, 0666); // every station's user writes to it, whatever the umask
+    // The file is there nearly always: opened first, made only when missing.
+    const int fd = OpenDataFile(path, flags | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
         return fd;
+    const QByteArray name = QFile::encodeName(path);
+    const int made =
+        ::open(name.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (made >= 0) {
+        ::fchmod(made, 0666); // every station's user writes to it, whatever the umask
+        return made;
     }
     if (errno != EEXIST)
         return -1;
+    // Another station made it meanwhile.
     return OpenDataFile(path, flags | O_CLOEXEC);
 }
 

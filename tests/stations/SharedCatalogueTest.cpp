@@ -1,5 +1,6 @@
 #include "TempAppDir.h"
 #include "Unprivileged.h"
+#include "WaitFor.h"
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
 #include "dataset/CatalogueFile.h"
@@ -51,15 +52,11 @@ protected:
     // the lock's line rather than between two tries.
     static bool AsleepInLockWait(const std::atomic<pid_t>& tid)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
+        return WaitFor([&] {
             QFile syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(tid.load()));
-            if (tid != 0 && syscall.open(QIODevice::ReadOnly) &&
-                syscall.readAll().startsWith(QByteArray::number(SYS_fcntl) + ' '))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+            return tid != 0 && syscall.open(QIODevice::ReadOnly) &&
+                   syscall.readAll().startsWith(QByteArray::number(SYS_fcntl) + ' ');
+        });
     }
     static qint32 Counter(ProductCatalogue& station, qint32 id)
     {

@@ -1,4 +1,5 @@
 #include "BenchFolder.h"
+#include "BusyMonth.h"
 #include "CatalogueGenerator.h"
 #include "Interleaved.h"
 #include "app/VoucherIssue.h"
@@ -19,10 +20,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// What the month's journal adds to an issue of vouchers. The issue as the program makes it
-// (numbers taken with their journal line, vouchers to FILE, the outcome's line) against the
-// same catalogue transaction without journal lines, as an issue was before there was a
-// journal, followed by the same vouchers.
+// What the month's journal adds to an issue of vouchers, late in a busy month (its file holds
+// 200,000 lines of four stations). The issue as the program makes it (numbers taken with
+// their journal line, vouchers to FILE, the outcome's line) against the same catalogue
+// transaction without journal lines, as an issue was before there was a journal, followed by
+// the same vouchers.
 namespace {
 
 constexpr int Products = 200; // a large snack bar's catalogue
@@ -32,15 +34,21 @@ class IssueFolder : public BenchFolder
 public:
     IssueFolder() : BenchFolder("[Config]\r\nPrnTipo=1\r\nPrnPorta=FILE\r\nPrnImpressora=0\r\n")
     {
+        SetFixedClock(BusyMonthNow);
+        if (!WriteBusyMonth(QFileInfo(catalogue()).absolutePath()))
+            qFatal("the month's journal could not be written");
+        ::sync(); // the month's writing-back is no part of the issues timed
         WriteGeneratedCatalogue(catalogue(), Products);
         WriteGeneratedCatalogue(bareCatalogue(), Products);
         // The driver writes its defaults to the settings file on a station's first print.
         int printed = 0;
         IssueVouchers(Job(1, 1), {}, printed);
     }
+    ~IssueFolder() { SetFixedClock({}); }
     QString catalogue() const { return file(QStringLiteral("Produtos.xml")); }
-    // A copy for the store alone, so that neither side reads the file the other wrote.
-    QString bareCatalogue() const { return file(QStringLiteral("Loja.xml")); }
+    // A copy for the store alone, in a folder of its own so that neither side reads what the
+    // other wrote: no journal there, as before there was one.
+    QString bareCatalogue() const { return m_bare.filePath(QStringLiteral("Produtos.xml")); }
     static VoucherSeries Job(qint64 first, int quantity)
     {
         VoucherSeries vouchers;
@@ -51,6 +59,9 @@ public:
         vouchers.empresa = QStringLiteral("Pastelaria São João");
         return vouchers;
     }
+
+private:
+    QTemporaryDir m_bare;
 };
 
 // The catalogue store alone: the same lock, fresh look and atomic write a reservation makes,
@@ -92,6 +103,7 @@ void BM_IssueWithJournal(benchmark::State& state)
     IssueFolder folder;
     ProductCatalogue station;
     station.Open(folder.catalogue());
+    station.Synchronize(); // the month's first reading, once per run of the program
     const int quantity = int(state.range(0));
     for (auto _ : state)
         if (!IssueWithJournal(station, Products / 2, quantity))
@@ -118,6 +130,7 @@ void BM_JournalOverStore(benchmark::State& state)
     IssueFolder folder;
     ProductCatalogue station;
     station.Open(folder.catalogue());
+    station.Synchronize(); // the month's first reading, once per run of the program
     StoreOnly bare(folder.bareCatalogue());
     const int quantity = int(state.range(0));
     Interleaved run(state);
@@ -145,6 +158,7 @@ void BM_JournaledIssueParts(benchmark::State& state)
     IssueFolder folder;
     ProductCatalogue station;
     station.Open(folder.catalogue());
+    station.Synchronize(); // the month's first reading, once per run of the program
     const int quantity = int(state.range(0));
     Clock::duration reserve{}, print{}, outcome{};
     for (auto _ : state) {
@@ -203,6 +217,7 @@ void BM_JournalOverStoreOutcomeUnflushed(benchmark::State& state)
     IssueFolder folder;
     ProductCatalogue station;
     station.Open(folder.catalogue());
+    station.Synchronize(); // the month's first reading, once per run of the program
     StoreOnly bare(folder.bareCatalogue());
     const int quantity = int(state.range(0));
     Clock::duration journaled{}, floor{};
@@ -285,6 +300,7 @@ void BM_CheckOverIssue(benchmark::State& state)
     IssueFolder folder;
     ProductCatalogue station;
     station.Open(folder.catalogue());
+    station.Synchronize(); // the month's first reading, once per run of the program
     IssueWithJournal(station, Products / 2, 1); // the month's file exists from here on
     QTemporaryDir copies;
     const QString month = station.JournalFile(ClockNow());

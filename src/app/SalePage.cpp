@@ -6,6 +6,7 @@
 #include "app/VoucherIssue.h"
 #include "app/WindowParts.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,7 +20,30 @@ SalePage::SalePage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabVenda"));
     m_model = new SaleItemsModel(this);
+    connect(m_model, &SaleItemsModel::totalChanged, this, [this](qint64 total) {
+        if (m_lblTotal)
+            ShowTotal(total);
+    });
+}
 
+const SalePage& SalePage::Built() const
+{
+    // Made when first shown or used: the window's first paint shows another page. The page
+    // is the same page before and after.
+    if (!m_editQuantidade)
+        const_cast<SalePage*>(this)->Build();
+    return *this;
+}
+
+void SalePage::setVisible(bool visible)
+{
+    if (visible)
+        Built();
+    QWidget::setVisible(visible);
+}
+
+void SalePage::Build()
+{
     QFrame* panel = MakePanel(this, QStringLiteral("PanelVenda"), QRect(3, 12, 404, 118));
     QLabel* quantidade = MakeLabel(panel, QStringLiteral("Quantidade"), QPoint(10, 6));
     m_editQuantidade = new QSpinBox(panel);
@@ -55,7 +79,8 @@ SalePage::SalePage(QWidget* parent) : QWidget(parent)
 
     m_lblTotal = new QLabel(this);
     m_lblTotal->setObjectName(QStringLiteral("LblTotal"));
-    QFont bold = m_lblTotal->font();
+    // In the application's font, not the window's, as the total has always been shown.
+    QFont bold = QApplication::font(m_lblTotal);
     bold.setPointSize(11);
     bold.setBold(true);
     m_lblTotal->setFont(bold);
@@ -92,8 +117,7 @@ SalePage::SalePage(QWidget* parent) : QWidget(parent)
     cancelar->setContext(Qt::WindowShortcut);
     connect(cancelar, &QShortcut::activated, m_btnCancelarVenda, &QPushButton::click);
 
-    connect(m_model, &SaleItemsModel::totalChanged, this, &SalePage::ShowTotal);
-    ShowTotal(0);
+    ShowTotal(Sale().Total());
 }
 
 const SaleItems& SalePage::Sale() const
@@ -103,6 +127,7 @@ const SaleItems& SalePage::Sale() const
 
 void SalePage::AddProduct(qint32 productId, const QString& produto, qint64 price)
 {
+    Built();
     const int row = m_model->Add(productId, produto, price, m_editQuantidade->value());
     m_gidItens->setCurrentIndex(m_model->index(row, SaleItemsModel::Produto));
     ResetQuantidade();
@@ -110,6 +135,7 @@ void SalePage::AddProduct(qint32 productId, const QString& produto, qint64 price
 
 bool SalePage::TypedOnGrid(const QKeyEvent& key)
 {
+    Built();
     if (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
         return false;
     const QString text = key.text();
@@ -129,6 +155,7 @@ bool SalePage::TypedOnGrid(const QKeyEvent& key)
 
 void SalePage::RemoveCurrentLine()
 {
+    Built();
     const QModelIndex current = m_gidItens->currentIndex();
     if (current.isValid())
         m_model->Remove(current.row());
@@ -168,6 +195,7 @@ void SalePage::ShowTotal(qint64 total)
 
 void SalePage::ResetQuantidade()
 {
+    Built();
     m_editQuantidade->setValue(1);
     m_quantidadeFresh = true;
 }

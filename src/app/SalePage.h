@@ -35,14 +35,16 @@ public:
     // After a sale that was recorded.
     void Clear();
 
-    QSpinBox* EditQuantidade() const { return m_editQuantidade; }
-    QTableView* GidItens() const { return m_gidItens; }
-    QLabel* LblTotal() const { return m_lblTotal; }
-    QPushButton* BtnReceber() const { return m_btnReceber; }
-    QPushButton* BtnCancelarVenda() const { return m_btnCancelarVenda; }
+    QSpinBox* EditQuantidade() const { return Built().m_editQuantidade; }
+    QTableView* GidItens() const { return Built().m_gidItens; }
+    QLabel* LblTotal() const { return Built().m_lblTotal; }
+    QPushButton* BtnReceber() const { return Built().m_btnReceber; }
+    QPushButton* BtnCancelarVenda() const { return Built().m_btnCancelarVenda; }
 
     // The most "Quantidade" takes: more vouchers than a counter of five digits shows.
     static constexpr int MaxQuantidade = 99999;
+
+    void setVisible(bool visible) override;
 
 signals:
     // "Receber (F5)" was pressed with at least one item in the sale.
@@ -54,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const SalePage& Built() const;
+    void Build();
     void ShowTotal(qint64 total);
     void ResetQuantidade();
 

@@ -3,6 +3,7 @@
 #include "app/CashierDocuments.h"
 #include "app/CompanySettings.h"
 #include "app/Confirmations.h"
+#include "app/DeferredPage.h"
 #include "app/ErrorBox.h"
 #include "app/ProductTableModel.h"
 #include "app/SaleCheckout.h"
@@ -249,10 +250,13 @@ void TFrmInicial::BuildCadastroPage()
 
 void TFrmInicial::BuildEmpresaPage()
 {
-    m_tabEmpresa = new QWidget;
+    m_tabEmpresa = new DeferredPage([this] { FillEmpresaPage(); });
     m_tabEmpresa->setObjectName(QStringLiteral("TabEmpresa"));
     m_pageControl->addTab(m_tabEmpresa, QStringLiteral("Empresa"));
+}
 
+void TFrmInicial::FillEmpresaPage()
+{
     // The company, its printing and the sale's choices on the left, the PIX account on the
     // right; the buttons beside them, a little wider than other pages' for the key's.
     QFrame* panel = MakePanel(m_tabEmpresa, QStringLiteral("Panel2"), QRect(3, 12, 424, 118));
@@ -319,6 +323,19 @@ void TFrmInicial::BuildEmpresaPage()
     setTabOrder(m_btnGravarConf, newKey);
     connect(newKey, &QPushButton::clicked, this,
             [this] { RunAlone([this] { AskAndRenewVoucherKey(m_catalogue); }); });
+    if (m_settings)
+        ShowSettings(*m_settings);
+}
+
+const TFrmInicial& TFrmInicial::Empresa() const
+{
+    m_tabEmpresa->Build();
+    return *this;
+}
+
+QWidget* TFrmInicial::TabEmpresa() const
+{
+    return m_tabEmpresa;
 }
 
 void TFrmInicial::BuildVendaPage()
@@ -557,7 +574,13 @@ void TFrmInicial::GidProdutosDblClick()
 
 void TFrmInicial::LoadSettings()
 {
-    const CompanySettings settings = LoadCompanySettings();
+    m_settings = LoadCompanySettings();
+    if (m_tabEmpresa->IsBuilt())
+        ShowSettings(*m_settings);
+}
+
+void TFrmInicial::ShowSettings(const CompanySettings& settings)
+{
     m_editEmpresa->setText(settings.empresa);
     m_cbxColunas->setCurrentIndex(settings.columns48 ? 1 : 0);
     m_chkImprPreco->setChecked(settings.imprPreco);
@@ -574,6 +597,7 @@ void TFrmInicial::LoadSettings()
 
 void TFrmInicial::SaveSettings()
 {
+    Empresa();
     SaveCompanySettings({m_editEmpresa->text(), m_cbxColunas->currentIndex() == 1,
                          m_chkImprPreco->isChecked(), m_editChavePix->text(),
                          m_editRecebedorPix->text(), m_editCidadePix->text(),
@@ -674,7 +698,7 @@ void TFrmInicial::ReceberClick()
 VoucherLook TFrmInicial::Look() const
 {
     // The company typed on page "Empresa" prints whether it was saved or not.
-    return {m_editEmpresa->text(), m_chkImprPreco->isChecked(), QByteArray()};
+    return {EditEmpresa()->text(), ChkImprPreco()->isChecked(), QByteArray()};
 }
 
 void TFrmInicial::BtnExcluirClick()
@@ -705,7 +729,7 @@ bool TFrmInicial::PrintPeriodReport(const CashierPeriod& period, bool secondCopy
     const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
     if (!destination)
         return false;
-    m_operations.PrintPeriodReport(period, m_editEmpresa->text(), *destination, secondCopy);
+    m_operations.PrintPeriodReport(period, EditEmpresa()->text(), *destination, secondCopy);
     ShowViewerWarning();
     return true;
 }
@@ -791,7 +815,7 @@ void TFrmInicial::ImprimirPaginaTeste1Click()
     const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
     if (!destination)
         return;
-    m_operations.PrintTestPage(m_editEmpresa->text(), *destination);
+    m_operations.PrintTestPage(EditEmpresa()->text(), *destination);
     ShowViewerWarning();
 }
 
@@ -824,7 +848,7 @@ void TFrmInicial::MoveCash(JournalKind kind)
     const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
     if (!destination)
         return;
-    m_drawer.PrintSlip(line, m_editEmpresa->text(), *destination);
+    m_drawer.PrintSlip(line, EditEmpresa()->text(), *destination);
     ShowViewerWarning();
 }
 
@@ -847,7 +871,7 @@ void TFrmInicial::PrintHandInReport()
     const std::optional<TPrnDialogoResult> destination = ChooseDestination(DestinationFor::Reports);
     if (!destination)
         return;
-    m_operations.PrintHandInReport(m_editEmpresa->text(), *destination);
+    m_operations.PrintHandInReport(EditEmpresa()->text(), *destination);
     ShowViewerWarning();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CashierOperations.h"
+#include "app/CompanySettings.h"
 #include "app/DrawerOperations.h"
 #include "app/VoucherIssue.h"
 #include "app/VoucherSettlement.h"
@@ -25,6 +26,7 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class DeferredPage;
 class ProductTableModel;
 class SaleCheckout;
 class SalePage;
@@ -89,7 +91,7 @@ public:
 
     QTabWidget* PageControl() const { return m_pageControl; }
     QWidget* TabCadastro() const { return m_tabCadastro; }
-    QWidget* TabEmpresa() const { return m_tabEmpresa; }
+    QWidget* TabEmpresa() const;
     SalePage* TabVenda() const { return m_tabVenda; }
     QLineEdit* EditDescricao() const { return m_editDescricao; }
     QLabel* LblDica() const { return m_lblDica; }
@@ -97,15 +99,15 @@ public:
     QPushButton* BtnLimpar() const { return m_btnLimpar; }
     QPushButton* BtnGravar() const { return m_btnGravar; }
     QPushButton* BtnExcluir() const { return m_btnExcluir; }
-    QLineEdit* EditEmpresa() const { return m_editEmpresa; }
-    QComboBox* CbxColunas() const { return m_cbxColunas; }
-    QCheckBox* ChkImprPreco() const { return m_chkImprPreco; }
-    QLineEdit* EditChavePix() const { return m_editChavePix; }
-    QLineEdit* EditRecebedorPix() const { return m_editRecebedorPix; }
-    QLineEdit* EditCidadePix() const { return m_editCidadePix; }
-    QCheckBox* ChkComprovanteVenda() const { return m_chkComprovanteVenda; }
-    QCheckBox* ChkAbrirGaveta() const { return m_chkAbrirGaveta; }
-    QPushButton* BtnGravarConf() const { return m_btnGravarConf; }
+    QLineEdit* EditEmpresa() const { return Empresa().m_editEmpresa; }
+    QComboBox* CbxColunas() const { return Empresa().m_cbxColunas; }
+    QCheckBox* ChkImprPreco() const { return Empresa().m_chkImprPreco; }
+    QLineEdit* EditChavePix() const { return Empresa().m_editChavePix; }
+    QLineEdit* EditRecebedorPix() const { return Empresa().m_editRecebedorPix; }
+    QLineEdit* EditCidadePix() const { return Empresa().m_editCidadePix; }
+    QCheckBox* ChkComprovanteVenda() const { return Empresa().m_chkComprovanteVenda; }
+    QCheckBox* ChkAbrirGaveta() const { return Empresa().m_chkAbrirGaveta; }
+    QPushButton* BtnGravarConf() const { return Empresa().m_btnGravarConf; }
     QTableView* GidProdutos() const { return m_gidProdutos; }
     QMenu* PopupMenu() const { return m_popupMenu; }
     QTimer* RefreshTimer() const { return m_refreshTimer; }
@@ -130,6 +132,10 @@ protected:
 private:
     void BuildCadastroPage();
     void BuildEmpresaPage();
+    void FillEmpresaPage();
+    // The window with page "Empresa" made.
+    const TFrmInicial& Empresa() const;
+    void ShowSettings(const CompanySettings& settings);
     void BuildVendaPage();
     void BuildGrid();
     bool SaleShown() const;
@@ -165,7 +171,9 @@ private:
 
     QTabWidget* m_pageControl = nullptr;
     QWidget* m_tabCadastro = nullptr;
-    QWidget* m_tabEmpresa = nullptr;
+    DeferredPage* m_tabEmpresa = nullptr;
+    // Read at the first show; on page "Empresa" once it is made.
+    std::optional<CompanySettings> m_settings;
     QLineEdit* m_editDescricao = nullptr;
     QLabel* m_lblDica = nullptr;
     TRealEdit* m_editValor = nullptr;

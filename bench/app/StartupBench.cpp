@@ -12,10 +12,12 @@
 
 // Times the program's start to its first paint with catalogues of 10,000 and 100,000 products
 // against a bare Qt window, each run followed by the bare window's, so that both see the same
-// machine load. Prints the medians, their ranges and the ratios.
+// machine load. Prints the medians, their ranges and the ratios. A bare window with one label
+// in the program's font runs beside them: what showing any text costs, reported apart.
 //
-//   bench_startup [RUNS [PLATFORM]]    default 15 offscreen; "xcb" takes the display of the
-//                                      environment: xvfb-run -a bench_startup 15 xcb
+//   bench_startup [RUNS [PLATFORM [PRODUCTS]]]  default 15 offscreen, both catalogues; "xcb"
+//                                      takes the display of the environment:
+//                                      xvfb-run -a bench_startup 15 xcb 100000
 namespace {
 
 QString g_platform = QStringLiteral("offscreen");
@@ -68,12 +70,14 @@ Spread SpreadOf(std::vector<double> values)
 
 struct Times
 {
-    std::vector<double> program, bare, ratio;
-    void Add(double mine, double floor)
+    std::vector<double> program, bare, ratio, label, labelRatio;
+    void Add(double mine, double floor, double withLabel)
     {
         program.push_back(mine);
         bare.push_back(floor);
         ratio.push_back(mine / floor);
+        label.push_back(withLabel);
+        labelRatio.push_back(mine / withLabel);
     }
 };
 
@@ -92,6 +96,11 @@ void PrintTimes(const char* what, const Times& t, double target)
                 "      ratio %.2f (%.2f to %.2f), target at most %.1f: %s\n",
                 what, p.median, p.low, p.high, b.median, b.low, b.high, r.median, r.low, r.high,
                 target, r.median <= target ? "met" : "MISSED");
+    const Spread l = SpreadOf(t.label), lr = SpreadOf(t.labelRatio);
+    std::printf(
+        "      bare QMainWindow with one label %6.1f ms (%.1f to %.1f), ratio %.2f (%.2f to "
+        "%.2f)\n",
+        l.median, l.low, l.high, lr.median, lr.low, lr.high);
 }
 
 } // namespace
@@ -103,8 +112,17 @@ int main(int argc, char** argv)
     if (argc > 2)
         g_platform = QString::fromLocal8Bit(argv[2]);
     const QString bare = QStringLiteral(BARE_PROBE);
+    const QString label = QStringLiteral(LABEL_PROBE);
     QTemporaryDir dir;
     std::vector<Case> cases = {{10000, 1.5, {}, {}, {}}, {100000, 2, {}, {}, {}}};
+    if (argc > 3) {
+        const int only = atoi(argv[3]);
+        std::erase_if(cases, [only](const Case& c) { return c.products != only; });
+        if (cases.empty()) {
+            std::fprintf(stderr, "PRODUCTS is 10000 or 100000\n");
+            return 2;
+        }
+    }
     for (Case& c : cases) {
         // The program keeps its files beside itself: run a copy next to the catalogue.
         const QString folder = dir.filePath(QString::number(c.products));
@@ -115,12 +133,14 @@ int main(int argc, char** argv)
         TimeRun(c.probe); // warm the caches for both
     }
     TimeRun(bare);
+    TimeRun(label);
     for (int i = 0; i < runs; ++i) {
         for (Case& c : cases) {
             const Run mine = TimeRun(c.probe);
             const Run floor = TimeRun(bare);
-            c.paint.Add(mine.toPaint, floor.toPaint);
-            c.end.Add(mine.toEnd, floor.toEnd);
+            const Run withLabel = TimeRun(label);
+            c.paint.Add(mine.toPaint, floor.toPaint, withLabel.toPaint);
+            c.end.Add(mine.toEnd, floor.toEnd, withLabel.toEnd);
         }
     }
 

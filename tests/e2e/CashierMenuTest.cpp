@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -137,6 +138,26 @@ TEST_F(CashierMenuTest, TheTestPageShowsTheRulerAndTheLetters)
     EXPECT_TRUE(lines.contains("1234567890123456789012345678901234567890"));
     EXPECT_TRUE(lines.contains(QStringLiteral("ÁÀÂÃÉÊÍÓÔÕÚÇ áàâãéêíóôõúç ºª°")));
     EXPECT_TRUE(lines.contains("Porta: COM1"));
+}
+
+// Page "Empresa" is made when first shown: what the settings hold prints before that, and the
+// page then shows it.
+TEST_F(CashierMenuTest, TheSavedCompanyPrintsThoughItsPageWasNeverShown)
+{
+    Stop();
+    dir.write("Caixa01.ini", QStringLiteral("[Config]\r\nDispositivoCOM1=tcp://127.0.0.1:%1\r\n"
+                                            "Empresa=Cantina do Porto\r\nImprPreco=Sim\r\n")
+                                 .arg(printer.port())
+                                 .toLatin1());
+    Start();
+    ASSERT_TRUE(Frm().TabEmpresa()->findChildren<QLineEdit*>().isEmpty())
+        << "the page is made before it is shown";
+    Choose("ImprimirPaginaTeste1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(LastPrint(1).join('\n').contains("CANTINA DO PORTO")) << "in the page's head";
+    Frm().PageControl()->setCurrentWidget(Frm().TabEmpresa());
+    EXPECT_EQ(Frm().EditEmpresa()->text(), "Cantina do Porto");
+    EXPECT_TRUE(Frm().ChkImprPreco()->isChecked());
 }
 
 TEST_F(CashierMenuTest, CancellingTheDestinationPrintsNothing)

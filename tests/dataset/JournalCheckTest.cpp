@@ -37,12 +37,19 @@ protected:
         catalogue.Open(dir.file("Produtos.xml"));
         Sell(Pastel, 3);
         Sell(PaoDeQueijo, 2);
-        Sell(Pastel, 1);
+        // The last outcome's flush is the flushing thread's: a fault set before it ran would
+        // be that flush's and not the one the test means.
+        const int synced = Sell(Pastel, 1);
+        ASSERT_TRUE(
+            WaitFor([&] { return disk.Count(FaultyJournalDisk::Step::Sync, Path()) > synced; }));
     }
-    void Sell(qint32 id, int count)
+    // Returns the month file's flushes before the outcome's.
+    int Sell(qint32 id, int count)
     {
         const auto numbers = catalogue.Reserve({catalogue.DataSet().FindId(id), true, id}, count);
+        const int synced = disk.Count(FaultyJournalDisk::Step::Sync, Path());
         catalogue.RecordOutcome(numbers.vouchers, count, QString(), false);
+        return synced;
     }
     QString Path() const { return catalogue.JournalFile(Now); }
     QList<QByteArray> Lines() const

@@ -59,6 +59,14 @@ JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
     return news;
 }
 
+void JournalFollower::Told(const QString& path, qint64 offset, const QByteArray& bytes,
+                           const JournalDisk::Info& after)
+{
+    for (JournalTail& tail : m_tails)
+        if (tail.path == path)
+            tail.Told(offset, bytes, after);
+}
+
 JournalFollower::News JournalFollower::Update(const QDateTime& now)
 {
     if (m_tails.isEmpty())

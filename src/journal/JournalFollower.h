@@ -57,4 +57,7 @@ private:
     StopRule m_rule;
     QString m_folder;
     QVector<JournalTail> m_tails; // oldest month first
+    // now's month file, spelled once a month
+    QDate m_month;
+    QString m_monthFile;
 };

@@ -118,7 +118,7 @@ QString JournalEndFile::FileFor(const QString& folder)
     return QDir(folder).filePath(QStringLiteral("MovimentoFim.dat"));
 }
 
-std::optional<JournalEnd> JournalEndFile::Read(JournalDisk& disk, const QString& folder, Seen* seen)
+std::optional<JournalEnd> JournalEndFile::Read(JournalDisk& disk, const QString& folder)
 {
     const QString path = FileFor(folder);
     const JournalDiskFile file(disk, disk.OpenRead(path));
@@ -132,14 +132,10 @@ std::optional<JournalEnd> JournalEndFile::Read(JournalDisk& disk, const QString&
     if (!bytes)
         throw AppError(QStringLiteral("Não foi possível ler o registro do fim do movimento %1: %2")
                            .arg(QDir::toNativeSeparators(path), SystemErrorText(errno)));
-    if (seen && seen->bytes == *bytes)
-        return seen->end;
     const std::optional<Slot> slot = Newest(*bytes);
-    const std::optional<JournalEnd> end =
-        slot ? std::optional<JournalEnd>(slot->end) : std::nullopt;
-    if (seen)
-        *seen = {*bytes, end};
-    return end;
+    if (!slot)
+        return std::nullopt;
+    return slot->end;
 }
 
 JournalEndFile::JournalEndFile(JournalDisk& disk, const QString& folder)

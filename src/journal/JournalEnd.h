@@ -45,15 +45,7 @@ public:
     // The record as it stands, read without the lock: a slot being written is passed over by
     // its check. Nothing when there is no file or no whole slot; raises AppError when the
     // file cannot be read.
-    // seen: what the last Read made of the bytes it read, so that the same bytes are not taken
-    // apart again.
-    struct Seen
-    {
-        QByteArray bytes;
-        std::optional<JournalEnd> end;
-    };
-    static std::optional<JournalEnd> Read(JournalDisk& disk, const QString& folder,
-                                          Seen* seen = nullptr);
+    static std::optional<JournalEnd> Read(JournalDisk& disk, const QString& folder);
 
     // Opens the record (made, writable by every station's user, when missing; never through
     // another user's link) and waits for its lock; raises AppError when it cannot.

@@ -310,7 +310,7 @@ void JournalWriter::FinishReset()
 
 bool JournalWriter::ResetUnfinished()
 {
-    const std::optional<JournalEnd> kept = JournalEndFile::Read(m_disk, m_folder, &m_recordSeen);
+    const std::optional<JournalEnd> kept = JournalEndFile::Read(m_disk, m_folder);
     return kept && kept->resetPending;
 }
 

@@ -139,7 +139,6 @@ private:
     QHash<QString, KnownEnd> m_ends;
     std::function<void(const QString&)> m_warn;
     AppendHandler m_appended;
-    JournalEndFile::Seen m_recordSeen;
     std::function<std::optional<JournalClose>(const JournalEvent&)> m_closeOf;
     std::function<JournalClose()> m_lastClose;
 

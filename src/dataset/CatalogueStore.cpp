@@ -20,6 +20,9 @@ CatalogueStore::CatalogueStore(TProductDataSet& rows, JournalDisk& disk)
     m_journal.SetCloses(CashierPeriods::CloseOf, [this] {
         return CashierPeriods::LastClose(QFileInfo(m_fileName).absolutePath(), ClockNow(), m_disk);
     });
+    m_journal.SetAppendHandler(
+        [this](const QString& path, qint64 offset, const QByteArray& bytes,
+               const JournalDisk::Info& after) { m_floors.Told(path, offset, bytes, after); });
     m_journal.SetWarningHandler([this](const QString& message) {
         if (m_warn)
             m_warn(message);

@@ -30,6 +30,12 @@ public:
     void SetFolder(const QString& folder);
     // Another fold of the same reading, handed every event after the floors take it.
     void FeedAlso(JournalFold* fold) { m_also = fold; }
+    // Told of this process's own append, so that it is not read back; see JournalFollower.
+    void Told(const QString& path, qint64 offset, const QByteArray& bytes,
+              const JournalDisk::Info& after)
+    {
+        m_follower.Told(path, offset, bytes, after);
+    }
     // Brings the floors up to the journal as it stands at now; raises AppError when a file
     // of it cannot be read.
     void Update(const QDateTime& now);

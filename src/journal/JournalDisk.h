@@ -26,6 +26,16 @@ public:
     // Opens path to read; ENOENT when it is missing.
     virtual int OpenRead(const QString& path) = 0;
     virtual int Stat(int fd, Info& info) = 0;
+    // Looks at the file at path without keeping it open; a link may read as no regular file.
+    virtual int StatPath(const QString& path, Info& info)
+    {
+        const int fd = OpenRead(path);
+        if (fd < 0)
+            return -1;
+        const int result = Stat(fd, info);
+        Close(fd);
+        return result;
+    }
     virtual qint64 ReadAt(int fd, char* data, qint64 size, qint64 offset) = 0;
     virtual qint64 Write(int fd, const char* data, qint64 size) = 0;
     virtual qint64 WriteAt(int fd, const char* data, qint64 size, qint64 offset) = 0;

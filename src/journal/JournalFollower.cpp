@@ -15,6 +15,7 @@ void JournalFollower::SetFolder(const QString& folder)
         return;
     m_folder = folder;
     m_tails.clear();
+    m_month = QDate();
 }
 
 JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
@@ -59,13 +60,25 @@ JournalFollower::News JournalFollower::ReadFromStop(const QDateTime& now)
     return news;
 }
 
+void JournalFollower::Told(const QString& path, qint64 offset, const QByteArray& bytes,
+                           const JournalDisk::Info& after)
+{
+    for (JournalTail& tail : m_tails)
+        if (tail.path == path)
+            tail.Told(offset, bytes, after);
+}
+
 JournalFollower::News JournalFollower::Update(const QDateTime& now)
 {
     if (m_tails.isEmpty())
         return ReadFromStop(now);
-    const QString current = JournalMonths::FileFor(m_folder, now.date());
-    if (m_tails.last().path != current)
-        m_tails.append(JournalTail{current});
+    const QDate month(now.date().year(), now.date().month(), 1);
+    if (month != m_month) {
+        m_month = month;
+        m_monthFile = JournalMonths::FileFor(m_folder, month);
+    }
+    if (m_tails.last().path != m_monthFile)
+        m_tails.append(JournalTail{m_monthFile});
     News news;
     for (JournalTail& tail : m_tails) {
         JournalReader::NewLines lines = m_reader.ReadNew(tail);

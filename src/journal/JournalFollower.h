@@ -43,6 +43,10 @@ public:
     // replaced since (an editor's save), else those appended since the last call. Raises
     // AppError when a file of the journal exists but cannot be read.
     News Update(const QDateTime& now);
+    // Told of bytes this process appended at offset of path's file, which then stood as after:
+    // the next Update takes them without reading them back while the file still stands so.
+    void Told(const QString& path, qint64 offset, const QByteArray& bytes,
+              const JournalDisk::Info& after);
     // Forgets what was read: the next Update reads from the stop again.
     void Reset() { m_tails.clear(); }
 
@@ -53,4 +57,7 @@ private:
     StopRule m_rule;
     QString m_folder;
     QVector<JournalTail> m_tails; // oldest month first
+    // now's month file, spelled once a month
+    QDate m_month;
+    QString m_monthFile;
 };

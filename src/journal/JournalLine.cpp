@@ -2,7 +2,6 @@
 
 #include "journal/JournalFieldText.h"
 
-#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -27,6 +26,8 @@ QString Quoted(const QString& field)
 // A line of the journal is one line of the file, whatever its texts hold.
 QString OneLine(QString text)
 {
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
     return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
         .replace(u'\n', u' ')
         .replace(u'\r', u' ');
@@ -79,46 +80,50 @@ QByteArray Of(const JournalEvent& source, JournalChain& chain)
     chain.lastCheck = chain.goodCheck = check;
     chain.lastSequence = chain.goodSequence = e.sequence;
 
-    QStringList fields;
+    QString fields;
+    fields.reserve(256);
     for (const JournalColumn& column : Columns) {
+        if (&column != &Columns.front())
+            fields += u';';
         switch (column.form) {
         case JournalForm::Date:
-            fields << JournalFieldText::DateText(day);
+            fields += JournalFieldText::DateText(day);
             break;
         case JournalForm::Time:
-            fields << JournalFieldText::TimeText(time);
+            fields += JournalFieldText::TimeText(time);
             break;
         case JournalForm::Kind:
-            fields << kind;
+            fields += kind;
             break;
         case JournalForm::Text:
-            fields << TextField(column.text(e));
+            fields += TextField(column.text(e));
             break;
         case JournalForm::Id:
-            fields << (e.product.hasId ? QString::number(e.product.id) : QString());
+            fields += (e.product.hasId ? QString::number(e.product.id) : QString());
             break;
         case JournalForm::Price:
-            fields << (e.product.hasId ? Money(e.product.precoCurrency) : QString());
+            fields += (e.product.hasId ? Money(e.product.precoCurrency) : QString());
             break;
         case JournalForm::Number: {
             const qint64 number = column.get(e);
-            fields << (number == 0 && column.blankZero ? QString() : QString::number(number));
+            fields += (number == 0 && column.blankZero ? QString() : QString::number(number));
             break;
         }
         case JournalForm::Amount: {
             const qint64 amount = column.get(e);
-            fields << (JournalFieldText::Cents(amount) == 0 ? QString() : Money(amount));
+            fields += (JournalFieldText::Cents(amount) == 0 ? QString() : Money(amount));
             break;
         }
         case JournalForm::Value:
-            fields << Money(worth);
+            fields += Money(worth);
             break;
         case JournalForm::Check:
-            fields << JournalCheck::Text(check);
+            fields += JournalCheck::Text(check);
             break;
         }
     }
-    return fields.join(u';').toUtf8() + "\r\n";
+    fields += QStringLiteral("\r\n");
+    return fields.toUtf8();
 }
 
 } // namespace JournalLine

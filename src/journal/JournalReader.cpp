@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr qint64 TailBytes = 64 * 1024;
 // The end of a long file read first when only its last runs of lines are wanted.
 constexpr qint64 EndWindowBytes = 2 * 1024 * 1024;
 const QByteArray Bom = "\xEF\xBB\xBF";
+// The most of this process's own appends kept for a reader that has not come for them.
+constexpr qsizetype MostKnownBytes = 64 * 1024;
 // Lines read before the first one wanted, so that its check and an undo of a line before it
 // are judged as a whole read judges them.
 constexpr qsizetype LeadLines = 300;
@@ -105,7 +108,38 @@ void FailJournalRead(const QString& path, int error)
                        .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
 }
 
+void JournalTail::Told(qint64 offset, const QByteArray& bytes, const JournalDisk::Info& after)
+{
+    if (known.isEmpty() || knownFrom + known.size() != offset) {
+        known.clear();
+        knownFrom = offset;
+    }
+    if (known.size() + bytes.size() > MostKnownBytes) {
+        known.clear();
+        return;
+    }
+    known += bytes;
+    knownAfter = after;
+}
+
 JournalReader::JournalReader(JournalDisk& disk) : m_disk(disk) {}
+
+std::optional<QByteArray> JournalReader::TakeKnown(JournalTail& tail)
+{
+    QByteArray known = std::exchange(tail.known, QByteArray());
+    if (known.isEmpty() || !tail.read || tail.offset == 0 || tail.knownFrom != tail.offset)
+        return std::nullopt;
+    // Another station's line, an editor's save or a cut all change the file's size, inode or
+    // time: then it is read.
+    JournalDisk::Info info;
+    const JournalDisk::Info& after = tail.knownAfter;
+    if (m_disk.StatPath(tail.path, info) != 0 || !info.regular || info.device != tail.device ||
+        info.inode != tail.inode || info.device != after.device || info.inode != after.inode ||
+        info.size != after.size || info.modifiedNs != after.modifiedNs ||
+        info.size != tail.offset + known.size())
+        return std::nullopt;
+    return known;
+}
 
 JournalChain JournalReader::ChainAtEnd(int fd, qint64 size)
 {
@@ -138,39 +172,41 @@ JournalReader::NewLines JournalReader::ReadFrom(JournalTail& tail, bool untermin
                                                 int runs)
 {
     NewLines result;
-    const JournalDiskFile file(m_disk, m_disk.OpenRead(tail.path));
-    if (!file.Valid()) {
-        if (errno != ENOENT)
-            FailJournalRead(tail.path, errno);
-        result.restarted = tail.read;
-        tail = JournalTail{tail.path};
-        return result;
-    }
-    JournalDisk::Info info;
-    if (m_disk.Stat(file.Get(), info) != 0)
-        FailJournalRead(tail.path, errno);
-    const bool same = tail.read && info.device == tail.device && info.inode == tail.inode &&
-                      info.size >= tail.offset;
-    if (!same) {
-        result.restarted = tail.read;
-        tail = JournalTail{tail.path};
-    }
-    tail.read = true;
-    tail.device = info.device;
-    tail.inode = info.inode;
-    const bool fromStart = tail.offset == 0;
-    // A long month read from its last runs on is read from its end back, as far as they go.
-    if (fromStart && runs > 0 && unterminated) {
-        if (std::optional<QVector<JournalEvent>> events =
-                ReadLastRunsFromEnd(file, info, tail, stops, runs)) {
-            result.events = std::move(*events);
+    std::optional<QByteArray> bytes = TakeKnown(tail);
+    if (!bytes) {
+        const JournalDiskFile file(m_disk, m_disk.OpenRead(tail.path));
+        if (!file.Valid()) {
+            if (errno != ENOENT)
+                FailJournalRead(tail.path, errno);
+            result.restarted = tail.read;
+            tail = JournalTail{tail.path};
             return result;
         }
+        JournalDisk::Info info;
+        if (m_disk.Stat(file.Get(), info) != 0)
+            FailJournalRead(tail.path, errno);
+        const bool same = tail.read && info.device == tail.device && info.inode == tail.inode &&
+                          info.size >= tail.offset;
+        if (!same) {
+            result.restarted = tail.read;
+            tail = JournalTail{tail.path};
+        }
+        tail.read = true;
+        tail.device = info.device;
+        tail.inode = info.inode;
+        // A long month read from its last runs on is read from its end back, as far as they go.
+        if (tail.offset == 0 && runs > 0 && unterminated) {
+            if (std::optional<QVector<JournalEvent>> events =
+                    ReadLastRunsFromEnd(file, info, tail, stops, runs)) {
+                result.events = std::move(*events);
+                return result;
+            }
+        }
+        bytes = file.ReadFrom(tail.offset, MaxJournalBytes - tail.offset, &info);
+        if (!bytes)
+            FailJournalRead(tail.path, errno);
     }
-    const std::optional<QByteArray> bytes =
-        file.ReadFrom(tail.offset, MaxJournalBytes - tail.offset, &info);
-    if (!bytes)
-        FailJournalRead(tail.path, errno);
+    const bool fromStart = tail.offset == 0;
     const QByteArrayView text(*bytes);
     qsizetype start = 0;
     if (fromStart) {

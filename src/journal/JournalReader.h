@@ -21,6 +21,13 @@ struct JournalTail
     qint64 offset = 0; // just past the last whole line read
     qint64 lines = 0;  // whole lines up to offset, the header included
     JournalChain chain;
+    // The bytes this process appended from knownFrom on, and the file as it stood after:
+    // while it stands so, they are what the file holds there, and are not read back.
+    qint64 knownFrom = 0;
+    QByteArray known;
+    JournalDisk::Info knownAfter;
+    // Told of an append to the file; one not right after the last told begins anew.
+    void Told(qint64 offset, const QByteArray& bytes, const JournalDisk::Info& after);
 };
 
 // Reads the month files back into events, each line with its standing: the check followed
@@ -60,6 +67,8 @@ public:
     JournalChain ChainBefore(const QString& path);
 
 private:
+    // The bytes appended here since tail was read, when the file still stands as they left it.
+    std::optional<QByteArray> TakeKnown(JournalTail& tail);
     NewLines ReadFrom(JournalTail& tail, bool unterminated,
                       const std::function<bool(JournalKind)>& stops = {}, int runs = 0);
     // The events of text's lines from from on, those from lead on read to judge them; tail's

@@ -56,13 +56,18 @@ JournalWriter::~JournalWriter()
 void JournalWriter::SetFolder(const QString& folder)
 {
     m_folder = folder;
+    m_month = MonthFiles();
     m_ends.clear();
 }
 
-QString JournalWriter::TargetFile(const QDate& day) const
+QString JournalWriter::TargetFile(const QDate& day)
 {
-    QString path = JournalMonths::FileFor(m_folder, day);
-    for (QString next = JournalMonths::Next(path);; next = JournalMonths::Next(next)) {
+    const QDate month(day.year(), day.month(), 1);
+    if (m_month.month != month)
+        m_month = {month, JournalMonths::FileFor(m_folder, month),
+                   JournalMonths::FileFor(m_folder, month.addMonths(1))};
+    QString path = m_month.path;
+    for (QString next = m_month.next;; next = JournalMonths::Next(next)) {
         const JournalDiskFile file(m_disk, m_disk.OpenRead(next));
         if (!file.Valid())
             return path;
@@ -217,10 +222,13 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
     }
     WriteAllOrNothing(file.Get(), bytes, info.size, path);
     JournalDisk::Info after;
-    if (m_disk.Stat(file.Get(), after) == 0)
+    if (m_disk.Stat(file.Get(), after) == 0) {
         m_ends.insert(path, KnownEnd{after, chain});
-    else
+        if (m_appended)
+            m_appended(path, info.size, bytes, after);
+    } else {
         m_ends.remove(path);
+    }
     if (flush != Flush::Now) {
         // On disk within a moment, without holding up the lock or the window; the record
         // follows the flush.

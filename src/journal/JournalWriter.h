@@ -50,6 +50,12 @@ public:
     // Whether the record tells of a reset or close whose catalogue is not known written;
     // raises AppError when the record cannot be read.
     bool ResetUnfinished();
+    // Told of every append: the bytes written at offset of path's file, which then stood as
+    // after (a reader of the same process need not read them back).
+    using AppendHandler =
+        std::function<void(const QString& path, qint64 offset, const QByteArray& bytes,
+                           const JournalDisk::Info& after)>;
+    void SetAppendHandler(AppendHandler handler) { m_appended = std::move(handler); }
     // Told of a failed flush whose lines were then had again.
     void SetWarningHandler(std::function<void(const QString&)> handler)
     {
@@ -98,7 +104,7 @@ private:
         QString keepError;
     };
 
-    QString TargetFile(const QDate& day) const;
+    QString TargetFile(const QDate& day);
     enum class Flush
     {
         Now,
@@ -122,8 +128,17 @@ private:
     JournalDisk& m_disk;
     JournalReader m_reader;
     QString m_folder;
+    // The file of the month last appended to and the next month's, spelled once.
+    struct MonthFiles
+    {
+        QDate month;
+        QString path;
+        QString next;
+    };
+    MonthFiles m_month;
     QHash<QString, KnownEnd> m_ends;
     std::function<void(const QString&)> m_warn;
+    AppendHandler m_appended;
     std::function<std::optional<JournalClose>(const JournalEvent&)> m_closeOf;
     std::function<JournalClose()> m_lastClose;
 

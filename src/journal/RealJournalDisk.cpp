@@ -52,17 +52,37 @@ int RealJournalDisk::OpenRead(const QString& path)
     return OpenDataFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
+namespace {
+
+void InfoOf(const struct stat& st, JournalDisk::Info& info)
+{
+    info.regular = S_ISREG(st.st_mode);
+    info.device = quint64(st.st_dev);
+    info.inode = quint64(st.st_ino);
+    info.size = qint64(st.st_size);
+    info.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
 int RealJournalDisk::Stat(int fd, Info& info)
 {
     struct stat st
     {};
     if (::fstat(fd, &st) != 0)
         return -1;
-    info.regular = S_ISREG(st.st_mode);
-    info.device = quint64(st.st_dev);
-    info.inode = quint64(st.st_ino);
-    info.size = qint64(st.st_size);
-    info.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    InfoOf(st, info);
+    return 0;
+}
+
+int RealJournalDisk::StatPath(const QString& path, Info& info)
+{
+    // A link, even the operator's own, is left to a look through an open.
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    InfoOf(st, info);
     return 0;
 }
 

@@ -12,6 +12,7 @@ public:
     int OpenUpdate(const QString& path) override;
     int OpenRead(const QString& path) override;
     int Stat(int fd, Info& info) override;
+    int StatPath(const QString& path, Info& info) override;
     qint64 ReadAt(int fd, char* data, qint64 size, qint64 offset) override;
     qint64 Write(int fd, const char* data, qint64 size) override;
     qint64 WriteAt(int fd, const char* data, qint64 size, qint64 offset) override;

@@ -5,11 +5,18 @@
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "dataset/ProductCatalogue.h"
+#include "journal/JournalFollower.h"
+#include "journal/JournalWriter.h"
+#include "journal/RealJournalDisk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +131,106 @@ TEST(Journal, ALineTornByAPowerCutIsNamedAndTheNextStandsAlone)
         EXPECT_EQ(read[read.size() - 2].standing, JournalEvent::Standing::Interrupted);
         EXPECT_EQ(before.last().standing, JournalEvent::Standing::Interrupted)
             << "named also before the next line closes it off";
+    }
+}
+
+// A follower told of its own process's append takes it without reading it back, but only
+// while nobody else has changed the file since: another station's line, an editor's save of
+// the same size, an edit in place, a cut tail.
+TEST(Journal, AFollowerTakesItsOwnAppendOnlyWhileTheFileStandsAsItLeftIt)
+{
+    enum class After
+    {
+        Nothing,
+        AnotherStation,
+        EditorSave,
+        EditInPlace,
+        TailCut
+    };
+    const struct
+    {
+        After after;
+        const char* what;
+        bool restarted;
+        QVector<JournalEvent::Standing> news; // of the lines after the first
+    } cases[] = {
+        {After::Nothing, "nothing", false, {JournalEvent::Standing::Good}},
+        {After::AnotherStation,
+         "another station's line",
+         false,
+         {JournalEvent::Standing::Good, JournalEvent::Standing::Good}},
+        {After::EditorSave, "an editor's save", true, {JournalEvent::Standing::Altered}},
+        {After::EditInPlace, "an edit in place", false, {JournalEvent::Standing::Altered}},
+        {After::TailCut, "the last line cut", false, {}},
+    };
+    const QDateTime now(QDate(2026, 12, 16), QTime(9, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAppDir dir;
+        const QString path = Journal::FileFor(dir.path(), now.date());
+        JournalDisk& disk = RealJournalDisk::Instance();
+        JournalWriter writer(disk, dir.path());
+        JournalFollower follower(disk, {{}, 1}, dir.path());
+        writer.Append({Sample("Pastel", "")});
+        ASSERT_EQ(follower.Update(now).events.size(), 1);
+        writer.SetAppendHandler(
+            [&](const QString& file, qint64 offset, const QByteArray& bytes,
+                const JournalDisk::Info& after) { follower.Told(file, offset, bytes, after); });
+        const qint64 before = QFileInfo(path).size();
+        writer.Append({Sample("Coxinha", "")});
+        QByteArray bytes = dir.read("Movimento-2026-12.csv");
+        const qsizetype at = bytes.lastIndexOf("Coxinha");
+        switch (c.after) {
+        case After::Nothing:
+            break;
+        case After::AnotherStation: {
+            JournalWriter other(disk, dir.path());
+            other.Append({Sample("Caldo", "")});
+            break;
+        }
+        case After::EditorSave: {
+            bytes[at + 6] = 'o'; // "Coxinho", the same size
+            dir.write("novo.csv", bytes);
+            ASSERT_EQ(::rename(QFile::encodeName(dir.file("novo.csv")).constData(),
+                               QFile::encodeName(path).constData()),
+                      0);
+            break;
+        }
+        case After::EditInPlace: {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(at + 6));
+            file.write("o");
+            file.close();
+            // A hand comes later than the write it changes: a second later, say.
+            struct stat st
+            {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            times[1].tv_sec += 1;
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+            break;
+        }
+        case After::TailCut:
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), before), 0);
+            break;
+        }
+        const JournalFollower::News news = follower.Update(now);
+        EXPECT_EQ(news.restarted, c.restarted);
+        QVector<JournalEvent> expected = Journal::Read(path);
+        if (!news.restarted)
+            expected.removeFirst();
+        ASSERT_EQ(news.events.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            ExpectSame(news.events[i], expected[i]);
+            EXPECT_EQ(news.events[i].sequence, expected[i].sequence);
+            EXPECT_EQ(news.events[i].line, expected[i].line);
+            EXPECT_EQ(news.events[i].standing, expected[i].standing);
+        }
+        QVector<JournalEvent::Standing> standings;
+        for (qsizetype i = news.restarted ? 1 : 0; i < news.events.size(); ++i)
+            standings << news.events[i].standing;
+        EXPECT_EQ(standings, c.news);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "journal/JournalValues.h"
 
+#include "journal/JournalFieldText.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -175,6 +177,35 @@ TEST(JournalValues, AmountsWithOrWithoutThousandsAndDecimalsAsCommaOrPoint)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseAmount(c.text), c.amount);
     }
+}
+
+// What the journal writes, and that it reads back as the value written.
+TEST(JournalValues, WrittenSpellingsReadBackAsWritten)
+{
+    using namespace JournalFieldText;
+    const struct
+    {
+        qint64 currency;
+        const char* text;
+    } amounts[] = {{0, "0,00"},
+                   {49, "0,00"},
+                   {50, "0,01"},
+                   {-50, "-0,01"},
+                   {65000, "6,50"},
+                   {-1000000, "-100,00"},
+                   {123456789, "12345,68"},
+                   {1000000000000, "100000000,00"}};
+    for (const auto& a : amounts) {
+        EXPECT_EQ(Money(a.currency), QString::fromLatin1(a.text)) << a.currency;
+        EXPECT_EQ(ParseAmount(Money(a.currency).toLatin1()), Cents(a.currency) * 100) << a.text;
+    }
+    EXPECT_EQ(DateText(QDate(2027, 1, 2)), QStringLiteral("02/01/2027"));
+    EXPECT_EQ(DateText(QDate(2026, 12, 31)), QStringLiteral("31/12/2026"));
+    EXPECT_EQ(DateText(QDate(999, 3, 4)), QStringLiteral("04/03/0999"));
+    EXPECT_EQ(DateText(QDate()), QString());
+    EXPECT_EQ(TimeText(QTime(8, 2, 5)), QStringLiteral("08:02:05"));
+    EXPECT_EQ(TimeText(QTime(23, 59, 59)), QStringLiteral("23:59:59"));
+    EXPECT_EQ(TimeText(QTime()), QString());
 }
 
 } // namespace

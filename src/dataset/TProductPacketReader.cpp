@@ -6,6 +6,7 @@
 #include "dataset/TProductPacketWriter.h"
 
 #include <QLocale>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
@@ -17,7 +18,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -556,7 +556,8 @@ private:
     static std::optional<QVector<TProductRecord>> ReadRowsInParts(const char* begin,
                                                                   const char* end)
     {
-        const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+        // The processors this process may run on, not all the machine has.
+        const int threads = std::max(1, QThread::idealThreadCount());
         const int parts =
             int(std::clamp<qsizetype>((end - begin) / PartBytes, 1, std::min(threads, MostParts)));
         std::vector<const char*> cuts{begin};

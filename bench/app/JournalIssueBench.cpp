@@ -38,8 +38,11 @@ public:
         if (!WriteBusyMonth(QFileInfo(catalogue()).absolutePath()))
             qFatal("the month's journal could not be written");
         ::sync(); // the month's writing-back is no part of the issues timed
-        WriteGeneratedCatalogue(catalogue(), Products);
-        WriteGeneratedCatalogue(bareCatalogue(), Products);
+        // The month closed every day: a station's own catalogue follows its journal, each
+        // counter at the journal's last number since the last close (brought there by the
+        // first transaction), none above it as in a copy restored from before that close.
+        WriteGeneratedCatalogue(catalogue(), Products, GeneratedCounters::Zero);
+        WriteGeneratedCatalogue(bareCatalogue(), Products, GeneratedCounters::Zero);
         // The driver writes its defaults to the settings file on a station's first print.
         int printed = 0;
         IssueVouchers(Job(1, 1), {}, printed);

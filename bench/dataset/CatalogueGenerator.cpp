@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QStringList>
 
-void WriteGeneratedCatalogue(const QString& path, int count)
+void WriteGeneratedCatalogue(const QString& path, int count, GeneratedCounters counters)
 {
     const QStringList names = {
         QStringLiteral("Pão de queijo"),     QStringLiteral("Café \"expresso\""),
@@ -21,7 +21,7 @@ void WriteGeneratedCatalogue(const QString& path, int count)
         set.SetAsString(ProductField::Produto,
                         QStringLiteral("%1 nº %2 – ção").arg(names[i % names.size()]).arg(i));
         set.SetAsFloat(ProductField::Preco, (i % 5000) * 0.05 + 0.1);
-        set.SetAsInteger(ProductField::Contador, i % 977);
+        set.SetAsInteger(ProductField::Contador, counters == GeneratedCounters::Zero ? 0 : i % 977);
         set.Post();
     }
     WriteCatalogueFile(path, set.Records());

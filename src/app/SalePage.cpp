@@ -16,7 +16,7 @@
 #include <QTableView>
 #include <algorithm>
 
-SalePage::SalePage(QWidget* parent) : QWidget(parent)
+SalePage::SalePage(QWidget* parent) : DeferredPage([this] { Fill(); }, parent)
 {
     setObjectName(QStringLiteral("TabVenda"));
     m_model = new SaleItemsModel(this);
@@ -28,21 +28,12 @@ SalePage::SalePage(QWidget* parent) : QWidget(parent)
 
 const SalePage& SalePage::Built() const
 {
-    // Made when first shown or used: the window's first paint shows another page. The page
-    // is the same page before and after.
-    if (!m_editQuantidade)
-        const_cast<SalePage*>(this)->Build();
+    // Made when first shown or used: the window's first paint shows another page.
+    const_cast<SalePage*>(this)->Build();
     return *this;
 }
 
-void SalePage::setVisible(bool visible)
-{
-    if (visible)
-        Built();
-    QWidget::setVisible(visible);
-}
-
-void SalePage::Build()
+void SalePage::Fill()
 {
     QFrame* panel = MakePanel(this, QStringLiteral("PanelVenda"), QRect(3, 12, 404, 118));
     QLabel* quantidade = MakeLabel(panel, QStringLiteral("Quantidade"), QPoint(10, 6));

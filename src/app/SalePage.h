@@ -1,8 +1,7 @@
 #pragma once
 
+#include "app/DeferredPage.h"
 #include "payment/SaleItems.h"
-
-#include <QWidget>
 
 class QKeyEvent;
 class QLabel;
@@ -14,7 +13,7 @@ class SaleItemsModel;
 // Page "Venda": the sale in progress, built up from the product grid, with its total and
 // the buttons that take its money or give it up. What the grid's Enter adds comes here;
 // the payment is the window's.
-class SalePage : public QWidget
+class SalePage : public DeferredPage
 {
     Q_OBJECT
 public:
@@ -44,8 +43,6 @@ public:
     // The most "Quantidade" takes: more vouchers than a counter of five digits shows.
     static constexpr int MaxQuantidade = 99999;
 
-    void setVisible(bool visible) override;
-
 signals:
     // "Receber (F5)" was pressed with at least one item in the sale.
     void receiveRequested();
@@ -57,7 +54,7 @@ protected:
 
 private:
     const SalePage& Built() const;
-    void Build();
+    void Fill();
     void ShowTotal(qint64 total);
     void ResetQuantidade();
 

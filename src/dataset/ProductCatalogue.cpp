@@ -366,6 +366,18 @@ JournalEvent ProductCatalogue::CloseSummary() const
     return summary;
 }
 
+QByteArray ProductCatalogue::CodeKey(const QDateTime& when, const QString& station,
+                                     QVector<JournalEvent>& events, QString& warning)
+{
+    // Under the transaction's lock, the key's fold up to the journal's end.
+    m_store.FollowJournal(when);
+    VoucherKey::ForIssue key = m_voucherKey.KeyForIssue(when, station);
+    warning = key.warning;
+    if (key.record)
+        events << *key.record;
+    return key.key;
+}
+
 ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, qint32 count,
                                                         bool coded)
 {
@@ -398,15 +410,8 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
             event.first = count > 0 ? vouchers.first : vouchers.first + count;
             event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
             event.count = count;
-            if (coded && count > 0) {
-                // Under this transaction's lock, the key's fold up to the journal's end.
-                m_store.FollowJournal(event.when);
-                VoucherKey::ForIssue key = m_voucherKey.KeyForIssue(event.when, event.station);
-                numbers.codeKey = key.key;
-                keyWarning = key.warning;
-                if (key.record)
-                    events << *key.record;
-            }
+            if (coded && count > 0)
+                numbers.codeKey = CodeKey(event.when, event.station, events, keyWarning);
             // The vouchers of the open period whose numbers print again leave its total: the
             // line's Valor takes them back, so that the column sums to the report's total.
             if (count < 0)
@@ -533,15 +538,8 @@ ProductCatalogue::SaleReservation ProductCatalogue::ReserveSale(const QVector<Sa
             record.empresa = empresa;
             sale.when = record.when;
             QVector<JournalEvent> events;
-            if (coded) {
-                // Under this transaction's lock, the key's fold up to the journal's end.
-                m_store.FollowJournal(record.when);
-                VoucherKey::ForIssue key = m_voucherKey.KeyForIssue(record.when, record.station);
-                sale.codeKey = key.key;
-                keyWarning = key.warning;
-                if (key.record)
-                    events << *key.record;
-            }
+            if (coded)
+                sale.codeKey = CodeKey(record.when, record.station, events, keyWarning);
             const qsizetype at = events.size();
             events << record;
             for (const Reservation& numbers : std::as_const(sale.items)) {

@@ -182,7 +182,7 @@ SaleReport CashierOperations::Sell(const SaleOrder& order,
         report.error = AppError(lines.join(u'\n'));
         return report;
     }
-    if (print && order.receipt) {
+    if (order.receipt) {
         try {
             TMemoPrint document;
             document.SetSignature(false);

@@ -260,9 +260,7 @@ void TFrmReceber::ShowPix()
     charge.amount = amount;
     try {
         const QByteArray payload = BrCode::Payload(charge);
-        // Whole pixels per module, as large as the square holds: a scaled code blurs.
-        const int modules = QrCodeImage(payload, 1).width();
-        const QImage image = QrCodeImage(payload, std::max(1, QrArea / modules));
+        const QImage image = QrCodeImageWithin(payload, QrArea);
         m_imgQrCode->setPixmap(QPixmap::fromImage(image));
         m_pixPayload = payload;
         m_editCopiaECola->setPlainText(QString::fromLatin1(payload));

@@ -52,7 +52,6 @@ protected:
 
 private:
     void Typed(PaymentMethod method);
-    void Left(PaymentMethod method);
     void ShowAmount(PaymentMethod method);
     void Refresh();
     void ShowPix();

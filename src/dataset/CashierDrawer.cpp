@@ -46,9 +46,7 @@ void CashierDrawer::Take(const JournalEvent& e)
         break;
     case JournalKind::Contagem: {
         m_kept = true;
-        StationDrawer& drawer = Drawer(e.station);
-        drawer.counted = e.drawer.counted;
-        drawer.countedAt = e.when;
+        Drawer(e.station).counted = e.drawer.counted;
         break;
     }
     default:
@@ -63,16 +61,6 @@ QVector<StationDrawer> CashierDrawer::Stations() const
         stations.begin(), stations.end(),
         [](const StationDrawer& a, const StationDrawer& b) { return a.station < b.station; });
     return stations;
-}
-
-StationDrawer CashierDrawer::Of(const QString& station) const
-{
-    for (const StationDrawer& drawer : m_stations)
-        if (drawer.station == station)
-            return drawer;
-    StationDrawer none;
-    none.station = station;
-    return none;
 }
 
 StationDrawer& CashierDrawer::Drawer(const QString& station)

@@ -2,7 +2,6 @@
 
 #include "journal/JournalEvent.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -22,7 +21,6 @@ struct StationDrawer
     // The last count, while no float, sale with cash, withdrawal or opening came after it: a
     // count older than the drawer's last movement no longer tells what is in it.
     std::optional<qint64> counted;
-    QDateTime countedAt;
 
     qint64 Expected() const { return floats + cashSales - withdrawals; }
     // Over (above 0) or short of (below 0) what was expected; 0 without a count.
@@ -42,8 +40,6 @@ public:
     bool Kept() const { return m_kept; }
     // Every station with a sale or a line of its drawer, by name.
     QVector<StationDrawer> Stations() const;
-    // The station's; an empty drawer of that name when it has none.
-    StationDrawer Of(const QString& station) const;
 
 private:
     StationDrawer& Drawer(const QString& station);

@@ -83,6 +83,16 @@ void Add(qint64& sum, qint64 value)
         throw AppError(QStringLiteral("O valor do relatório é grande demais para ser impresso."));
 }
 
+void Add(JournalEvent::Payment& sum, const JournalEvent::Payment& paid)
+{
+    Add(sum.cash, paid.cash);
+    Add(sum.pix, paid.pix);
+    Add(sum.debit, paid.debit);
+    Add(sum.credit, paid.credit);
+    Add(sum.handed, paid.handed);
+    Add(sum.change, paid.change);
+}
+
 qint64 Amount(qint64 price, qint64 vouchers)
 {
     qint64 amount = 0;
@@ -202,14 +212,7 @@ public:
         } else if (kind == JournalKind::Baixa) {
             HandIn(e);
         } else if (kind == JournalKind::Venda) {
-            PeriodPayments& station = PaymentsOf(period, e.station);
-            JournalEvent::Payment& paid = station.paid;
-            Add(paid.cash, e.paid.cash);
-            Add(paid.pix, e.paid.pix);
-            Add(paid.debit, e.paid.debit);
-            Add(paid.credit, e.paid.credit);
-            Add(paid.handed, e.paid.handed);
-            Add(paid.change, e.paid.change);
+            Add(PaymentsOf(period, e.station).paid, e.paid);
             m_sold.insert(m_periods.size() - 1);
         } else if (kind == JournalKind::Fechamento) {
             m_lastCloseLine = e.sequence;
@@ -648,12 +651,7 @@ PeriodPayments CashierPeriod::AllPayments() const
 {
     PeriodPayments all;
     for (const PeriodPayments& p : payments) {
-        Add(all.paid.cash, p.paid.cash);
-        Add(all.paid.pix, p.paid.pix);
-        Add(all.paid.debit, p.paid.debit);
-        Add(all.paid.credit, p.paid.credit);
-        Add(all.paid.handed, p.paid.handed);
-        Add(all.paid.change, p.paid.change);
+        Add(all.paid, p.paid);
         Add(all.salesPrinted, p.salesPrinted);
         Add(all.outside, p.outside);
     }
@@ -696,12 +694,6 @@ QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDa
             builder.TakeInterrupted(e);
     }
     return builder.Finish();
-}
-
-QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months,
-                                 JournalDisk& disk)
-{
-    return JournalFollower(disk, {IsClose, months}, folder).Update(now).events;
 }
 
 bool ReducedAgain(const PrintedVoucher& voucher, qint32 productId, qint64 first, qint64 last)

@@ -121,10 +121,6 @@ namespace CashierPeriods {
 // total kept. Raises AppError when an amount is beyond what money can hold.
 QVector<CashierPeriod> FromEvents(const QVector<JournalEvent>& events, const QDateTime& now,
                                   const std::optional<JournalEnd>& kept = std::nullopt);
-// The journal of folder from the month that holds the close before now's period, at most
-// months back, to now's month, in order.
-QVector<JournalEvent> ReadRecent(const QString& folder, const QDateTime& now, int months = 12,
-                                 JournalDisk& disk = RealJournalDisk::Instance());
 // The period open now.
 CashierPeriod Current(const QString& folder, const QDateTime& now,
                       JournalDisk& disk = RealJournalDisk::Instance());

@@ -3,11 +3,12 @@
 #include "journal/JournalFieldText.h"
 #include "journal/JournalValues.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <future>
 #include <iterator>
-#include <sched.h>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -17,16 +18,6 @@ using namespace JournalLayout;
 // A journal this large is parsed in parts side by side.
 constexpr qsizetype ParallelReadBytes = 4 * 1024 * 1024;
 constexpr int MostReadParts = 4;
-
-// The processors this process may run on, which may be fewer than the machine's.
-int UsableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0)
-        return 2;
-    return CPU_COUNT(&set);
-}
 
 // One line's fields, as views into the file's bytes; a quoted field with a doubled quote is
 // kept unescaped in owned.
@@ -388,8 +379,9 @@ ParsedLines JournalLineReader::ParseAll(QByteArrayView text, const QString& name
 {
     // One part for each processor the program may run on, up to a few; the first part goes
     // straight where the whole file's lines will be, so that only the others move.
-    const int parts =
-        text.size() >= ParallelReadBytes ? std::clamp(UsableProcessors(), 2, MostReadParts) : 1;
+    const int parts = text.size() >= ParallelReadBytes
+                          ? std::clamp(QThread::idealThreadCount(), 2, MostReadParts)
+                          : 1;
     std::vector<qsizetype> starts{0};
     for (int k = 1; k < parts; ++k) {
         const qsizetype from = std::max(starts.back(), text.size() * k / parts);
@@ -415,11 +407,17 @@ ParsedLines JournalLineReader::ParseAll(QByteArrayView text, const QString& name
     for (size_t k = 1; k < lineEnds.size(); ++k) {
         const QByteArrayView part = text.sliced(starts[k], starts[k + 1] - starts[k]);
         const qsizetype expected = lineEnds[k] + 1;
-        rest.push_back(std::async(std::launch::async, [=] {
+        const auto parse = [=] {
             ParsedLines parsed;
             JournalLineReader().ParseLines(part, name, number, expected, parsed);
             return parsed;
-        }));
+        };
+        try {
+            rest.push_back(std::async(std::launch::async, parse));
+        } catch (const std::system_error&) {
+            // Without a thread the part is parsed here.
+            rest.push_back(std::async(std::launch::deferred, parse));
+        }
         number += lineEnds[k];
     }
     JournalLineReader().ParseLines(text.first(starts[1]), name, firstLine, total, lines);

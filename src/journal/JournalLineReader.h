@@ -38,7 +38,8 @@ public:
     // next writer is cut short. A last line without its line end counts as a line.
     void ParseLines(QByteArrayView text, const QString& name, qint64 firstLine, qsizetype expected,
                     ParsedLines& lines);
-    // As ParseLines, a large chunk parsed in two halves at once.
+    // As ParseLines, a large chunk parsed in parts side by side, one for each processor the
+    // process may run on, up to four.
     static ParsedLines ParseAll(QByteArrayView text, const QString& name, qint64 firstLine);
 
 private:

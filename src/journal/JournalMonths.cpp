@@ -21,8 +21,8 @@ namespace JournalMonths {
 
 QString FileFor(const QString& folder, const QDate& month)
 {
-    return QDir(folder).filePath(
-        QStringLiteral("Movimento-%1.csv").arg(month.toString(QStringLiteral("yyyy-MM"))));
+    return QDir(folder).filePath(Prefix + month.toString(QStringLiteral("yyyy-MM")) +
+                                 QStringLiteral(".csv"));
 }
 
 QDate MonthOf(const QString& path)

@@ -182,20 +182,3 @@ PixKeyCheck CheckPixKey(QStringView typed)
     return Bad(QStringLiteral("Chave PIX não reconhecida: use um CPF, um CNPJ, um e-mail, um "
                               "telefone com +55 ou uma chave aleatória."));
 }
-
-QString PixKeyKindName(PixKeyKind kind)
-{
-    switch (kind) {
-    case PixKeyKind::Cpf:
-        return QStringLiteral("CPF");
-    case PixKeyKind::Cnpj:
-        return QStringLiteral("CNPJ");
-    case PixKeyKind::Email:
-        return QStringLiteral("e-mail");
-    case PixKeyKind::Phone:
-        return QStringLiteral("telefone");
-    case PixKeyKind::Random:
-        return QStringLiteral("chave aleatória");
-    }
-    return QString();
-}

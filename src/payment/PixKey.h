@@ -30,5 +30,3 @@ struct PixKeyCheck
 // telephone spaces, brackets and dashes between its digits.
 PixKeyCheck CheckPixKey(QStringView typed);
 
-// "CPF", "CNPJ", "e-mail", "telefone", "chave aleatória".
-QString PixKeyKindName(PixKeyKind kind);

@@ -105,6 +105,10 @@ public:
         m_lastLook = look;
     }
 
+    // Checks the print set-up, then runs count prints for destination.
+    int Run(const TPrnDialogoResult& destination, const PrintWork& work, int count,
+            const std::function<void(int position)>& printOne);
+
 private:
     // Before any number is taken: the print set-up and the printer; the paper's warning.
     QString CheckBeforeIssue(const TPrnDialogoResult& destination);
@@ -116,10 +120,6 @@ private:
                             const VoucherRunner& runner,
                             const std::function<PaperAnswer(const QString& question)>& ask,
                             const QString& nearEnd);
-    // Checks the print set-up, then runs count prints for destination.
-    int Run(const TPrnDialogoResult& destination, const PrintWork& work, int count,
-            const std::function<void(int position)>& printOne);
-
     ProductCatalogue& m_catalogue;
     QString m_folder;
     RunnerFor m_runnerFor;

@@ -36,9 +36,8 @@ void RequireMoney(qint64 amount, bool zeroToo)
 } // namespace
 
 DrawerOperations::DrawerOperations(ProductCatalogue& catalogue, CashierOperations& operations,
-                                   QString folder, CashierOperations::RunnerFor runnerFor)
-    : m_catalogue(catalogue), m_operations(operations), m_folder(std::move(folder)),
-      m_runnerFor(std::move(runnerFor))
+                                   QString folder)
+    : m_catalogue(catalogue), m_operations(operations), m_folder(std::move(folder))
 {}
 
 StationDrawer DrawerOperations::ThisDrawer() const
@@ -77,9 +76,8 @@ void DrawerOperations::PrintSlip(const JournalEvent& line, const QString& empres
                                        : QStringLiteral("Sangria de Caixa")};
     work.part.clear();
     try {
-        CheckPrintSetup(destination);
-        RunOrRaise(m_runnerFor(destination, work), 1,
-                   [&document, &destination](int) { document.Print(destination); });
+        m_operations.Run(destination, work, 1,
+                         [&document, &destination](int) { document.Print(destination); });
     } catch (const AppError& error) {
         throw AppError(RecordedText(line) +
                        QStringLiteral(" no movimento, mas o comprovante não foi impresso: ") +

@@ -16,8 +16,7 @@ class ProductCatalogue;
 class DrawerOperations
 {
 public:
-    DrawerOperations(ProductCatalogue& catalogue, CashierOperations& operations, QString folder,
-                     CashierOperations::RunnerFor runnerFor);
+    DrawerOperations(ProductCatalogue& catalogue, CashierOperations& operations, QString folder);
 
     // This station's drawer in the open period.
     StationDrawer ThisDrawer() const;
@@ -40,5 +39,4 @@ private:
     ProductCatalogue& m_catalogue;
     CashierOperations& m_operations;
     QString m_folder;
-    CashierOperations::RunnerFor m_runnerFor;
 };

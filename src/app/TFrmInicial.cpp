@@ -70,10 +70,7 @@ TFrmInicial::TFrmInicial(TFrmImprimir& frmImprimir, QWidget* parent)
                    [this](const TPrnDialogoResult& destination, const PrintWork& work) {
                        return RunnerFor(destination, this, work);
                    }),
-      m_drawer(m_catalogue, m_operations, AppPath(),
-               [this](const TPrnDialogoResult& destination, const PrintWork& work) {
-                   return RunnerFor(destination, this, work);
-               })
+      m_drawer(m_catalogue, m_operations, AppPath())
 {
     setWindowTitle(QStringLiteral("Manutenção de Fichas - Versão: 1.00"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -82,7 +82,7 @@ protected:
         return VoucherRunner(RunVouchersHere);
     };
     CashierOperations operations{catalogue, dir.path(), runnerFor};
-    DrawerOperations drawer{catalogue, operations, dir.path(), runnerFor};
+    DrawerOperations drawer{catalogue, operations, dir.path()};
 };
 
 // A float and a withdrawal are journaled at once with the station, the amount in a column of

@@ -127,9 +127,7 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
     bool closing = false;
     try {
         WritePending();
-        QVector<JournalEvent> events = RaiseToFloors();
-        closing = std::any_of(events.cbegin(), events.cend(),
-                              [](const JournalEvent& e) { return e.first > e.last; });
+        QVector<JournalEvent> events = RaiseToFloors(closing);
         change();
         if (m_rows.DataState() != TProductDataSet::State::Browse)
             m_rows.Post();
@@ -214,8 +212,9 @@ void CatalogueStore::Transaction(const std::function<void()>& change,
         m_warn(notSynced);
 }
 
-QVector<JournalEvent> CatalogueStore::RaiseToFloors()
+QVector<JournalEvent> CatalogueStore::RaiseToFloors(bool& finishesReset)
 {
+    finishesReset = false;
     QVector<JournalEvent> raised;
     if (CounterFloors::Off())
         return raised;
@@ -237,6 +236,7 @@ QVector<JournalEvent> CatalogueStore::RaiseToFloors()
         }
         unfinished = unfinished && m_journal.ResetUnfinished();
     }
+    finishesReset = unfinished;
     for (int row = 0; row < m_rows.RecordCount(); ++row) {
         const TProductRecord& record = m_rows.Record(row);
         if (record.isNull(ProductField::Id))

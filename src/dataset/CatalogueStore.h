@@ -71,7 +71,9 @@ private:
     void VoidEvents(QVector<JournalEvent> events);
     // Raises AppError, keeping the events, when they cannot be written.
     void WritePending();
-    QVector<JournalEvent> RaiseToFloors();
+    // The lines of the counters brought to the journal's floors; finishesReset is set when
+    // they finish a reset that a crash kept from the catalogue.
+    QVector<JournalEvent> RaiseToFloors(bool& finishesReset);
 
     TProductDataSet& m_rows;
     QString m_fileName;

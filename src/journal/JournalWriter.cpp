@@ -16,10 +16,17 @@ namespace {
 
 const QByteArray Bom = "\xEF\xBB\xBF";
 
+// A line that could not be written, or flushed (toDisk), or whose file could not be closed.
+QString NotWrittenText(const QString& path, int error, bool toDisk = false)
+{
+    return (toDisk ? QStringLiteral("Não foi possível gravar o movimento em %1 no disco: %2")
+                   : QStringLiteral("Não foi possível gravar o movimento em %1: %2"))
+        .arg(QDir::toNativeSeparators(path), SystemErrorText(error));
+}
+
 [[noreturn]] void FailWrite(const QString& path, int error)
 {
-    throw AppError(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
-                       .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+    throw AppError(NotWrittenText(path, error));
 }
 
 bool SameFile(const JournalDisk::Info& a, const JournalDisk::Info& b)
@@ -255,12 +262,9 @@ qint64 JournalWriter::AppendTo(const QString& path, const QVector<JournalEvent>&
         return chain.lastSequence;
     }
     if (m_disk.Sync(file.Get()) != 0)
-        throw JournalNotFlushed(
-            QStringLiteral("Não foi possível gravar o movimento em %1 no disco: %2")
-                .arg(QDir::toNativeSeparators(path), SystemErrorText(errno)));
+        throw JournalNotFlushed(NotWrittenText(path, errno, true));
     if (const int error = file.Close())
-        throw JournalNotFlushed(QStringLiteral("Não foi possível gravar o movimento em %1: %2")
-                                    .arg(QDir::toNativeSeparators(path), SystemErrorText(error)));
+        throw JournalNotFlushed(NotWrittenText(path, error));
     try {
         record->Keep(end);
     } catch (const AppError& error) {
@@ -371,13 +375,8 @@ void JournalWriter::AwaitFlush()
     }
     QStringList errors;
     for (const Batch& batch : std::as_const(done)) {
-        const QString where = QDir::toNativeSeparators(batch.path);
-        if (batch.error && !batch.closeFailed) {
-            errors << QStringLiteral("Não foi possível gravar o movimento em %1 no disco: %2")
-                          .arg(where, SystemErrorText(batch.error));
-        } else if (batch.error) {
-            errors << QStringLiteral("Não foi possível gravar o movimento em %1: %2")
-                          .arg(where, SystemErrorText(batch.error));
+        if (batch.error) {
+            errors << NotWrittenText(batch.path, batch.error, !batch.closeFailed);
         } else if (!batch.keepError.isEmpty()) {
             // The lines are on disk, but what would tell of their removal is not kept.
             errors << batch.keepError;

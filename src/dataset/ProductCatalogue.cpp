@@ -366,6 +366,21 @@ JournalEvent ProductCatalogue::CloseSummary() const
     return summary;
 }
 
+void ProductCatalogue::TakeNumbers(int row, qint32 count, Reservation& numbers)
+{
+    m_data.SetRecNo(row);
+    const qint32 counter = m_data.AsInteger(ProductField::Contador);
+    numbers.product = m_data.RefAt(row);
+    numbers.vouchers.product = {numbers.product.hasId, numbers.product.id,
+                                m_data.AsString(ProductField::Produto),
+                                m_data.AsCurrency(ProductField::Preco)};
+    numbers.vouchers.first = qint64(counter) + 1;
+    if (count == 0)
+        return;
+    m_data.Edit();
+    PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, qint64(counter) + count); });
+}
+
 QByteArray ProductCatalogue::CodeKey(const QDateTime& when, const QString& station,
                                      QVector<JournalEvent>& events, QString& warning)
 {
@@ -386,41 +401,28 @@ ProductCatalogue::Reservation ProductCatalogue::Reserve(const RowRef& product, q
     VoucherSeries& vouchers = numbers.vouchers;
     vouchers.count = count;
     vouchers.station = ComputerNameCapitalized().toUpper();
-    Transaction(
-        [&] {
-            const int row = RowOf(product);
-            m_data.SetRecNo(row);
-            const qint32 counter = m_data.AsInteger(ProductField::Contador);
-            numbers.product = m_data.RefAt(row);
-            vouchers.product = {numbers.product.hasId, numbers.product.id,
-                                m_data.AsString(ProductField::Produto),
-                                m_data.AsCurrency(ProductField::Preco)};
-            vouchers.first = qint64(counter) + 1;
-            if (count == 0)
-                return;
-            m_data.Edit();
-            PostEdit([&] { m_data.SetAsInteger(ProductField::Contador, qint64(counter) + count); });
-        },
-        [&] {
-            QVector<JournalEvent> events;
-            if (count == 0)
-                return events;
-            JournalEvent event =
-                Event(count > 0 ? JournalKind::Reserva : JournalKind::Reduzido, vouchers.product);
-            event.first = count > 0 ? vouchers.first : vouchers.first + count;
-            event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
-            event.count = count;
-            if (coded && count > 0)
-                numbers.codeKey = CodeKey(event.when, event.station, events, keyWarning);
-            // The vouchers of the open period whose numbers print again leave its total: the
-            // line's Valor takes them back, so that the column sums to the report's total.
-            if (count < 0)
-                event.reduced = CashierPeriods::ReducedWorth(
-                    CashierPeriods::Current(QFileInfo(m_store.FileName()).absolutePath(),
-                                            ClockNow(), m_store.Disk()),
-                    vouchers.product.id, event.first, event.last);
-            return events << event;
-        });
+    Transaction([&] { TakeNumbers(RowOf(product), count, numbers); },
+                [&] {
+                    QVector<JournalEvent> events;
+                    if (count == 0)
+                        return events;
+                    JournalEvent event = Event(
+                        count > 0 ? JournalKind::Reserva : JournalKind::Reduzido, vouchers.product);
+                    event.first = count > 0 ? vouchers.first : vouchers.first + count;
+                    event.last = count > 0 ? vouchers.Last() : vouchers.first - 1;
+                    event.count = count;
+                    if (coded && count > 0)
+                        numbers.codeKey = CodeKey(event.when, event.station, events, keyWarning);
+                    // The vouchers of the open period whose numbers print again leave its total:
+                    // the line's Valor takes them back, so that the column sums to the report's
+                    // total.
+                    if (count < 0)
+                        event.reduced = CashierPeriods::ReducedWorth(
+                            CashierPeriods::Current(QFileInfo(m_store.FileName()).absolutePath(),
+                                                    ClockNow(), m_store.Disk()),
+                            vouchers.product.id, event.first, event.last);
+                    return events << event;
+                });
     if (!keyWarning.isEmpty())
         emit warning(keyWarning);
     numbers.generation = m_store.Generation();
@@ -515,18 +517,10 @@ ProductCatalogue::SaleReservation ProductCatalogue::ReserveSale(const QVector<Sa
                                                   "Confira a venda e tente novamente.")
                                        .arg(UpperCaseAccents(produto)));
                 Reservation numbers;
-                numbers.product = m_data.RefAt(row);
-                VoucherSeries& vouchers = numbers.vouchers;
-                vouchers.count = line.count;
-                vouchers.station = station;
-                vouchers.sale = sale.number;
-                vouchers.product = {numbers.product.hasId, numbers.product.id, produto, line.price};
-                const qint32 counter = m_data.AsInteger(ProductField::Contador);
-                vouchers.first = qint64(counter) + 1;
-                m_data.Edit();
-                PostEdit([&] {
-                    m_data.SetAsInteger(ProductField::Contador, qint64(counter) + line.count);
-                });
+                numbers.vouchers.count = line.count;
+                numbers.vouchers.station = station;
+                numbers.vouchers.sale = sale.number;
+                TakeNumbers(row, line.count, numbers);
                 sale.items << numbers;
             }
         },

@@ -155,6 +155,9 @@ private:
     // The row of product now; raises when another station deleted or changed it.
     int RowOf(const RowRef& product) const;
     qint32 UniqueId(qint32 wanted, int exceptRow) const;
+    // Takes the next count numbers of row's counter (none for 0, back for fewer) into numbers,
+    // with its product as the row holds it now.
+    void TakeNumbers(int row, qint32 count, Reservation& numbers);
     // The key of vouchers coded at when by station, inside a transaction: the line of a key
     // first used is added to events, and a warning to tell is left in warning.
     QByteArray CodeKey(const QDateTime& when, const QString& station, QVector<JournalEvent>& events,
